@@ -1,0 +1,143 @@
+// Shared vocabulary of the unit-script image and source: the layout
+// constants, the name and count tables, and the label maker. Both programs
+// read these tables; nothing else in the project repeats a name or a count.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelt {
+
+using ImageOffset = std::uint16_t;  // byte count from the first byte of the image
+using UnitId = int;                 // 0..138
+using EventSlot = int;              // 0..6
+using Opcode = std::uint8_t;        // 0..15 in a valid image
+
+inline constexpr int UnitCount = 139;
+inline constexpr int EventSlotCount = 7;
+inline constexpr int OpcodeCount = 16;
+inline constexpr int CommandColumnCount = 3;  // generic, short, long
+inline constexpr Opcode GotoOpcode = 3;
+
+// Regions of the image.
+inline constexpr std::size_t UnitTableOffset = 0;
+inline constexpr std::size_t HeaderWordsOffset = 278;
+inline constexpr std::array<ImageOffset, 3> HeaderWords = {278, 110, 29};
+inline constexpr std::size_t ProgramsOffset = 284;
+inline constexpr std::size_t MaxImageSize = 65535;  // the largest ImageOffset
+inline constexpr std::size_t GlobalAreaSize = 16;   // the global events live in the last 16 bytes
+inline constexpr std::array<std::size_t, 3> GlobalEventOffsets = {0, 6, 10};
+
+static_assert(HeaderWordsOffset == UnitTableOffset + 2 * UnitCount);
+static_assert(ProgramsOffset == HeaderWordsOffset + 2 * HeaderWords.size());
+
+// The kind of a label in the EVENTS section; when one offset plays several
+// roles, the smaller kind wins.
+enum class LabelKind : std::uint8_t { Global = 0, Event = 1, Label = 2 };
+
+// Texts of the system are at most 255 characters long; a longer text keeps
+// its first 255.
+inline constexpr std::size_t ShortTextCapacity = 255;
+std::string ShortText(std::string_view text);
+
+// Unit names, exactly as stored (unit 117 ends in a blank).
+extern const std::array<std::string_view, UnitCount> UnitNames;
+
+constexpr int EventCountOf(UnitId unit) { return unit < 105 ? 7 : unit < 110 ? 6 : 3; }
+inline constexpr auto EventCounts = [] {
+    std::array<std::uint8_t, UnitCount> counts{};
+    for (int unit = 0; unit < UnitCount; ++unit) counts[unit] = static_cast<std::uint8_t>(EventCountOf(unit));
+    return counts;
+}();
+
+// Column 0 the generic name, column 1 the descriptive name.
+inline constexpr std::array<std::array<std::string_view, 2>, EventSlotCount> EventNames = {{
+    {"Event0", "AfterDie"},
+    {"Event1", "Die"},
+    {"Event2", "Creation"},
+    {"Event3", "Move"},
+    {"Event4", "Attack"},
+    {"Event5", "Event5"},
+    {"Event6", "Event6"},
+}};
+
+// One row per opcode: generic name, short name, long name, operand bytes.
+struct CommandRow {
+    std::array<std::string_view, CommandColumnCount> names;
+    std::uint8_t operandCount;
+};
+
+inline constexpr std::array<CommandRow, OpcodeCount> CommandTable = {{
+    {{"CMD_0", "RESET", "TASK_WAIT"}, 0},
+    {{"CMD_1", "WAIT1", "WAIT"}, 1},
+    {{"CMD_2", "CMD_2", "DEAD_WAIT"}, 0},
+    {{"CMD_3", "GOTO", "GOTO"}, 2},
+    {{"CMD_4", "SHOW", "SHOW"}, 1},
+    {{"CMD_5", "WALK", "WALK"}, 1},
+    {{"CMD_6", "WALK_F", "WALK_SHOW"}, 2},
+    {{"CMD_7", "WAIT2", "WAIT_HSTSLW"}, 1},
+    {{"CMD_8", "CMD_8", "WAIT_HST"}, 0},
+    {{"CMD_9", "WAIT3", "WAIT_SLW"}, 1},
+    {{"CMD_A", "SOUND", "SOUND"}, 0},
+    {{"CMD_B", "SHOOT", "SHOOT"}, 0},
+    {{"CMD_C", "WAIT4", "WAIT_LOAD"}, 1},
+    {{"CMD_D", "FLOAT", "FLOAT"}, 1},
+    {{"CMD_E", "FLOAT_A", "FLOAT_SHOW"}, 2},
+    {{"CMD_F", "CMD_F", "NEUTRALIZE"}, 0},
+}};
+
+inline constexpr std::size_t CommandFieldWidth = 12;  // a name and its pad
+
+inline constexpr auto CommandNames = [] {
+    std::array<std::array<std::string_view, CommandColumnCount>, OpcodeCount> names{};
+    for (int op = 0; op < OpcodeCount; ++op) names[op] = CommandTable[op].names;
+    return names;
+}();
+
+inline constexpr auto OperandCounts = [] {
+    std::array<std::uint8_t, OpcodeCount> counts{};
+    for (int op = 0; op < OpcodeCount; ++op) counts[op] = CommandTable[op].operandCount;
+    return counts;
+}();
+
+// The blanks that fill each command name up to CommandFieldWidth characters.
+inline constexpr auto NamePads = [] {
+    constexpr std::string_view blanks = "            ";
+    static_assert(blanks.size() == CommandFieldWidth);
+    std::array<std::array<std::string_view, CommandColumnCount>, OpcodeCount> pads{};
+    for (int op = 0; op < OpcodeCount; ++op)
+        for (int column = 0; column < CommandColumnCount; ++column)
+            pads[op][column] = blanks.substr(CommandNames[op][column].size());
+    return pads;
+}();
+
+static_assert(NamePads[GotoOpcode][2].size() == 8);
+static_assert(NamePads[7][2].size() == 1, "the longest name leaves one blank");
+
+constexpr bool IsOpcode(std::uint8_t byte) { return byte < OpcodeCount; }
+constexpr int InstructionLength(Opcode op) { return 1 + OperandCounts[op]; }
+
+// Label prefixes.
+inline constexpr std::string_view ProgramPrefix = "Prog_";
+constexpr std::string_view LabelPrefix(LabelKind kind)
+{
+    switch (kind) {
+    case LabelKind::Global: return "Global_";
+    case LabelKind::Event: return "Event_";
+    case LabelKind::Label: break;
+    }
+    return "Label_";
+}
+
+// The prefix followed by the value as exactly four upper-case hex digits.
+std::string MakeLabel(std::string_view prefix, ImageOffset value);
+
+// Little-endian words: the one place where their byte order is read and written.
+ImageOffset ReadWord(const std::vector<std::uint8_t>& image, std::size_t offset);
+void WriteWord(std::vector<std::uint8_t>& image, std::size_t offset, ImageOffset value);
+
+}  // namespace zelt

@@ -1,0 +1,43 @@
+#include "text_output.hpp"
+
+namespace zelt {
+
+namespace {
+constexpr std::size_t FlushThreshold = 1 << 16;
+}
+
+bool FlushOutput(TextOutput& out)
+{
+    if (out.file == nullptr) return !out.failed;
+    if (!out.text.empty() && !out.failed) {
+        if (std::fwrite(out.text.data(), 1, out.text.size(), out.file) != out.text.size()) out.failed = true;
+    }
+    out.text.clear();
+    if (std::fflush(out.file) != 0) out.failed = true;
+    return !out.failed;
+}
+
+void Write(TextOutput& out, std::string_view text)
+{
+    out.text.append(text);
+    if (out.file != nullptr && out.text.size() >= FlushThreshold) {
+        if (!out.failed && std::fwrite(out.text.data(), 1, out.text.size(), out.file) != out.text.size())
+            out.failed = true;
+        out.text.clear();
+    }
+}
+
+void WriteLine(TextOutput& out, std::string_view text)
+{
+    Write(out, text);
+    Write(out, "\r\n");
+}
+
+int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program)
+{
+    if (FlushOutput(out)) return exitCode;
+    std::fprintf(stderr, "%.*s: cannot write standard output\n", static_cast<int>(program.size()), program.data());
+    return 1;
+}
+
+}  // namespace zelt

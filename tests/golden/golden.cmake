@@ -1,0 +1,63 @@
+# Golden end-to-end cases: each runs a built program on a fixture and
+# compares its exact output bytes, exit code and written image.
+set(ZELT_GOLDEN_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(zelt_add_golden program name)
+  cmake_parse_arguments(CASE "NO_OUTPUT" "INPUT_HEX;EXIT;IMAGE_HEX;OLD_OUTPUT_HEX"
+                        "ARGS;INPUT_PARTS;EXPECT" ${ARGN})
+  if(NOT DEFINED CASE_EXIT)
+    message(FATAL_ERROR "golden case ${name}: EXIT missing")
+  endif()
+  set(root ${ZELT_GOLDEN_DIR})
+  set(input_hex "")
+  if(CASE_INPUT_HEX)
+    set(input_hex ${root}/${CASE_INPUT_HEX})
+  endif()
+  set(image_hex "")
+  if(CASE_IMAGE_HEX)
+    set(image_hex ${root}/${CASE_IMAGE_HEX})
+  endif()
+  set(old_hex "")
+  if(CASE_OLD_OUTPUT_HEX)
+    set(old_hex ${root}/${CASE_OLD_OUTPUT_HEX})
+  endif()
+  list(TRANSFORM CASE_INPUT_PARTS PREPEND ${root}/)
+  list(TRANSFORM CASE_EXPECT PREPEND ${root}/)
+  list(JOIN CASE_INPUT_PARTS "|" input_parts)
+  list(JOIN CASE_EXPECT "|" expect)
+  list(JOIN CASE_ARGS "|" args)
+  add_test(NAME ${program}.${name}
+           COMMAND ${CMAKE_COMMAND}
+             -DPROGRAM=$<TARGET_FILE:${program}>
+             -DEMULATOR=${ZELT_TEST_EMULATOR}
+             -DHEX2BIN=$<TARGET_FILE:hex2bin>
+             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/golden/${program}/${name}
+             -DARGS=${args}
+             -DINPUT_HEX=${input_hex}
+             -DINPUT_PARTS=${input_parts}
+             -DEXPECT_PARTS=${expect}
+             -DEXIT=${CASE_EXIT}
+             -DIMAGE_HEX=${image_hex}
+             -DOLD_OUTPUT_HEX=${old_hex}
+             -DNO_OUTPUT=${CASE_NO_OUTPUT}
+             -P ${root}/run_case.cmake)
+endfunction()
+
+# zeltlist IMAGE: the default argument is the prepared input.
+function(zelt_list_case name)
+  cmake_parse_arguments(CASE "" "" "ARGS" ${ARGN})
+  if(NOT CASE_ARGS)
+    set(CASE_ARGS @INPUT@)
+  endif()
+  zelt_add_golden(zeltlist ${name} ARGS ${CASE_ARGS} ${CASE_UNPARSED_ARGUMENTS})
+endfunction()
+
+# zeltmake SOURCE OUTPUT: the default arguments are the prepared source and
+# the output file of the case.
+function(zelt_make_case name)
+  cmake_parse_arguments(CASE "" "" "ARGS" ${ARGN})
+  if(NOT CASE_ARGS)
+    set(CASE_ARGS @INPUT@ @OUTPUT@)
+  endif()
+  zelt_add_golden(zeltmake ${name} ARGS ${CASE_ARGS} ${CASE_UNPARSED_ARGUMENTS})
+endfunction()

@@ -1,0 +1,133 @@
+# Runs one golden case: prepares the input, runs the program, and compares
+# its standard output, its exit code and (for the assembler) the image file
+# byte for byte with what the case expects.
+#
+# Variables (-D):
+#   PROGRAM         the program under test; EMULATOR runs it (optional)
+#   HEX2BIN         the fixture tool that turns .hex descriptions into bytes
+#   WORK_DIR        scratch folder of this case, emptied first
+#   ARGS            argument words separated by "|"; @INPUT@ and @OUTPUT@
+#                   stand for the prepared input and the output file
+#   INPUT_HEX       image description: the input is its bytes
+#   INPUT_PARTS     files joined byte for byte into the input
+#   EXPECT_PARTS    files joined byte for byte into the expected stdout
+#   EXIT            expected exit code
+#   IMAGE_HEX       expected output file, as an image description
+#   OLD_OUTPUT_HEX  a file placed at the output name before the run, which
+#                   the run must leave byte for byte as it was
+#   NO_OUTPUT       ON: the run must leave no file at the output name
+cmake_minimum_required(VERSION 3.20)
+
+function(fail)
+  string(JOIN "" text ${ARGV})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+function(join_files result)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${ARGN} OUTPUT_FILE ${result} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    fail("cannot join ${ARGN}")
+  endif()
+endfunction()
+
+function(make_image description result)
+  execute_process(COMMAND ${HEX2BIN} ${description} ${result} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    fail("bad image description ${description}: ${err}")
+  endif()
+endfunction()
+
+# Shows where two files first differ, as offsets and escaped text around it.
+function(compare_bytes what expected actual)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${expected} ${actual} RESULT_VARIABLE same)
+  if(same EQUAL 0)
+    return()
+  endif()
+  file(READ ${expected} want HEX)
+  file(READ ${actual} got HEX)
+  string(LENGTH "${want}" want_length)
+  string(LENGTH "${got}" got_length)
+  set(at 0)
+  while(at LESS want_length AND at LESS got_length)
+    string(SUBSTRING "${want}" ${at} 2 a)
+    string(SUBSTRING "${got}" ${at} 2 b)
+    if(NOT a STREQUAL b)
+      break()
+    endif()
+    math(EXPR at "${at} + 2")
+  endwhile()
+  math(EXPR offset "${at} / 2")
+  math(EXPR from "${at} - 80")
+  if(from LESS 0)
+    set(from 0)
+  endif()
+  string(SUBSTRING "${want}" ${from} 200 want_near)
+  string(SUBSTRING "${got}" ${from} 200 got_near)
+  math(EXPR from_byte "${from} / 2")
+  math(EXPR want_bytes "${want_length} / 2")
+  math(EXPR got_bytes "${got_length} / 2")
+  fail("${what} differs at byte ${offset} (expected ${want_bytes} bytes, got ${got_bytes})\n"
+       "expected (hex, from byte ${from_byte}): ${want_near}\n"
+       "actual   (hex, from byte ${from_byte}): ${got_near}\n"
+       "actual file: ${actual}")
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(input ${WORK_DIR}/input)
+set(output ${WORK_DIR}/output.img)
+
+if(DEFINED INPUT_HEX AND NOT INPUT_HEX STREQUAL "")
+  make_image(${INPUT_HEX} ${input})
+elseif(DEFINED INPUT_PARTS AND NOT INPUT_PARTS STREQUAL "")
+  string(REPLACE "|" ";" parts "${INPUT_PARTS}")
+  join_files(${input} ${parts})
+endif()
+
+if(DEFINED OLD_OUTPUT_HEX AND NOT OLD_OUTPUT_HEX STREQUAL "")
+  make_image(${OLD_OUTPUT_HEX} ${output})
+  file(COPY_FILE ${output} ${WORK_DIR}/old-output.img)
+endif()
+
+string(REPLACE "@INPUT@" "${input}" args "${ARGS}")
+string(REPLACE "@OUTPUT@" "${output}" args "${args}")
+string(REPLACE "@WORK@" "${WORK_DIR}" args "${args}")
+string(REPLACE "|" ";" args "${args}")
+
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args}
+                WORKING_DIRECTORY ${WORK_DIR}
+                INPUT_FILE ${CMAKE_CURRENT_LIST_FILE}
+                OUTPUT_FILE ${WORK_DIR}/actual.out
+                RESULT_VARIABLE exit_code)
+
+string(REPLACE "|" ";" expect_parts "${EXPECT_PARTS}")
+if(expect_parts)
+  join_files(${WORK_DIR}/expected.out ${expect_parts})
+else()
+  file(WRITE ${WORK_DIR}/expected.out "")
+endif()
+compare_bytes("standard output" ${WORK_DIR}/expected.out ${WORK_DIR}/actual.out)
+
+if(NOT exit_code STREQUAL "${EXIT}")
+  fail("exit code ${exit_code}, expected ${EXIT}")
+endif()
+
+if(DEFINED IMAGE_HEX AND NOT IMAGE_HEX STREQUAL "")
+  if(NOT EXISTS ${output})
+    fail("no output file was written")
+  endif()
+  make_image(${IMAGE_HEX} ${WORK_DIR}/expected.img)
+  compare_bytes("output image" ${WORK_DIR}/expected.img ${output})
+endif()
+if(DEFINED OLD_OUTPUT_HEX AND NOT OLD_OUTPUT_HEX STREQUAL "")
+  compare_bytes("the output file present before the run" ${WORK_DIR}/old-output.img ${output})
+endif()
+if(NO_OUTPUT AND EXISTS ${output})
+  fail("an output file was left behind")
+endif()
+
+# No temporary file of the assembler may outlive the run.
+file(GLOB leftovers ${WORK_DIR}/output.img.tmp*)
+if(leftovers)
+  fail("temporary files left behind: ${leftovers}")
+endif()

@@ -1,0 +1,225 @@
+#include "zeltlist.hpp"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "event_listing.hpp"
+#include "event_scanner.hpp"
+#include "fatal_error.hpp"
+#include "offset_lists.hpp"
+#include "platform.hpp"
+#include "script_defs.hpp"
+
+namespace zelt {
+
+void FatalError(std::string_view message)
+{
+    throw ListingStopped{ShortText(message)};
+}
+
+namespace {
+
+struct ShowUsageStop {};
+
+[[noreturn]] void ShowUsage()
+{
+    throw ShowUsageStop{};
+}
+
+constexpr std::array<std::string_view, 3> UsageLines = {
+    "Usage: ZELTLIST <entry-278-file>",
+    "To save to a file use output redirection.",
+    "Example: ZELTLIST 278.DAT >278.SRC",
+};
+
+constexpr std::size_t NamesLineBound = 70;
+
+struct Disassembly {
+    Disassembly(const std::vector<std::uint8_t>& bytes, TextOutput& output) : image(bytes), out(output) {}
+
+    const std::vector<std::uint8_t>& image;
+    TextOutput& out;
+    std::array<ImageOffset, UnitCount> UnitPrograms{};
+    OffsetList ProgramList;
+    OffsetList EventStartList;
+    OffsetList ReferenceList;
+    ExtentList Extents;
+};
+
+// An image read whole. A read that fails is reported where the unit table
+// would have been read, so everything printed before it stays the same.
+struct ImageFile {
+    std::vector<std::uint8_t> bytes;
+    bool readFailed = false;
+};
+
+ImageFile ReadImageFile(const std::string& name)
+{
+    std::FILE* file = OpenFileForReading(name);
+    if (file == nullptr) {
+        std::string message = "Error: Cannot open input file \"";
+        message += name;
+        message += "\".";
+        FatalError(message);
+    }
+    ImageFile image;
+    image.bytes.resize(MaxImageSize + 1);
+    std::size_t got = std::fread(image.bytes.data(), 1, image.bytes.size(), file);
+    image.readFailed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (got > MaxImageSize) FatalError("Error: Input file too large.");
+    image.bytes.resize(got);
+    return image;
+}
+
+void PrintUnitsSection(Disassembly& run, bool readFailed)
+{
+    TextOutput& out = run.out;
+    WriteLine(out, "; ----------------- Section 1/3: Program pointers ------------------");
+    WriteLine(out, "; Each unit is assigned a program");
+    WriteLine(out);
+    WriteLine(out, "UNITS:");
+    WriteLine(out);
+    for (UnitId unit = 0; unit < UnitCount; ++unit) {
+        const std::size_t entry = UnitTableOffset + 2 * static_cast<std::size_t>(unit);
+        if (readFailed || entry + 2 > run.image.size()) FatalError(ErrorReadingInputFile);
+        const ImageOffset program = ReadWord(run.image, entry);
+        run.UnitPrograms[unit] = program;
+        InsertOffset(run.ProgramList, program, LabelKind::Label);
+        Write(out, "\tU" + std::to_string(unit) + "\t" + MakeLabel(ProgramPrefix, program) + "\t; ");
+        WriteLine(out, UnitNames[unit]);
+    }
+    WriteLine(out);
+}
+
+// The names lines of a program and the first unit that uses it.
+UnitId PrintProgramUnits(Disassembly& run, ImageOffset program)
+{
+    TextOutput& out = run.out;
+    UnitId first = -1;
+    std::string names;
+    char separator = ';';
+    for (UnitId unit = 0; unit < UnitCount; ++unit) {
+        if (run.UnitPrograms[unit] != program) continue;
+        if (first < 0) {
+            first = unit;
+        } else if (EventCounts[unit] != EventCounts[first]) {
+            WriteLine(out, "Error: Unit " + std::to_string(first) + " and " + std::to_string(unit) +
+                               " require a different number of events");
+            FatalError("but share the same program.");
+        }
+        if (names.size() + UnitNames[unit].size() > NamesLineBound) {
+            WriteLine(out, "\t" + names + ",");
+            names.clear();
+            separator = ';';
+        }
+        names += separator;
+        names += ' ';
+        names += UnitNames[unit];
+        separator = ',';
+    }
+    if (!names.empty()) WriteLine(out, "\t" + names);
+    if (first < 0) FatalError("Error: Internal error - no unit found for " + MakeLabel(ProgramPrefix, program));
+    return first;
+}
+
+void PrintProgramBlock(Disassembly& run, ImageOffset program)
+{
+    TextOutput& out = run.out;
+    WriteLine(out, MakeLabel(ProgramPrefix, program) + ":");
+    const UnitId first = PrintProgramUnits(run, program);
+
+    const std::size_t size = run.image.size();
+    const int count = EventCounts[first];
+    if (program + 2 * static_cast<std::size_t>(count) > size) FatalError(ErrorReadingInputFile);
+    for (EventSlot slot = 0; slot < count; ++slot) {
+        const ImageOffset pointer = ReadWord(run.image, program + 2 * static_cast<std::size_t>(slot));
+        // A pointer into the last 16 bytes or beyond is a global event in
+        // every place it is printed, so the listing assembles back.
+        const LabelKind kind = pointer >= size - GlobalAreaSize ? LabelKind::Global : LabelKind::Event;
+        InsertOffset(run.EventStartList, pointer, kind);
+        WriteLine(out, "\tE" + std::to_string(slot) + "\t" + MakeLabel(LabelPrefix(kind), pointer) + "\t; " +
+                           std::string(EventNames[slot][1]));
+    }
+    WriteLine(out);
+}
+
+void PrintProgramsSection(Disassembly& run)
+{
+    WriteLine(run.out, "; ------------ Section 2/3: Programs (event pointers) -------------");
+    WriteLine(run.out, "; Each program consists of a set of event pointers");
+    WriteLine(run.out);
+    WriteLine(run.out, "PROGRAMS:");
+    WriteLine(run.out);
+    for (const OffsetEntry& entry : ListEntries(run.ProgramList)) PrintProgramBlock(run, entry.Offset);
+}
+
+void EnterGlobalEvents(Disassembly& run)
+{
+    const std::size_t globalArea = run.image.size() - GlobalAreaSize;
+    for (std::size_t offset : GlobalEventOffsets)
+        InsertOffset(run.EventStartList, static_cast<ImageOffset>(globalArea + offset), LabelKind::Global);
+}
+
+void PrintEventsSection(Disassembly& run)
+{
+    WriteLine(run.out, "; ------------ Section 3/3: Events -------------");
+    WriteLine(run.out, "; Each event consists of a couple of instructions");
+    WriteLine(run.out);
+    WriteLine(run.out, "EVENTS:");
+    WriteLine(run.out);
+
+    const std::vector<OffsetEntry> eventStarts = ListEntries(run.EventStartList);
+    for (const OffsetEntry& entry : eventStarts)
+        ScanEvent(run.image, run.Extents, run.ReferenceList, entry.Offset);
+    for (const OffsetEntry& entry : eventStarts) InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
+    for (const OffsetEntry& entry : ListEntries(run.ReferenceList)) {
+        WriteLine(run.out);
+        PrintBlock(run.image, run.ReferenceList, entry, run.out);
+    }
+    WriteLine(run.out);
+}
+
+int Listed(TextOutput& out, const std::vector<std::uint8_t>& image, bool readFailed)
+{
+    Disassembly run(image, out);
+    PrintUnitsSection(run, readFailed);
+    PrintProgramsSection(run);
+    EnterGlobalEvents(run);
+    PrintEventsSection(run);
+    return 0;
+}
+
+int Stopped(TextOutput& out, const ListingStopped& stop)
+{
+    WriteLine(out, stop.message);
+    return 1;
+}
+
+}  // namespace
+
+int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
+{
+    try {
+        return Listed(out, image, false);
+    } catch (const ListingStopped& stop) {
+        return Stopped(out, stop);
+    }
+}
+
+int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
+{
+    try {
+        if (args.size() != 1) ShowUsage();
+        ImageFile image = ReadImageFile(args[0]);
+        return Listed(out, image.bytes, image.readFailed);
+    } catch (const ShowUsageStop&) {
+        for (std::string_view line : UsageLines) WriteLine(out, line);
+        return 1;
+    } catch (const ListingStopped& stop) {
+        return Stopped(out, stop);
+    }
+}
+
+}  // namespace zelt

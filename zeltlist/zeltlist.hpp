@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "text_output.hpp"
+
+namespace zelt {
+
+// One run of the disassembler: `args` are the words after the program's
+// name; the script source and every message go to `out`. Gives the exit code.
+int RunZeltlist(const std::vector<std::string>& args, TextOutput& out);
+
+// The listing of an image already in memory (at most MaxImageSize bytes).
+int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out);
+
+}  // namespace zelt
