@@ -1,0 +1,16 @@
+#include "platform.hpp"
+#include "text_output.hpp"
+#include "zeltmake.hpp"
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t* argv[])
+#else
+int main(int argc, char* argv[])
+#endif
+{
+    zelt::SetBinaryStandardOutput();
+    zelt::TextOutput out;
+    out.file = stdout;
+    int exitCode = zelt::RunZeltmake(zelt::ProgramArguments(argc, argv), out);
+    return zelt::FinishConsoleRun(out, exitCode, "zeltmake");
+}

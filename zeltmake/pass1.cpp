@@ -1,0 +1,123 @@
+#include "pass1.hpp"
+
+#include <string>
+
+#include "abort_assembly.hpp"
+
+namespace zelt {
+
+namespace {
+
+enum class SectionState { BeforeUnits, InUnits, InPrograms, InEvents };
+
+struct PassOne {
+    SourceLayout& layout;
+    TextOutput& out;
+    SectionState state = SectionState::BeforeUnits;
+    LabelEntry* CurrentProgram = nullptr;
+};
+
+bool IsSectionLabel(std::string_view line, std::string_view name)
+{
+    return IsLabelLine(line) && SameTextNoCase(FirstWordTail(line), name);
+}
+
+// Checked last on each line that takes bytes: the image may not outgrow
+// the largest offset.
+void AddToAddress(SourceLayout& layout, std::size_t bytes)
+{
+    if (layout.AddressCounter + bytes > MaxImageSize) AbortAssembly("Error: Script image too large.");
+    layout.AddressCounter += bytes;
+}
+
+ImageOffset CurrentAddress(const SourceLayout& layout)
+{
+    return static_cast<ImageOffset>(layout.AddressCounter);
+}
+
+void HandleBeforeUnits(PassOne& pass, std::string_view line)
+{
+    if (!IsSectionLabel(line, "UNITS")) AbortAssembly("Error: invalid line. \"UNITS:\" expected.");
+    pass.state = SectionState::InUnits;
+}
+
+void CloseUnitsSection(PassOne& pass)
+{
+    for (UnitId unit = 0; unit < UnitCount; ++unit) {
+        if (pass.layout.UnitProgramLabels[unit] != nullptr) continue;
+        Write(pass.out, "Error: \"U" + std::to_string(unit));
+        AbortAssembly("\" line missing in UNITS section.");
+    }
+    pass.state = SectionState::InPrograms;
+    pass.layout.AddressCounter = ProgramsOffset;
+    pass.CurrentProgram = nullptr;
+}
+
+void HandleUnitsLine(PassOne& pass, std::string_view line)
+{
+    if (IsSectionLabel(line, "PROGRAMS")) return CloseUnitsSection(pass);
+    if (FoldCase(line.front()) != 'U') AbortAssembly("Error: invalid line in UNITS section.");
+
+    const ParsedNumber unit = ParseNumber(FirstWordTail(line));
+    if (!unit.valid || unit.value < 0 || unit.value >= UnitCount) AbortAssembly("Error: invalid unit number.");
+    LabelEntry*& program = pass.layout.UnitProgramLabels[unit.value];
+    if (program != nullptr) {
+        Write(pass.out, "Error: duplicate program assignment for unit " + std::to_string(unit.value));
+        AbortAssembly("");
+    }
+    const std::string_view label = SecondWord(line);
+    if (label.empty()) AbortAssembly("Error: missing program label.");
+    program = &EnterLabel(pass.layout.Labels, label, 0, pass.out);
+}
+
+void HandleProgramsLine(PassOne& pass, std::string_view line)
+{
+    SourceLayout& layout = pass.layout;
+    if (IsLabelLine(line)) {
+        if (SameTextNoCase(FirstWordTail(line), "EVENTS")) {
+            pass.state = SectionState::InEvents;
+            layout.EventsStart = CurrentAddress(layout);
+        } else {
+            pass.CurrentProgram = &EnterLabel(layout.Labels, FirstWordTail(line), CurrentAddress(layout), pass.out);
+        }
+        return;
+    }
+    if (pass.CurrentProgram == nullptr) AbortAssembly("Error: invalid line. Label expected.");
+    if (FoldCase(line.front()) != 'E') AbortAssembly("Error: invalid line in PROGRAMS section.");
+
+    const ParsedNumber slot = ParseNumber(FirstWordTail(line));
+    if (!slot.valid || slot.value < 0 || slot.value >= EventSlotCount) AbortAssembly("Error: invalid event number.");
+    const std::string_view label = SecondWord(line);
+    if (label.empty()) AbortAssembly("Error: missing event label.");
+    pass.CurrentProgram->EventLabels[slot.value] = &EnterLabel(layout.Labels, label, 0, pass.out);
+    AddToAddress(layout, 2);
+}
+
+void HandleEventsLine(PassOne& pass, std::string_view line)
+{
+    if (IsLabelLine(line)) {
+        EnterLabel(pass.layout.Labels, FirstWordTail(line), CurrentAddress(pass.layout), pass.out);
+        return;
+    }
+    AddToAddress(pass.layout, InstructionLength(LookupCommand(line)));
+}
+
+}  // namespace
+
+void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
+{
+    PassOne pass{layout, out};
+    while (!AtEndOfSource(source)) {
+        ReadSourceLine(source);
+        const std::string_view line = source.SourceLine;
+        if (line.empty()) continue;
+        switch (pass.state) {
+        case SectionState::BeforeUnits: HandleBeforeUnits(pass, line); break;
+        case SectionState::InUnits: HandleUnitsLine(pass, line); break;
+        case SectionState::InPrograms: HandleProgramsLine(pass, line); break;
+        case SectionState::InEvents: HandleEventsLine(pass, line); break;
+        }
+    }
+}
+
+}  // namespace zelt

@@ -1,0 +1,20 @@
+// Pass 2: lays the image out from what pass 1 gathered (the unit table, the
+// header words and every program's event pointers), then reads the source
+// again from its start and encodes every instruction of the EVENTS section.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pass1.hpp"
+#include "source_lines.hpp"
+#include "text_output.hpp"
+
+namespace zelt {
+
+// Fills `image` (empty on entry) and ends it at the furthest byte written;
+// bytes that nothing writes are zero. Stops the run on the first error,
+// writing a message's first step to `out`.
+void RunPass2(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image, TextOutput& out);
+
+}  // namespace zelt

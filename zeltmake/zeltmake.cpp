@@ -1,0 +1,135 @@
+#include "zeltmake.hpp"
+
+#include <array>
+#include <cstdio>
+
+#include "abort_assembly.hpp"
+#include "pass1.hpp"
+#include "pass2.hpp"
+#include "platform.hpp"
+#include "script_defs.hpp"
+#include "source_lines.hpp"
+
+namespace zelt {
+
+void AbortAssembly(std::string_view message)
+{
+    throw AssemblyStopped{ShortText(message)};
+}
+
+namespace {
+
+struct UsageShown {};
+
+[[noreturn]] void PrintUsage(TextOutput& out)
+{
+    WriteLine(out, "Usage: ZELTMAKE <source-file> <output-file>");
+    WriteLine(out, "To use a compiled file import it to #278 of maindat.war.");
+    throw UsageShown{};
+}
+
+// Everything one run builds; it outlives the passes so that an error
+// report can still name the current line.
+struct Assembly {
+    std::string sourceBytes;
+    SourceReader Source;
+    SourceLayout Layout;
+    std::vector<std::uint8_t> Image;
+};
+
+int Stopped(const Assembly& run, const AssemblyStopped& stop, TextOutput& out)
+{
+    WriteLine(out, stop.message);
+    if (run.Source.LineNumber > 0)
+        WriteLine(out, "at line " + std::to_string(run.Source.LineNumber) + ": " + run.Source.RawLine);
+    return 1;
+}
+
+void ReadSourceFile(const std::string& name, std::string& bytes)
+{
+    std::FILE* file = OpenFileForReading(name);
+    if (file == nullptr) AbortAssembly("Error: Cannot open source file.");
+    std::array<char, 1 << 16> chunk;
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) bytes.append(chunk.data(), got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) AbortAssembly("Error: Cannot open source file.");
+}
+
+// The output is written beside its final name and takes that name only
+// when the run has succeeded, so a failed run leaves an old file as it was.
+TempFile CreateOutput(const std::string& name)
+{
+    TempFile temp;
+    if (!IsFolder(name)) temp = CreateFileBeside(name);
+    if (temp.file == nullptr) AbortAssembly("Error: Cannot open output file.");
+    return temp;
+}
+
+bool StoreOutput(TempFile& temp, const std::vector<std::uint8_t>& image, const std::string& name)
+{
+    const bool written = std::fwrite(image.data(), 1, image.size(), temp.file) == image.size();
+    const bool closed = std::fclose(temp.file) == 0;
+    temp.file = nullptr;
+    return written && closed && ReplaceFile(temp.name, name);
+}
+
+void DiscardOutput(TempFile& temp)
+{
+    if (temp.file != nullptr) std::fclose(temp.file);
+    temp.file = nullptr;
+    if (!temp.name.empty()) RemoveFile(temp.name);
+    temp.name.clear();
+}
+
+void Assemble(Assembly& run, const std::vector<std::string>& args, TempFile& temp, TextOutput& out)
+{
+    if (args.size() != 2) PrintUsage(out);
+    const std::string& sourceName = args[0];
+    const std::string& outputName = args[1];
+    ReadSourceFile(sourceName, run.sourceBytes);
+    OpenSource(run.Source, run.sourceBytes);
+    RunPass1(run.Source, run.Layout, out);
+
+    run.Source.LineNumber = 0;
+    temp = CreateOutput(outputName);
+    RunPass2(run.Source, run.Layout, run.Image, out);
+    if (!StoreOutput(temp, run.Image, outputName)) {
+        run.Source.LineNumber = 0;
+        AbortAssembly("Error writing output file.");
+    }
+    temp.name.clear();
+}
+
+}  // namespace
+
+AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
+{
+    Assembly run;
+    try {
+        OpenSource(run.Source, sourceBytes);
+        RunPass1(run.Source, run.Layout, out);
+        RunPass2(run.Source, run.Layout, run.Image, out);
+        return {0, std::move(run.Image)};
+    } catch (const AssemblyStopped& stop) {
+        return {Stopped(run, stop, out), {}};
+    }
+}
+
+int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
+{
+    Assembly run;
+    TempFile temp;
+    try {
+        Assemble(run, args, temp, out);
+        return 0;
+    } catch (const UsageShown&) {
+        return 1;
+    } catch (const AssemblyStopped& stop) {
+        DiscardOutput(temp);
+        return Stopped(run, stop, out);
+    }
+}
+
+}  // namespace zelt

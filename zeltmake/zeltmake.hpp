@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text_output.hpp"
+
+namespace zelt {
+
+// One run of the assembler: `args` are the words after the program's name
+// (the source file and the output file). Messages go to `out`; the output
+// file is replaced only when the run succeeds. Gives the exit code.
+int RunZeltmake(const std::vector<std::string>& args, TextOutput& out);
+
+struct AssemblyResult {
+    int exitCode = 1;
+    std::vector<std::uint8_t> image;  // the complete image on success, else empty
+};
+
+// Both passes over a source already in memory, with the messages of a run
+// that could create its output file; no file is touched.
+AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out);
+
+}  // namespace zelt
