@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+// No <windows.h>: its macros rename functions (ReplaceFile becomes
+// ReplaceFileW), and the C runtime's wide calls are all this file needs.
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
 #include <sys/stat.h>
-#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,12 +25,48 @@ std::filesystem::path PathOf(const std::string& utf8)
 }
 
 #ifdef _WIN32
+void AppendUtf8(std::string& text, char32_t code)
+{
+    auto byte = [&text](char32_t value) { text.push_back(static_cast<char>(value)); };
+    if (code < 0x80) {
+        byte(code);
+    } else if (code < 0x800) {
+        byte(0xC0 | (code >> 6));
+        byte(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        byte(0xE0 | (code >> 12));
+        byte(0x80 | ((code >> 6) & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    } else {
+        byte(0xF0 | (code >> 18));
+        byte(0x80 | ((code >> 12) & 0x3F));
+        byte(0x80 | ((code >> 6) & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-16 to UTF-8. An unpaired surrogate, which no UTF-8 text can carry,
+// becomes U+FFFD, so every name handed on converts back without failing.
 std::string Utf8Of(const wchar_t* wide)
 {
-    int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string text(static_cast<std::size_t>(size - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+    constexpr char32_t Replacement = 0xFFFD;
+    std::string text;
+    for (const wchar_t* at = wide; *at != 0; ++at) {
+        char32_t unit = static_cast<char16_t>(*at);
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            char32_t low = static_cast<char16_t>(at[1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                ++at;
+            } else {
+                AppendUtf8(text, Replacement);
+            }
+        } else if (unit >= 0xDC00 && unit < 0xE000) {
+            AppendUtf8(text, Replacement);
+        } else {
+            AppendUtf8(text, unit);
+        }
+    }
     return text;
 }
 #endif

@@ -3,7 +3,8 @@
 set(ZELT_GOLDEN_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(zelt_add_golden program name)
-  cmake_parse_arguments(CASE "NO_OUTPUT" "INPUT_HEX;EXIT;IMAGE_HEX;OLD_OUTPUT_HEX"
+  cmake_parse_arguments(CASE "NO_OUTPUT"
+                        "INPUT_HEX;EXIT;IMAGE_HEX;OLD_OUTPUT_HEX;REPLACED_OUTPUT_HEX;INPUT_NAME;OUTPUT_NAME"
                         "ARGS;INPUT_PARTS;EXPECT" ${ARGN})
   if(NOT DEFINED CASE_EXIT)
     message(FATAL_ERROR "golden case ${name}: EXIT missing")
@@ -20,6 +21,10 @@ function(zelt_add_golden program name)
   set(old_hex "")
   if(CASE_OLD_OUTPUT_HEX)
     set(old_hex ${root}/${CASE_OLD_OUTPUT_HEX})
+  endif()
+  set(replaced_hex "")
+  if(CASE_REPLACED_OUTPUT_HEX)
+    set(replaced_hex ${root}/${CASE_REPLACED_OUTPUT_HEX})
   endif()
   list(TRANSFORM CASE_INPUT_PARTS PREPEND ${root}/)
   list(TRANSFORM CASE_EXPECT PREPEND ${root}/)
@@ -39,6 +44,9 @@ function(zelt_add_golden program name)
              -DEXIT=${CASE_EXIT}
              -DIMAGE_HEX=${image_hex}
              -DOLD_OUTPUT_HEX=${old_hex}
+             -DREPLACED_OUTPUT_HEX=${replaced_hex}
+             -DINPUT_NAME=${CASE_INPUT_NAME}
+             -DOUTPUT_NAME=${CASE_OUTPUT_NAME}
              -DNO_OUTPUT=${CASE_NO_OUTPUT}
              -P ${root}/run_case.cmake)
 endfunction()

@@ -4,7 +4,8 @@
 #
 # Variables (-D):
 #   PROGRAM         the program under test; EMULATOR runs it (optional)
-#   HEX2BIN         the fixture tool that turns .hex descriptions into bytes
+#   HEX2BIN         the fixture tool that turns .hex descriptions into bytes,
+#                   built like the programs and run through EMULATOR too
 #   WORK_DIR        scratch folder of this case, emptied first
 #   ARGS            argument words separated by "|"; @INPUT@ and @OUTPUT@
 #                   stand for the prepared input and the output file
@@ -15,7 +16,11 @@
 #   IMAGE_HEX       expected output file, as an image description
 #   OLD_OUTPUT_HEX  a file placed at the output name before the run, which
 #                   the run must leave byte for byte as it was
+#   REPLACED_OUTPUT_HEX  a file placed at the output name before the run,
+#                   which the run replaces
 #   NO_OUTPUT       ON: the run must leave no file at the output name
+#   INPUT_NAME      file name of the prepared input in WORK_DIR ("input")
+#   OUTPUT_NAME     file name of the output file in WORK_DIR ("output.img")
 cmake_minimum_required(VERSION 3.20)
 
 function(fail)
@@ -31,7 +36,7 @@ function(join_files result)
 endfunction()
 
 function(make_image description result)
-  execute_process(COMMAND ${HEX2BIN} ${description} ${result} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  execute_process(COMMAND ${EMULATOR} ${HEX2BIN} ${description} ${result} RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     fail("bad image description ${description}: ${err}")
   endif()
@@ -74,8 +79,14 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-set(input ${WORK_DIR}/input)
-set(output ${WORK_DIR}/output.img)
+if(NOT INPUT_NAME)
+  set(INPUT_NAME input)
+endif()
+if(NOT OUTPUT_NAME)
+  set(OUTPUT_NAME output.img)
+endif()
+set(input ${WORK_DIR}/${INPUT_NAME})
+set(output ${WORK_DIR}/${OUTPUT_NAME})
 
 if(DEFINED INPUT_HEX AND NOT INPUT_HEX STREQUAL "")
   make_image(${INPUT_HEX} ${input})
@@ -87,6 +98,9 @@ endif()
 if(DEFINED OLD_OUTPUT_HEX AND NOT OLD_OUTPUT_HEX STREQUAL "")
   make_image(${OLD_OUTPUT_HEX} ${output})
   file(COPY_FILE ${output} ${WORK_DIR}/old-output.img)
+endif()
+if(DEFINED REPLACED_OUTPUT_HEX AND NOT REPLACED_OUTPUT_HEX STREQUAL "")
+  make_image(${REPLACED_OUTPUT_HEX} ${output})
 endif()
 
 string(REPLACE "@INPUT@" "${input}" args "${ARGS}")
@@ -127,7 +141,7 @@ if(NO_OUTPUT AND EXISTS ${output})
 endif()
 
 # No temporary file of the assembler may outlive the run.
-file(GLOB leftovers ${WORK_DIR}/output.img.tmp*)
+file(GLOB leftovers ${output}.tmp*)
 if(leftovers)
   fail("temporary files left behind: ${leftovers}")
 endif()
