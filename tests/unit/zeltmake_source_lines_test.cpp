@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "abort_assembly.hpp"
+#include "source_lines.hpp"
+
+namespace zelt {
+namespace {
+
+using namespace std::string_literals;
+
+// The raw lines a source text reads as, in order.
+std::vector<std::string> RawLinesOf(const std::string& text)
+{
+    SourceReader source;
+    OpenSource(source, text);
+    std::vector<std::string> lines;
+    while (!AtEndOfSource(source)) {
+        ReadSourceLine(source);
+        lines.push_back(source.RawLine);
+        EXPECT_EQ(source.LineNumber, lines.size());
+    }
+    return lines;
+}
+
+struct ReaderCase {
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+TEST(ReadSourceLine, LineEndsByteOrderMarkAndEndOfText)
+{
+    const std::string longLine(300, 'x');
+    const std::string kept(255, 'x');
+    const ReaderCase cases[] = {
+        {"", {}},
+        {"A", {"A"}},
+        {"A\r", {"A"}},
+        {"\r\n", {""}},
+        {"A\rB", {"A", "B"}},
+        {"A\r\nB\r\n", {"A", "B"}},
+        {"A\nB\n", {"A", "B"}},
+        {"A\n\rB", {"A", "", "B"}},
+        {"A\r\r\nB", {"A", "", "B"}},
+        {"A\r\n\r\nB", {"A", "", "B"}},
+        {"\xEF\xBB\xBFUNITS:\r\n", {"UNITS:"}},
+        {"\xEF\xBB\xBF", {}},
+        {"x\xEF\xBB\xBF\r\n\xEF\xBB\xBF", {"x\xEF\xBB\xBF", "\xEF\xBB\xBF"}},
+        {"\x1A" "A\r\n", {}},
+        {"A\x1A" "B\r\nC", {"A"}},
+        {"A\r\n\x1A\r\nB", {"A"}},
+        {longLine + "\r\nB", {kept, "B"}},
+        {longLine + "\nB", {kept, "B"}},
+        {kept + "\rB", {kept, "B"}},
+        {longLine + "\x1A" "B", {kept}},
+        {"a\0b\r\n\0"s, {"a\0b"s, "\0"s}},
+        {"\tU0\x01\r\n", {"\tU0\x01"}},
+    };
+    for (const ReaderCase& c : cases) EXPECT_EQ(RawLinesOf(c.text), c.lines) << c.text;
+}
+
+TEST(ReadSourceLine, RewindReadsTheSameLinesAgain)
+{
+    SourceReader source;
+    OpenSource(source, "\xEF\xBB\xBF\tWAIT\t5 ; pause\r\nSOUND");
+    ReadSourceLine(source);
+    EXPECT_EQ(source.RawLine, "\tWAIT\t5 ; pause");
+    EXPECT_EQ(source.SourceLine, "WAIT 5");
+    ReadSourceLine(source);
+    EXPECT_TRUE(AtEndOfSource(source));
+    RewindSource(source);
+    EXPECT_EQ(source.LineNumber, 0u);
+    ReadSourceLine(source);
+    EXPECT_EQ(source.LineNumber, 1u);
+    EXPECT_EQ(source.RawLine, "\tWAIT\t5 ; pause");
+}
+
+TEST(NormalizeLine, CommentsBlanksAndLabelForm)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\tU0\tProg_000C\t; Footman", "U0 Prog_000C"},
+        {" \t  ; only a comment", ""},
+        {"\t \t", ""},
+        {"", ""},
+        {"  WAIT \t 5  ", "WAIT 5"},
+        {"WALK_SHOW 1, 2", "WALK_SHOW 1, 2"},
+        {"Event_0120:   ; comment", ":Event_0120"},
+        {"\tUNITS:", ":UNITS"},
+        {"SOUND ; a:b", "SOUND"},
+        {"\x01\x02 \x1B", "\x01\x02 \x1B"},
+    };
+    for (auto [input, expected] : cases) {
+        std::string line = input;
+        NormalizeLine(line);
+        EXPECT_EQ(line, expected) << input;
+    }
+}
+
+TEST(NormalizeLine, MalformedLabelLinesStop)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Event_0120 :", "Error: no spaces allowed in label."},
+        {"Event 0120:", "Error: no spaces allowed in label."},
+        {"\tEvent_0120\t:", "Error: no spaces allowed in label."},
+        {"Event_0120: WAIT 5", "Error: no commands allowed in same line as label."},
+        {"a:b", "Error: no commands allowed in same line as label."},
+        {":Foo", "Error: no commands allowed in same line as label."},
+        {"a::", "Error: no commands allowed in same line as label."},
+        {":", "Error: invalid line."},
+        {"  :  ; comment", "Error: invalid line."},
+    };
+    for (auto [input, message] : cases) {
+        std::string line = input;
+        try {
+            NormalizeLine(line);
+            ADD_FAILURE() << "accepted: " << input;
+        } catch (const AssemblyStopped& stop) {
+            EXPECT_EQ(stop.message, message) << input;
+        }
+    }
+}
+
+TEST(LineFields, FirstWordTailRestOfLineAndSecondWord)
+{
+    EXPECT_EQ(FirstWordTail(":UNITS"), "UNITS");
+    EXPECT_EQ(FirstWordTail("U12 Prog_000C"), "12");
+    EXPECT_EQ(FirstWordTail("U 12"), "");
+    EXPECT_EQ(FirstWordTail("U"), "");
+    EXPECT_EQ(RestOfLine("WALK_SHOW 1, 2"), "1, 2");
+    EXPECT_EQ(RestOfLine("SOUND"), "");
+    EXPECT_EQ(SecondWord("U0 Prog_0120 more words"), "Prog_0120");
+    EXPECT_EQ(SecondWord("U0"), "");
+}
+
+TEST(ParseNumber, AcceptsDecimalAndDollarHexWithinSixteenBits)
+{
+    const std::pair<std::string, int> valid[] = {
+        {"5", 5},           {"+5", 5},          {"005", 5},         {"-0", 0},
+        {"$8A", 138},       {"$8a", 138},       {" 7", 7},          {"  +$0c", 12},
+        {"-$10", -16},      {"32767", 32767},   {"-32768", -32768}, {"$7FFF", 32767},
+        {"-$8000", -32768}, {"0000000000000000000000001", 1},
+    };
+    for (auto [text, value] : valid) {
+        const ParsedNumber number = ParseNumber(text);
+        EXPECT_TRUE(number.valid) << text;
+        EXPECT_EQ(number.value, value) << text;
+    }
+}
+
+TEST(ParseNumber, RejectsMalformedAndOutOfRangeTexts)
+{
+    const std::string invalid[] = {
+        "",      "  ",     "5x",     "5 ",     "+",      "-",     "$",      "+$",     "0x8A",
+        "\t5",   "$-5",    "+-5",    "5,",     "$G",     "32768", "-32769", "$8000",  "$FFFF",
+        "40000", "-$8001", "99999999999999999999999",
+    };
+    for (const std::string& text : invalid) {
+        const ParsedNumber number = ParseNumber(text);
+        EXPECT_FALSE(number.valid) << text;
+        EXPECT_EQ(number.value, 0) << text;
+    }
+}
+
+TEST(SameTextNoCase, FoldsOnlyAsciiLetters)
+{
+    EXPECT_TRUE(SameTextNoCase("Units", "UNITS"));
+    EXPECT_TRUE(SameTextNoCase("label_013c", "Label_013C"));
+    EXPECT_TRUE(SameTextNoCase("", ""));
+    EXPECT_FALSE(SameTextNoCase("UNITS", "UNITS2"));
+    EXPECT_FALSE(SameTextNoCase("[", "{"));
+    EXPECT_FALSE(SameTextNoCase("@", "`"));
+    EXPECT_FALSE(SameTextNoCase("\xC3\xA4", "\xC3\x84"));
+}
+
+TEST(LookupCommand, EveryNameInAnyCaseGivesItsOpcode)
+{
+    for (int op = 0; op < OpcodeCount; ++op) {
+        for (std::string_view name : CommandNames[op]) {
+            std::string lower(name);
+            for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            EXPECT_EQ(LookupCommand(name), op) << name;
+            EXPECT_EQ(LookupCommand(lower + " 1,2"), op) << lower;
+        }
+    }
+    EXPECT_EQ(LookupCommand("goto Label_0123"), 3);
+    EXPECT_EQ(LookupCommand("Wait 3"), 1);
+}
+
+TEST(LookupCommand, UnknownWordStops)
+{
+    for (std::string_view line : {"WAITX", "WAIT_", "GOTO2 x", "CMD_G", "CMD_10"}) {
+        try {
+            LookupCommand(line);
+            ADD_FAILURE() << "accepted: " << line;
+        } catch (const AssemblyStopped& stop) {
+            EXPECT_EQ(stop.message, "Error: Invalid command.") << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zelt
