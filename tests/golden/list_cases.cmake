@@ -8,3 +8,162 @@ zelt_list_case(minimal_example_lists_in_full
   INPUT_HEX images/minimal_example.hex
   EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/minimal_example_events.out
   EXIT 0)
+
+# The header words are never read.
+zelt_list_case(header_words_changed_list_the_same
+  INPUT_HEX images/header_words_changed.hex
+  EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/minimal_example_events.out
+  EXIT 0)
+
+# --- Command line and opening the image -------------------------------------
+
+# No argument at all: zelt_list_case would supply the input.
+zelt_add_golden(zeltlist usage_without_argument
+  EXPECT list/usage.out
+  EXIT 1)
+
+zelt_list_case(usage_with_two_arguments
+  INPUT_HEX images/minimal_example.hex
+  ARGS @INPUT@ @INPUT@
+  EXPECT list/usage.out
+  EXIT 1)
+
+# Relative names, so that the message shows them exactly as given.
+zelt_list_case(cannot_open_missing_file
+  ARGS missing/none.img
+  EXPECT list/cannot_open_missing.out
+  EXIT 1)
+
+zelt_list_case(cannot_open_folder
+  ARGS .
+  EXPECT list/cannot_open_folder.out
+  EXIT 1)
+
+# The message is cut to its first 255 characters: a name of 222 characters
+# fits with its quotes and full stop, one of 223 loses the full stop, one of
+# 300 loses its end and the closing quote.
+string(REPEAT 0123456789 22 digits220)
+string(REPEAT x 54 x54)
+set(name_222 ${digits220}ab)
+set(name_223 ${digits220}abc)
+set(name_300 ${digits220}abcdefghijklmnopqrstuvwxyz${x54})
+foreach(length 222 223 300)
+  zelt_list_case(cannot_open_name_of_${length}_characters
+    ARGS ${name_${length}}
+    EXPECT list/cannot_open_name_${length}.out
+    EXIT 1)
+endforeach()
+
+# Refused before anything is printed; 65535 bytes are read (largest_image).
+zelt_list_case(image_of_65536_bytes_too_large
+  INPUT_HEX images/too_large.hex
+  EXPECT list/input_file_too_large.out
+  EXIT 1)
+
+# --- UNITS and PROGRAMS sections --------------------------------------------
+
+zelt_list_case(empty_image_has_no_unit_table
+  INPUT_HEX images/empty.hex
+  EXPECT list/units_heading.out list/error_reading_input_file.out
+  EXIT 1)
+
+zelt_list_case(unit_table_cut_after_five_units
+  INPUT_HEX images/unit_table_cut_at_11.hex
+  EXPECT list/units_heading.out list/units_0_to_4.out list/error_reading_input_file.out
+  EXIT 1)
+
+zelt_list_case(unit_table_cut_in_its_last_entry
+  INPUT_HEX images/unit_table_cut_at_277.hex
+  EXPECT list/units_heading.out list/units_0_to_137.out list/error_reading_input_file.out
+  EXIT 1)
+
+# The first program starts at the end of the image, or lacks its last byte:
+# its label and names lines, then the message.
+foreach(image program_at_end program_cut_by_end)
+  zelt_list_case(${image}
+    INPUT_HEX images/${image}.hex
+    EXPECT list/units_heading.out list/minimal_example_units.out list/programs_heading.out
+           list/example_prog_011C_names.out list/error_reading_input_file.out
+    EXIT 1)
+endforeach()
+
+zelt_list_case(units_0_and_105_cannot_share_a_program
+  INPUT_HEX images/units_0_and_105_share.hex
+  EXPECT list/units_heading.out list/units_0_and_105_share_units.out list/programs_heading.out
+         list/units_0_and_105_share_programs.out
+  EXIT 1)
+
+# Names lines of exactly 70 characters with the next name (not wrapped) and of
+# 71 (wrapped); programs come in the order of their offsets.
+zelt_list_case(names_lines_wrap_beyond_70_characters
+  INPUT_HEX images/names_wrap.hex
+  EXPECT list/units_heading.out list/names_wrap_units.out list/programs_heading.out
+         list/names_wrap_programs.out list/events_heading.out list/minimal_example_events.out
+  EXIT 0)
+
+# Event pointers one byte before the global area (Event_), at its start and
+# one byte into it (Global_ in every place they are printed).
+zelt_list_case(event_pointers_near_the_global_area
+  INPUT_HEX images/event_pointers_near_end.hex
+  EXPECT list/units_heading.out list/minimal_example_units.out list/programs_heading.out
+         list/example_programs_7_and_6.out list/example_prog_0136_names.out
+         list/near_end_prog_0136_events.out
+         list/events_heading.out list/event_pointers_near_end_events.out
+  EXIT 0)
+
+# A pointer past the end is listed as Global_, then the scanner cannot read it.
+zelt_list_case(event_pointer_at_image_size
+  INPUT_HEX images/event_pointer_at_image_size.hex
+  EXPECT list/units_heading.out list/minimal_example_units.out list/programs_heading.out
+         list/example_programs_7_and_6.out list/example_prog_0136_names.out
+         list/image_size_prog_0136_events.out
+         list/events_heading.out list/error_invalid_input_file.out
+  EXIT 1)
+
+# --- EVENTS section ---------------------------------------------------------
+
+# Damage the scanner meets: nothing of the EVENTS body is printed.
+foreach(image run_without_goto goto_cut_after_opcode goto_cut_after_low_byte
+              scanner_meets_opcode_above_15 goto_to_image_size)
+  zelt_list_case(${image}
+    INPUT_HEX images/${image}.hex
+    EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/error_invalid_input_file.out
+    EXIT 1)
+endforeach()
+
+# Every opcode with its name and blanks, operands 0 and 255, GOTOs to event,
+# global and plain labels, and blocks that end at a label without a GOTO line.
+zelt_list_case(all_opcodes_list_with_their_names
+  INPUT_HEX images/all_opcodes.hex
+  EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/all_opcodes_events.out
+  EXIT 0)
+
+zelt_list_case(image_of_65535_bytes_lists_in_full
+  INPUT_HEX images/largest_image.hex
+  EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/largest_image_events.out
+  EXIT 0)
+
+# Damage only the listing meets: a jump into the middle of an instruction
+# whose bytes from there on decode into an opcode above 15, a GOTO to an
+# unlabelled offset, or a run past the end.
+foreach(image listing_meets_opcode_above_15 jump_label_not_found
+              listing_runs_past_end_inside_instruction
+              listing_runs_past_end_between_instructions)
+  zelt_list_case(${image}
+    INPUT_HEX images/${image}.hex
+    EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/${image}_events.out
+    EXIT 1)
+endforeach()
+
+# --- Standard output that cannot be written ---------------------------------
+
+# A full disk on standard output ends with exit code 1 and a message on
+# standard error. run_case.cmake captures standard output, so this runs apart.
+if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
+  set(full_dir ${CMAKE_CURRENT_BINARY_DIR}/golden/zeltlist/standard_output_full)
+  add_test(NAME zeltlist.standard_output_full_exits_1
+           COMMAND sh -c "mkdir -p \"$1\" && \"$2\" \"$3\" \"$1/image\" && \
+{ \"$4\" \"$1/image\" >/dev/full 2>\"$1/stderr\"; test $? -eq 1 && test -s \"$1/stderr\"; }"
+                   sh ${full_dir} $<TARGET_FILE:hex2bin>
+                   ${ZELT_GOLDEN_DIR}/images/minimal_example.hex $<TARGET_FILE:zeltlist>)
+endif()
