@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelt {
+
+// Lists a well-formed image, assembles the listing, and checks that the new
+// image says the same, and that from then on listing and assembling are a
+// fixed point in bytes and in text. Gives an empty text when all holds,
+// otherwise what failed.
+std::string CheckRoundTrip(const std::vector<std::uint8_t>& image);
+
+// The listing of an image, or an empty text when it does not list.
+std::string ListingOf(const std::vector<std::uint8_t>& image);
+
+}  // namespace zelt
