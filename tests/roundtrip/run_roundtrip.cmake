@@ -1,0 +1,137 @@
+# Runs one round trip between zeltlist and zeltmake in a scratch folder.
+# Every program call must succeed; a successful zeltmake prints nothing.
+#
+# Variables (-D):
+#   MODE            list_make: list the image, assemble the listing, and
+#                     expect the original bytes back
+#                   make_list_make: assemble the source, list the image,
+#                     assemble the listing, list again, and expect both
+#                     images and both listings to be identical
+#                   make: assemble the source and expect EXPECTED_IMAGE
+#   ZELTLIST, ZELTMAKE  the programs; EMULATOR runs them (optional)
+#   HEX2BIN         the fixture tool, run through EMULATOR as well
+#   WORK_DIR        scratch folder of this case, emptied first
+#   IMAGE           the image to start from (list_make), or
+#   IMAGE_HEX       an image description to start from (list_make)
+#   SOURCE          the source to start from (make_list_make, make)
+#   EXPECTED_IMAGE  the image the source must give (make)
+cmake_minimum_required(VERSION 3.20)
+
+function(fail)
+  string(JOIN "" text ${ARGV})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+# The programs run inside WORK_DIR on plain file names, so a Windows build
+# under Wine sees the same names as a native one.
+function(run_program stdout_name)
+  execute_process(COMMAND ${EMULATOR} ${ARGN}
+                  WORKING_DIRECTORY ${WORK_DIR}
+                  INPUT_FILE ${CMAKE_CURRENT_LIST_FILE}
+                  OUTPUT_FILE ${WORK_DIR}/${stdout_name}
+                  RESULT_VARIABLE exit_code)
+  if(NOT exit_code STREQUAL "0")
+    file(READ ${WORK_DIR}/${stdout_name} said)
+    string(LENGTH "${said}" length)
+    if(length GREATER 2000)
+      math(EXPR from "${length} - 2000")
+      string(SUBSTRING "${said}" ${from} 2000 said)
+    endif()
+    list(JOIN ARGN " " call)
+    fail("${call} ended with ${exit_code}; its output ends with:\n${said}")
+  endif()
+endfunction()
+
+function(list_image image listing)
+  run_program(${listing} ${ZELTLIST} ${image})
+endfunction()
+
+function(make_image source image)
+  run_program(${image}.out ${ZELTMAKE} ${source} ${image})
+  file(READ ${WORK_DIR}/${image}.out said)
+  if(NOT said STREQUAL "")
+    fail("zeltmake ${source} ${image} succeeded but printed:\n${said}")
+  endif()
+  if(NOT EXISTS ${WORK_DIR}/${image})
+    fail("zeltmake ${source} ${image} succeeded but wrote no image")
+  endif()
+endfunction()
+
+# Fails with the first differing byte and the bytes around it.
+function(expect_same what expected actual)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/${expected} ${WORK_DIR}/${actual}
+                  RESULT_VARIABLE differ)
+  if(differ EQUAL 0)
+    return()
+  endif()
+  file(READ ${WORK_DIR}/${expected} want HEX)
+  file(READ ${WORK_DIR}/${actual} got HEX)
+  string(LENGTH "${want}" want_length)
+  string(LENGTH "${got}" got_length)
+  set(at 0)
+  while(at LESS want_length AND at LESS got_length)
+    string(SUBSTRING "${want}" ${at} 2 a)
+    string(SUBSTRING "${got}" ${at} 2 b)
+    if(NOT a STREQUAL b)
+      break()
+    endif()
+    math(EXPR at "${at} + 2")
+  endwhile()
+  math(EXPR offset "${at} / 2")
+  math(EXPR from "${at} - 32")
+  if(from LESS 0)
+    set(from 0)
+  endif()
+  string(SUBSTRING "${want}" ${from} 96 want_near)
+  string(SUBSTRING "${got}" ${from} 96 got_near)
+  math(EXPR from_byte "${from} / 2")
+  math(EXPR want_bytes "${want_length} / 2")
+  math(EXPR got_bytes "${got_length} / 2")
+  fail("${what}: ${actual} differs from ${expected} at byte ${offset} "
+       "(${want_bytes} bytes against ${got_bytes})\n"
+       "${expected} (hex, from byte ${from_byte}): ${want_near}\n"
+       "${actual} (hex, from byte ${from_byte}): ${got_near}\n"
+       "files kept in ${WORK_DIR}")
+endfunction()
+
+function(copy_in file name)
+  if(NOT EXISTS ${file})
+    fail("missing input ${file}")
+  endif()
+  file(COPY_FILE ${file} ${WORK_DIR}/${name})
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+if(MODE STREQUAL "list_make")
+  if(IMAGE)
+    copy_in(${IMAGE} original.img)
+  elseif(IMAGE_HEX)
+    execute_process(COMMAND ${EMULATOR} ${HEX2BIN} ${IMAGE_HEX} ${WORK_DIR}/original.img
+                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      fail("bad image description ${IMAGE_HEX}: ${err}")
+    endif()
+  else()
+    fail("list_make needs IMAGE or IMAGE_HEX")
+  endif()
+  list_image(original.img listing.src)
+  make_image(listing.src rebuilt.img)
+  expect_same("listing assembled back" original.img rebuilt.img)
+elseif(MODE STREQUAL "make_list_make")
+  copy_in(${SOURCE} source.src)
+  make_image(source.src first.img)
+  list_image(first.img first.src)
+  make_image(first.src second.img)
+  list_image(second.img second.src)
+  expect_same("image of the listing" first.img second.img)
+  expect_same("listing of the image of the listing" first.src second.src)
+elseif(MODE STREQUAL "make")
+  copy_in(${SOURCE} source.src)
+  copy_in(${EXPECTED_IMAGE} expected.img)
+  make_image(source.src made.img)
+  expect_same("image of the source" expected.img made.img)
+else()
+  fail("unknown MODE '${MODE}'")
+endif()
