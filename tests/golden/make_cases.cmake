@@ -1,0 +1,362 @@
+# Golden cases of zeltmake. Every source is joined from hand-written parts:
+# shared fragments under make/ (CR LF line ends) and, for the error tables
+# below, a short tail written out at configure time from the text given in
+# the table. Expected console output and images are written by hand.
+#
+# The shared fragments and the lines they take:
+#   make/units_label.src      1        UNITS:
+#   make/units_0_109.src      2..111   U0..U104 Prog7, U105..U109 Prog6
+#   make/units_110_138.src    112..140 U110..U138 Prog3
+#   make/programs_7_6.src     141..156 PROGRAMS:, Prog7: E0..E6, Prog6: E0..E5
+#   make/program_3.src        157..160 Prog3: E0..E2
+#   make/events_label.src     161      EVENTS:
+# Every event line names "Start". Behind the full head a tail starts at line
+# 162 and its first instruction at offset 316 (013C), the layout of the
+# smallest example image.
+set(HEAD_UNITS make/units_label.src make/units_0_109.src make/units_110_138.src)
+set(HEAD_PROGRAMS ${HEAD_UNITS} make/programs_7_6.src)
+set(HEAD ${HEAD_PROGRAMS} make/program_3.src make/events_label.src)
+set(NO_PREFIX "")
+set(UNITS_LABEL make/units_label.src)
+set(BYTE_ORDER_MARK make/byte_order_mark.src)
+set(HEAD_LINE_ENDS ${HEAD} make/line_ends.src)
+
+set(OLD images/make_old_output.hex)
+set(ZELT_MAKE_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/golden_make_sources)
+file(MAKE_DIRECTORY ${ZELT_MAKE_GENERATED})
+
+# Writes text into a generated file and gives its name relative to the
+# golden folder, the form that INPUT_PARTS and EXPECT take.
+function(zelt_generated_file result name text)
+  file(WRITE ${ZELT_MAKE_GENERATED}/${name} "${text}")
+  file(RELATIVE_PATH relative ${ZELT_GOLDEN_DIR} ${ZELT_MAKE_GENERATED}/${name})
+  set(${result} ${relative} PARENT_SCOPE)
+endfunction()
+
+# Turns table text into CR LF lines: every "\n" ends a line, and so does the
+# end of the text.
+function(zelt_crlf_lines result text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  set(${result} "${text}\r\n" PARENT_SCOPE)
+endfunction()
+
+# A case that fails with exit code 1: the source is the parts named by the
+# list variable prefix_var followed by source (empty: no tail); expect is
+# the whole console output. Without further options no output file may be
+# left; OLD_OUTPUT_HEX checks that an existing file stays as it was.
+# NO_FINAL_LINE_END leaves the last source line without its line end.
+function(zelt_make_error name prefix_var source expect)
+  cmake_parse_arguments(ERROR "NO_FINAL_LINE_END" "OLD_OUTPUT_HEX" "ARGS" ${ARGN})
+  set(parts ${${prefix_var}})
+  if(NOT source STREQUAL "")
+    zelt_crlf_lines(tail "${source}")
+    if(ERROR_NO_FINAL_LINE_END)
+      string(REGEX REPLACE "\r\n$" "" tail "${tail}")
+    endif()
+    zelt_generated_file(tail_file ${name}.src "${tail}")
+    list(APPEND parts ${tail_file})
+  endif()
+  zelt_crlf_lines(expected "${expect}")
+  zelt_generated_file(expect_file ${name}.out "${expected}")
+  if(ERROR_OLD_OUTPUT_HEX)
+    set(output_check OLD_OUTPUT_HEX ${ERROR_OLD_OUTPUT_HEX})
+  else()
+    set(output_check NO_OUTPUT)
+  endif()
+  if(ERROR_ARGS)
+    set(args ARGS ${ERROR_ARGS})
+  else()
+    set(args "")
+  endif()
+  zelt_make_case(${name} INPUT_PARTS ${parts} EXPECT ${expect_file} EXIT 1 ${output_check} ${args})
+endfunction()
+
+# --- Correct sources: the image, and not a word on the console ------------
+
+# The listing of the smallest example image, exactly as the lister prints
+# it, assembles into the same 335 bytes.
+zelt_make_case(example_listing_assembles_to_its_image
+  INPUT_PARTS list/units_heading.out list/minimal_example_units.out
+              list/programs_heading.out list/minimal_example_programs.out
+              list/events_heading.out list/minimal_example_events.out
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+
+# A plainer source of the same script gives the same bytes.
+zelt_make_case(plain_example_source_assembles_to_its_image
+  INPUT_PARTS ${HEAD} make/example_events.src
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+
+# The same source with line feeds alone as line ends reads line by line.
+set(lf_text "")
+foreach(part IN LISTS HEAD ITEMS make/example_events.src)
+  file(READ ${ZELT_GOLDEN_DIR}/${part} text)
+  string(APPEND lf_text "${text}")
+endforeach()
+string(REPLACE "\r\n" "\n" lf_text "${lf_text}")
+zelt_generated_file(lf_source example_with_line_feeds.src "${lf_text}")
+zelt_make_case(line_feed_line_ends_read_line_by_line
+  INPUT_PARTS ${lf_source} IMAGE_HEX images/minimal_example.hex EXIT 0)
+
+# A UTF-8 byte-order mark before "UNITS:" is skipped.
+zelt_make_case(byte_order_mark_is_skipped
+  INPUT_PARTS make/byte_order_mark.src ${HEAD} make/example_events.src
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+
+# Ctrl-Z ends the text, also in the middle of a line: what follows it (an
+# invalid operand, a line with a colon) is never read.
+zelt_make_case(ctrl_z_ends_the_source
+  INPUT_PARTS ${HEAD} make/example_events_ctrl_z.src
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+
+# Section labels, unit and event numbers, labels and command names in every
+# spelling the reader accepts; comments, tabs, extra words; a program label
+# used by no unit; "PROGRAMS:" and "EVENTS:" as ordinary labels in the later
+# sections; the same label line twice; forward jumps.
+zelt_make_case(accepted_spellings_assemble
+  INPUT_PARTS make/varied_units.src make/units_0_109.src make/varied_sections.src
+  IMAGE_HEX images/make_varied_spellings.hex EXIT 0)
+
+# Every opcode under each of its names, and the operand rules.
+zelt_make_case(every_command_name_and_operand_form
+  INPUT_PARTS ${HEAD} make/all_command_names.src
+  IMAGE_HEX images/make_all_command_names.hex EXIT 0)
+
+# Event lines E0, E1, E2 and E5 are accepted for the 3-event units.
+zelt_make_case(slot_beyond_the_event_count_is_reserved_not_written
+  INPUT_PARTS ${HEAD_PROGRAMS} make/program_3_with_slot_5.src make/events_label.src make/loop.src
+  IMAGE_HEX images/make_slot_beyond_event_count.hex EXIT 0)
+
+zelt_make_case(programs_lie_in_source_order
+  INPUT_PARTS ${HEAD_UNITS} make/programs_in_source_order.src
+  IMAGE_HEX images/make_programs_in_source_order.hex EXIT 0)
+
+zelt_generated_file(label_at_end start_label_only.src "Start:\r\n")
+zelt_make_case(source_without_instructions_ends_with_the_programs
+  INPUT_PARTS ${HEAD} ${label_at_end}
+  IMAGE_HEX images/make_programs_only.hex EXIT 0)
+
+# Big sources: 65216 one-byte instructions behind the head bring the
+# address to 65532 (lines 162..65378); an event table of 32625 entries
+# brings it to 65534.
+string(REPEAT "SOUND\r\n" 65216 sounds)
+zelt_generated_file(many_sounds many_sounds.src "Start:\r\n${sounds}")
+set(HEAD_MANY_SOUNDS ${HEAD} ${many_sounds})
+string(REPEAT "E0 Start\r\n" 32625 event_lines)
+zelt_generated_file(many_events many_events.src "PROGRAMS:\r\nProg7:\r\n${event_lines}")
+set(HEAD_MANY_EVENTS ${HEAD_UNITS} ${many_events})
+string(REPEAT "\r\n" 70000 empty_lines)
+zelt_generated_file(many_empty_lines many_empty_lines.src "${empty_lines}")
+set(HEAD_EMPTY_LINES ${many_empty_lines})
+
+zelt_generated_file(last_goto goto_start.src "GOTO Start\r\n")
+zelt_make_case(image_of_65535_bytes_is_written
+  INPUT_PARTS ${HEAD_MANY_SOUNDS} ${last_goto}
+  IMAGE_HEX images/make_largest_image.hex EXIT 0)
+
+# --- Command line and files ---------------------------------------------
+
+zelt_add_golden(zeltmake usage_without_arguments EXPECT make/usage.out EXIT 1)
+zelt_make_case(usage_with_one_argument ARGS @OUTPUT@
+  EXPECT make/usage.out EXIT 1 OLD_OUTPUT_HEX ${OLD})
+zelt_make_case(usage_with_three_arguments ARGS @INPUT@ @OUTPUT@ @OUTPUT@
+  INPUT_PARTS ${HEAD} make/example_events.src
+  EXPECT make/usage.out EXIT 1 NO_OUTPUT)
+
+zelt_make_error(missing_source_file NO_PREFIX ""
+  "Error: Cannot open source file." ARGS @WORK@/missing.src @OUTPUT@)
+zelt_make_error(folder_as_source NO_PREFIX ""
+  "Error: Cannot open source file." ARGS @WORK@ @OUTPUT@ OLD_OUTPUT_HEX ${OLD})
+# The output file is opened after pass 1 and before the unit table is
+# written, so this source's missing units are never reached.
+zelt_make_error(output_in_missing_folder NO_PREFIX "; nothing but a comment"
+  "Error: Cannot open output file." ARGS @INPUT@ @WORK@/missing/output.img)
+zelt_make_error(folder_as_output HEAD "Start:\nGOTO Start"
+  "Error: Cannot open output file." ARGS @INPUT@ @WORK@)
+zelt_make_error(pass_1_error_comes_before_the_output_file NO_PREFIX "PROGRAMS:"
+  "Error: invalid line. \"UNITS:\" expected.\nat line 1: PROGRAMS:"
+  ARGS @INPUT@ @WORK@/missing/output.img)
+
+# --- Reading lines ---------------------------------------------------------
+
+zelt_make_error(first_line_must_be_units NO_PREFIX "; a script\n\n  PROGRAMS:\t; too early"
+  "Error: invalid line. \"UNITS:\" expected.\nat line 3:   PROGRAMS:\t; too early")
+# Without the mark line 1 would be shown with it in front.
+zelt_make_error(byte_order_mark_is_not_shown BYTE_ORDER_MARK "PROGRAMS:"
+  "Error: invalid line. \"UNITS:\" expected.\nat line 1: PROGRAMS:")
+# LF, lone CR and CR LF each end a line; LF followed by CR is two line ends.
+zelt_make_error(every_line_end_counts_one_line HEAD_LINE_ENDS ""
+  "Error: Invalid command.\nat line 168: BOGUS 1")
+zelt_make_error(line_numbers_go_past_65535 HEAD_EMPTY_LINES "PROGRAMS:"
+  "Error: invalid line. \"UNITS:\" expected.\nat line 70001: PROGRAMS:")
+# A line over 255 characters keeps its first 255; what lies behind (here a
+# colon that would make a label line) is dropped, and the next line is the
+# next physical line.
+string(REPEAT " " 250 blanks)
+string(REPEAT "y" 250 y250)
+string(REPEAT "y" 45 y45)
+zelt_make_error(long_lines_keep_255_characters HEAD
+  "Start:\nSOUND${blanks}Bad:Label\nBOGUS${y250}${y45}"
+  "Error: Invalid command.\nat line 164: BOGUS${y250}")
+
+# Label lines (checked as each line is read, so also in the UNITS section).
+zelt_make_error(label_line_with_command HEAD "Start:\n\tEvent_0120: WAIT 5\t; label and command"
+  "Error: no commands allowed in same line as label.\nat line 163: \tEvent_0120: WAIT 5\t; label and command")
+zelt_make_error(colon_inside_a_word UNITS_LABEL "a:b"
+  "Error: no commands allowed in same line as label.\nat line 2: a:b")
+zelt_make_error(colon_before_a_name HEAD ":Foo"
+  "Error: no commands allowed in same line as label.\nat line 162: :Foo")
+zelt_make_error(blank_before_the_colon HEAD "Event_0120 :"
+  "Error: no spaces allowed in label.\nat line 162: Event_0120 :")
+zelt_make_error(blank_inside_a_label HEAD "\tMy Label:\t; two words"
+  "Error: no spaces allowed in label.\nat line 162: \tMy Label:\t; two words")
+zelt_make_error(colon_alone HEAD "Start:\n  :\t; a colon alone"
+  "Error: invalid line.\nat line 163:   :\t; a colon alone")
+
+# --- Pass 1: sections ------------------------------------------------------
+
+# UNITS section (tail from line 2).
+zelt_make_error(units_label_twice UNITS_LABEL "units:"
+  "Error: invalid line in UNITS section.\nat line 2: units:")
+zelt_make_error(event_line_in_units_section UNITS_LABEL "U0 Prog7\n\tE0 Start"
+  "Error: invalid line in UNITS section.\nat line 3: \tE0 Start")
+foreach(row IN ITEMS "139|U139 Prog7" "negative|U-1 Prog7" "empty|U 0 Prog7"
+                     "past_16_bits|U65536 Prog7" "not_a_number|U12x Prog7")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 line)
+  zelt_make_error(invalid_unit_number_${what} UNITS_LABEL "${line}"
+    "Error: invalid unit number.\nat line 2: ${line}")
+endforeach()
+# The second line for unit 7 lacks its label too; the duplicate is found first.
+zelt_make_error(duplicate_program_assignment UNITS_LABEL "U7 Prog7\nU6 Prog7\nu$07"
+  "Error: duplicate program assignment for unit 7\nat line 4: u$07")
+zelt_make_error(missing_program_label UNITS_LABEL "U0\t; no label"
+  "Error: missing program label.\nat line 2: U0\t; no label")
+# Units 110..138 have no line; the lowest is reported on the "PROGRAMS:" line.
+set(UNITS_0_109 make/units_label.src make/units_0_109.src)
+zelt_make_error(unit_line_missing UNITS_0_109 "\tPrograms:\t; units 110 to 138 missing"
+  "Error: \"U110\" line missing in UNITS section.\nat line 112: \tPrograms:\t; units 110 to 138 missing")
+
+# PROGRAMS section (tail from line 141).
+zelt_make_error(event_line_before_program_label HEAD_UNITS "PROGRAMS:\nE0 Start"
+  "Error: invalid line. Label expected.\nat line 142: E0 Start")
+zelt_make_error(unit_line_before_program_label HEAD_UNITS "PROGRAMS:\nU0 Prog7"
+  "Error: invalid line. Label expected.\nat line 142: U0 Prog7")
+# "UNITS:" is an ordinary program label here.
+zelt_make_error(instruction_in_programs_section HEAD_UNITS "PROGRAMS:\nUNITS:\n\tWAIT 5"
+  "Error: invalid line in PROGRAMS section.\nat line 143: \tWAIT 5")
+foreach(line IN ITEMS "E7 Event_0150" "E-1 Start" "E65536 Start")
+  string(REGEX REPLACE "^E([^ ]*) .*" "\\1" number "${line}")
+  string(REPLACE "-" "minus" number "${number}")
+  zelt_make_error(invalid_event_number_${number} HEAD_UNITS "PROGRAMS:\nProg7:\n${line}"
+    "Error: invalid event number.\nat line 143: ${line}")
+endforeach()
+zelt_make_error(missing_event_label HEAD_UNITS "PROGRAMS:\nProg7:\nE0"
+  "Error: missing event label.\nat line 143: E0")
+
+# Labels: the name as written in the line that fails.
+zelt_make_error(event_line_names_a_defined_program_label HEAD_UNITS "PROGRAMS:\nProg7:\nE0 prog7"
+  "Error: duplicate label: prog7\nat line 143: E0 prog7")
+zelt_make_error(label_defined_at_two_offsets HEAD "Start:\n\tSOUND\nSTART:\t; once more"
+  "Error: duplicate label: START\nat line 164: START:\t; once more")
+zelt_make_error(event_label_reuses_a_program_label HEAD "Start:\n\tSOUND\nprog3:"
+  "Error: duplicate label: prog3\nat line 164: prog3:")
+
+# EVENTS section.
+zelt_make_error(invalid_command HEAD "Start:\n\tWAITX 5"
+  "Error: Invalid command.\nat line 163: \tWAITX 5" OLD_OUTPUT_HEX ${OLD})
+
+# The address check sits after the command look-up and before the address
+# passes 65535.
+zelt_make_error(instruction_beyond_65535_bytes HEAD_MANY_SOUNDS
+  "SOUND\nSOUND\nSOUND\n\tSound\t; one byte too many"
+  "Error: Script image too large.\nat line 65382: \tSound\t; one byte too many")
+zelt_make_error(invalid_command_beyond_65535_bytes HEAD_MANY_SOUNDS
+  "SOUND\nSOUND\nSOUND\n\tSounds"
+  "Error: Invalid command.\nat line 65382: \tSounds")
+zelt_make_error(event_line_beyond_65535_bytes HEAD_MANY_EVENTS "E6 Last"
+  "Error: Script image too large.\nat line 32768: E6 Last")
+
+# --- Pass 2: tables --------------------------------------------------------
+
+zelt_make_error(source_of_comments_only NO_PREFIX "; nothing but comments\n\n\t; and blanks\n   "
+  "Error: Program for unit 0 not defined." OLD_OUTPUT_HEX ${OLD})
+zelt_make_error(source_ends_in_units_section UNITS_LABEL "U0 Prog7\nU1 Prog7\nU3 Prog7"
+  "Error: Program for unit 2 not defined.")
+zelt_make_error(source_ends_before_programs HEAD_UNITS ""
+  "Error: Wrong number of events for unit 0.\n7 events were expected, but 0 defined.\n"
+  OLD_OUTPUT_HEX ${OLD})
+set(UNIT_110_ON_PROG7 make/units_label.src make/units_0_109.src
+    make/units_110_138_unit_110_on_prog7.src make/programs_7_6.src make/program_3.src
+    make/events_label.src make/loop.src)
+zelt_make_error(units_0_and_110_share_a_program UNIT_110_ON_PROG7 ""
+  "Error: Wrong number of events for unit 110.\n3 events were expected, but 7 defined.\n")
+zelt_make_error(gap_in_the_event_slots HEAD_PROGRAMS
+  "Prog3:\nE0 Start\nE1 Start\nE3 Start\nEVENTS:\nStart:\nGOTO Start"
+  "Error: Wrong number of events for unit 110.\n3 events were expected, but 2 defined.\n")
+# Only the second of two program label lines in a row gets the events.
+zelt_make_error(program_label_followed_by_another HEAD_PROGRAMS
+  "Prog3:\nOther:\nE0 Start\nE1 Start\nE2 Start\nEVENTS:\nStart:\nGOTO Start"
+  "Error: Wrong number of events for unit 110.\n3 events were expected, but 0 defined.\n")
+# The event labels are not defined either; the missing "EVENTS:" is found first.
+set(HEAD_WITHOUT_EVENTS ${HEAD_PROGRAMS} make/program_3.src)
+zelt_make_error(source_without_events_label HEAD_WITHOUT_EVENTS ""
+  "Error: cannot find EVENTS: label." OLD_OUTPUT_HEX ${OLD})
+
+# --- Pass 2: instructions (tail from line 162) ----------------------------
+
+# Each row: case name | instruction on line 163.
+zelt_make_error(parameter_expected_goto_alone HEAD "Start:\n\tGOTO\t; where to?"
+  "Error: parameter expected.\nat line 163: \tGOTO\t; where to?")
+foreach(row IN ITEMS "one_of_two|WALK_SHOW 1" "comma_ends_the_text|WALK_SHOW 1,"
+                     "empty_field|WALK_SHOW 1,,2" "comma_first|WAIT ,5")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 line)
+  zelt_make_error(parameter_expected_${what} HEAD "Start:\n\t${line}"
+    "Error: parameter expected.\nat line 163: \t${line}")
+endforeach()
+foreach(row IN ITEMS "blank_before_comma|WALK_SHOW 1 ,2" "negative|WAIT -1"
+                     "c_style_hex|WAIT 0x8A" "dollar_alone|WAIT $" "sign_alone|WAIT +"
+                     "past_16_bits|WAIT 65537" "twenty_digits|WAIT 99999999999999999999"
+                     "hex_above_255|FLOAT_A 1,$100")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 line)
+  zelt_make_error(parameter_invalid_${what} HEAD "Start:\n\t${line}"
+    "Error: parameter invalid.\nat line 163: \t${line}")
+endforeach()
+# On the last line, without a line end, and with an old file in place.
+zelt_make_error(parameter_above_255 HEAD "Start:\nSOUND\n\tWAIT 256"
+  "Error: parameter invalid.\nat line 164: \tWAIT 256"
+  NO_FINAL_LINE_END OLD_OUTPUT_HEX ${OLD})
+# Pass 2 counts its lines afresh, past 32767 as well.
+zelt_make_error(pass_2_line_numbers_go_past_32767 HEAD_MANY_SOUNDS "WAIT 256"
+  "Error: parameter invalid.\nat line 65379: WAIT 256")
+
+zelt_make_error(jump_to_unknown_label HEAD "Start:\n\tGOTO Nowhere"
+  "Error: Label Nowhere: not found.\nat line 163: \tGOTO Nowhere")
+# The whole operand text names the target.
+zelt_make_error(jump_target_with_words_behind HEAD "Start:\n\tGOTO Start now"
+  "Error: Label Start now: not found.\nat line 163: \tGOTO Start now")
+# Only ASCII letters are compared without regard to case.
+zelt_make_error(jump_target_differs_beyond_ascii HEAD "Start:\nÄrger:\n\tGOTO ärger"
+  "Error: Label ärger: not found.\nat line 164: \tGOTO ärger")
+# The message keeps its first 255 characters.
+string(REPEAT "L" 242 l242)
+string(REPEAT "L" 8 l8)
+zelt_make_error(long_unknown_label_is_cut HEAD "Start:\nGOTO ${l242}${l8}"
+  "Error: Label ${l242}\nat line 163: GOTO ${l242}${l8}")
+zelt_make_error(jump_to_event_label_never_defined HEAD "Other:\n\tGOTO Start\t; only event lines name it"
+  "Error: Label Start has zero value.\nat line 163: \tGOTO Start\t; only event lines name it")
+
+# --- After the instructions: event labels no label line defines ----------
+
+# "EVENTS:" is the last line, so no event label is defined.
+zelt_make_error(events_label_on_the_last_line HEAD ""
+  "Error: Label Start has zero value.")
+# Unit 0 is checked first, its slots in slot order; the name is shown as
+# first written.
+set(HEAD_NEVER_DEFINED ${HEAD_UNITS} make/event_labels_never_defined.src)
+zelt_make_error(event_label_never_defined HEAD_NEVER_DEFINED ""
+  "Error: Label Ev_B has zero value." OLD_OUTPUT_HEX ${OLD})
