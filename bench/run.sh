@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Whole-process benchmarks of both programs, run from the repository root:
+#
+#   bench/run.sh
+#
+# Builds the Release programs in build/bench, writes worst-case images of
+# 4 KiB, 16 KiB and 65535 bytes with bench/make_worst_case, and times in one
+# hyperfine run, side by side:
+#   - zeltlist on the sample image and on each worst case, against cat and
+#     xxd of the same file;
+#   - zeltmake on the listing of each of these images, against xxd -r of
+#     xxd's dump of the same image;
+#   - each program without arguments (it prints its usage text and ends):
+#     the floor of starting that program.
+# Then it prints the ratios to xxd, the growth from 4 KiB to 65535 bytes of
+# the time above each program's floor, and the peak memory of each run, and
+# checks them against the targets. Timings are medians of the runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# --- tools -----------------------------------------------------------------
+missing=()
+command -v hyperfine >/dev/null || missing+=(hyperfine)
+command -v xxd >/dev/null || missing+=(xxd)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "bench: missing ${missing[*]}; install them (apt-get install ${missing[*]}) or run as root" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# --- build -----------------------------------------------------------------
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+build=build/bench
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target zeltlist zeltmake >/dev/null
+cmake -S bench -B "$build/tools" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/tools" >/dev/null
+zeltlist=$build/bin/zeltlist
+zeltmake=$build/bin/zeltmake
+
+# --- inputs ----------------------------------------------------------------
+data=$build/inputs
+mkdir -p "$data"
+sample=samples/units.img
+[ -f "$sample" ] || sample=samples/minimal_example.img
+cp "$sample" "$data/sample.img"
+inputs=(sample)
+for size in 4096 16384 65535; do
+  "$build/tools/make_worst_case" "$size" "$data/worst_$size.img"
+  inputs+=("worst_$size")
+done
+for name in "${inputs[@]}"; do
+  "$zeltlist" "$data/$name.img" >"$data/$name.src"
+  xxd "$data/$name.img" >"$data/$name.hex"
+done
+# The worst cases are laid out as the assembler lays out their listings, so
+# their listings must assemble back into the same bytes.
+for name in "${inputs[@]:1}"; do
+  "$zeltmake" "$data/$name.src" "$data/$name.remade"
+  if ! cmp -s "$data/$name.img" "$data/$name.remade"; then
+    echo "bench: the listing of $name does not assemble back into the same image" >&2
+    exit 1
+  fi
+done
+
+# --- times -----------------------------------------------------------------
+commands=(-n "zeltlist floor" "$zeltlist" -n "zeltmake floor" "$zeltmake")
+for name in "${inputs[@]}"; do
+  img=$data/$name.img
+  commands+=(-n "cat $name" "cat $img"
+             -n "xxd $name" "xxd $img"
+             -n "zeltlist $name" "$zeltlist $img"
+             -n "xxd -r $name" "xxd -r $data/$name.hex $data/$name.bin"
+             -n "zeltmake $name" "$zeltmake $data/$name.src $data/$name.out")
+done
+csv=$build/times.csv
+# Without a shell between hyperfine and the programs; the floors exit with
+# 1 after their usage text, hence --ignore-failure.
+hyperfine --shell=none --ignore-failure --warmup 20 --min-runs 200 --style basic \
+  --export-csv "$csv" "${commands[@]}" >"$build/hyperfine.txt" 2>&1
+
+# --- peak memory -----------------------------------------------------------
+memory=$build/memory.txt
+: >"$memory"
+peak() {  # peak resident set in KiB of one run
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
+for name in "${inputs[@]}"; do
+  echo "zeltlist $name $(peak "$zeltlist" "$data/$name.img")" >>"$memory"
+  echo "zeltmake $name $(peak "$zeltmake" "$data/$name.src" "$data/$name.out")" >>"$memory"
+done
+
+# --- report ----------------------------------------------------------------
+sizes=$build/sizes.txt
+for name in "${inputs[@]}"; do echo "$name $(wc -c <"$data/$name.img")"; done >"$sizes"
+echo "Machine: $(nproc) cores, $(uname -sr); hyperfine $(hyperfine --version | awk '{ print $2 }')"
+echo "Sample image: $sample"
+echo
+awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
+  NR == FNR { split($0, f, " "); size[f[1]] = f[2]; next }
+  FNR == 1 { next }
+  { median[$1] = $4 * 1000; mean[$1] = $2 * 1000; sd[$1] = $3 * 1000 }
+  END {
+    while ((getline line < memfile) > 0) { split(line, f, " "); mem[f[1] " " f[2]] = f[3] }
+    n = split(inputs, names, " ")
+    printf "Times in ms (median of the runs; mean +- sd in the hyperfine output)\n"
+    printf "%-12s %8s %8s %9s %8s %9s %9s %11s %11s\n", "input", "bytes", "cat", "xxd", "zeltlist", "list/xxd", "xxd -r", "zeltmake", "make/xxd-r"
+    for (i = 1; i <= n; i++) {
+      k = names[i]
+      printf "%-12s %8s %8.2f %9.2f %8.2f %9.2f %9.2f %11.2f %11.2f\n", k, size[k], median["cat " k], median["xxd " k], \
+        median["zeltlist " k], median["zeltlist " k] / median["xxd " k], median["xxd -r " k], median["zeltmake " k], \
+        median["zeltmake " k] / median["xxd -r " k]
+    }
+    lf = median["zeltlist floor"]; mf = median["zeltmake floor"]
+    printf "\nFloors (program started without arguments): zeltlist %.2f ms, zeltmake %.2f ms\n", lf, mf
+    lg = (median["zeltlist worst_65535"] - lf) / (median["zeltlist worst_4096"] - lf)
+    mg = (median["zeltmake worst_65535"] - mf) / (median["zeltmake worst_4096"] - mf)
+    printf "Growth 4096 -> 65535 bytes above the floor: zeltlist %.1fx, zeltmake %.1fx\n", lg, mg
+    printf "\nPeak memory in KiB (max resident set)\n%-12s %9s %9s\n", "input", "zeltlist", "zeltmake"
+    worst = 0
+    for (i = 1; i <= n; i++) {
+      k = names[i]
+      printf "%-12s %9d %9d\n", k, mem["zeltlist " k], mem["zeltmake " k]
+      if (mem["zeltlist " k] > worst) worst = mem["zeltlist " k]
+      if (mem["zeltmake " k] > worst) worst = mem["zeltmake " k]
+    }
+    lr = median["zeltlist worst_65535"] / median["xxd worst_65535"]
+    mr = median["zeltmake worst_65535"] / median["xxd -r worst_65535"]
+    printf "\nTargets\n"
+    printf "  zeltlist / xxd on the 65535-byte worst case <= 1.0: %.2f  %s\n", lr, lr <= 1.0 ? "holds" : "MISSED"
+    printf "  zeltmake / xxd -r on its listing <= 1.0:           %.2f  %s\n", mr, mr <= 1.0 ? "holds" : "MISSED"
+    printf "  growth above the floor <= 16x:                     %.1fx, %.1fx  %s\n", lg, mg, lg <= 16 && mg <= 16 ? "holds" : "MISSED"
+    printf "  peak memory < 8192 KiB on every input:             %d KiB  %s\n", worst, worst < 8192 ? "holds" : "MISSED"
+  }
+' "$sizes" "$csv"
+echo
+echo "hyperfine output: $build/hyperfine.txt; raw times: $csv"
