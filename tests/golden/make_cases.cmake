@@ -97,6 +97,13 @@ zelt_generated_file(lf_source example_with_line_feeds.src "${lf_text}")
 zelt_make_case(line_feed_line_ends_read_line_by_line
   INPUT_PARTS ${lf_source} IMAGE_HEX images/minimal_example.hex EXIT 0)
 
+# The source named as the output: it is read to the end twice before the
+# image takes its place.
+zelt_make_case(source_replaced_by_its_image
+  INPUT_PARTS ${HEAD} make/example_events.src
+  INPUT_NAME script.src OUTPUT_NAME script.src
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+
 # A UTF-8 byte-order mark before "UNITS:" is skipped.
 zelt_make_case(byte_order_mark_is_skipped
   INPUT_PARTS make/byte_order_mark.src ${HEAD} make/example_events.src
@@ -121,10 +128,11 @@ zelt_make_case(every_command_name_and_operand_form
   INPUT_PARTS ${HEAD} make/all_command_names.src
   IMAGE_HEX images/make_all_command_names.hex EXIT 0)
 
-# Event lines E0, E1, E2 and E5 are accepted for the 3-event units.
-zelt_make_case(slot_beyond_the_event_count_is_reserved_not_written
-  INPUT_PARTS ${HEAD_PROGRAMS} make/program_3_with_slot_5.src make/events_label.src make/loop.src
-  IMAGE_HEX images/make_slot_beyond_event_count.hex EXIT 0)
+# Event lines E0, E1, E2, E5 and E1 again are accepted for the 3-event
+# units: the later E1 replaces the label, and slot 5 is not looked at.
+zelt_make_case(extra_event_slots_are_reserved_not_written
+  INPUT_PARTS ${HEAD_PROGRAMS} make/program_3_with_extra_slots.src make/events_label.src make/loop.src
+  IMAGE_HEX images/make_extra_event_slots.hex EXIT 0)
 
 zelt_make_case(programs_lie_in_source_order
   INPUT_PARTS ${HEAD_UNITS} make/programs_in_source_order.src
@@ -186,6 +194,19 @@ zelt_make_error(byte_order_mark_is_not_shown BYTE_ORDER_MARK "PROGRAMS:"
 # LF, lone CR and CR LF each end a line; LF followed by CR is two line ends.
 zelt_make_error(every_line_end_counts_one_line HEAD_LINE_ENDS ""
   "Error: Invalid command.\nat line 168: BOGUS 1")
+# A source that begins with Ctrl-Z has no lines.
+string(ASCII 26 ctrl_z)
+zelt_make_error(ctrl_z_first_leaves_no_lines NO_PREFIX "${ctrl_z}PROGRAMS:"
+  "Error: Program for unit 0 not defined.")
+# Only blank and tab separate words; a form feed is part of the word.
+string(ASCII 12 form_feed)
+zelt_make_error(form_feed_is_no_blank HEAD "Start:\n\tWAIT${form_feed}5"
+  "Error: Invalid command.\nat line 163: \tWAIT${form_feed}5")
+# A NUL byte is an ordinary character of the line, of the label name and of
+# the message.
+zelt_make_case(nul_byte_is_an_ordinary_character
+  INPUT_PARTS ${HEAD} make/nul_in_operand.src
+  EXPECT make/nul_in_operand.out EXIT 1 NO_OUTPUT)
 zelt_make_error(line_numbers_go_past_65535 HEAD_EMPTY_LINES "PROGRAMS:"
   "Error: invalid line. \"UNITS:\" expected.\nat line 70001: PROGRAMS:")
 # A line over 255 characters keeps its first 255; what lies behind (here a
@@ -334,8 +355,9 @@ zelt_make_error(parameter_above_255 HEAD "Start:\nSOUND\n\tWAIT 256"
 zelt_make_error(pass_2_line_numbers_go_past_32767 HEAD_MANY_SOUNDS "WAIT 256"
   "Error: parameter invalid.\nat line 65379: WAIT 256")
 
-zelt_make_error(jump_to_unknown_label HEAD "Start:\n\tGOTO Nowhere"
-  "Error: Label Nowhere: not found.\nat line 163: \tGOTO Nowhere")
+# The name comes from the normalised line, the context is the raw line.
+zelt_make_error(jump_to_unknown_label HEAD "Start:\n\tGOTO\t\tNowhere\t; far away"
+  "Error: Label Nowhere: not found.\nat line 163: \tGOTO\t\tNowhere\t; far away")
 # The whole operand text names the target.
 zelt_make_error(jump_target_with_words_behind HEAD "Start:\n\tGOTO Start now"
   "Error: Label Start now: not found.\nat line 163: \tGOTO Start now")
@@ -347,8 +369,9 @@ string(REPEAT "L" 242 l242)
 string(REPEAT "L" 8 l8)
 zelt_make_error(long_unknown_label_is_cut HEAD "Start:\nGOTO ${l242}${l8}"
   "Error: Label ${l242}\nat line 163: GOTO ${l242}${l8}")
-zelt_make_error(jump_to_event_label_never_defined HEAD "Other:\n\tGOTO Start\t; only event lines name it"
-  "Error: Label Start has zero value.\nat line 163: \tGOTO Start\t; only event lines name it")
+# The name as the GOTO line writes it.
+zelt_make_error(jump_to_event_label_never_defined HEAD "Other:\n\tGOTO START\t; only event lines name it"
+  "Error: Label START has zero value.\nat line 163: \tGOTO START\t; only event lines name it")
 
 # --- After the instructions: event labels no label line defines ----------
 
