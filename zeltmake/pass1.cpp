@@ -55,7 +55,10 @@ void CloseUnitsSection(PassOne& pass)
 
 void HandleUnitsLine(PassOne& pass, std::string_view line)
 {
-    if (IsSectionLabel(line, "PROGRAMS")) return CloseUnitsSection(pass);
+    if (IsSectionLabel(line, "PROGRAMS")) {
+        CloseUnitsSection(pass);
+        return;
+    }
     if (FoldCase(line.front()) != 'U') AbortAssembly("Error: invalid line in UNITS section.");
 
     const ParsedNumber unit = ParseNumber(FirstWordTail(line));
