@@ -20,8 +20,11 @@ struct OffsetEntry {
 };
 
 // An ordered set of offsets, each with the smallest kind it was entered with.
+// A bit per offset tells which are present, so walking the list in order
+// costs a pass over 1024 words plus one step per entry.
 struct OffsetList {
     std::vector<std::uint8_t> kinds = std::vector<std::uint8_t>(OffsetSpace, NoEntry);
+    std::vector<std::uint64_t> present = std::vector<std::uint64_t>(OffsetSpace / 64);
     static constexpr std::uint8_t NoEntry = 0xFF;
 };
 
