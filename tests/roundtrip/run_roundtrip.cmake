@@ -17,10 +17,7 @@
 #   EXPECTED_IMAGE  the image the source must give (make)
 cmake_minimum_required(VERSION 3.20)
 
-function(fail)
-  string(JOIN "" text ${ARGV})
-  message(FATAL_ERROR "${text}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../golden/compare_bytes.cmake)
 
 # The programs run inside WORK_DIR on plain file names, so a Windows build
 # under Wine sees the same names as a native one.
@@ -59,39 +56,7 @@ endfunction()
 
 # Fails with the first differing byte and the bytes around it.
 function(expect_same what expected actual)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/${expected} ${WORK_DIR}/${actual}
-                  RESULT_VARIABLE differ)
-  if(differ EQUAL 0)
-    return()
-  endif()
-  file(READ ${WORK_DIR}/${expected} want HEX)
-  file(READ ${WORK_DIR}/${actual} got HEX)
-  string(LENGTH "${want}" want_length)
-  string(LENGTH "${got}" got_length)
-  set(at 0)
-  while(at LESS want_length AND at LESS got_length)
-    string(SUBSTRING "${want}" ${at} 2 a)
-    string(SUBSTRING "${got}" ${at} 2 b)
-    if(NOT a STREQUAL b)
-      break()
-    endif()
-    math(EXPR at "${at} + 2")
-  endwhile()
-  math(EXPR offset "${at} / 2")
-  math(EXPR from "${at} - 32")
-  if(from LESS 0)
-    set(from 0)
-  endif()
-  string(SUBSTRING "${want}" ${from} 96 want_near)
-  string(SUBSTRING "${got}" ${from} 96 got_near)
-  math(EXPR from_byte "${from} / 2")
-  math(EXPR want_bytes "${want_length} / 2")
-  math(EXPR got_bytes "${got_length} / 2")
-  fail("${what}: ${actual} differs from ${expected} at byte ${offset} "
-       "(${want_bytes} bytes against ${got_bytes})\n"
-       "${expected} (hex, from byte ${from_byte}): ${want_near}\n"
-       "${actual} (hex, from byte ${from_byte}): ${got_near}\n"
-       "files kept in ${WORK_DIR}")
+  compare_bytes("${what}: ${actual} against ${expected}" ${WORK_DIR}/${expected} ${WORK_DIR}/${actual})
 endfunction()
 
 function(copy_in file name)
