@@ -40,15 +40,9 @@ std::string ShortText(std::string_view text)
 
 std::string MakeLabel(std::string_view prefix, ImageOffset value)
 {
-    constexpr char digits[] = "0123456789ABCDEF";
-    std::string label(prefix);
-    for (int shift = 12; shift >= 0; shift -= 4) label += digits[(value >> shift) & 0xF];
+    std::string label(prefix.size() + LabelDigitCount, '0');
+    PutLabel(label.data(), prefix, value);
     return label;
-}
-
-ImageOffset ReadWord(const std::vector<std::uint8_t>& image, std::size_t offset)
-{
-    return static_cast<ImageOffset>(image[offset] | (image[offset + 1] << 8));
 }
 
 void WriteWord(std::vector<std::uint8_t>& image, std::size_t offset, ImageOffset value)

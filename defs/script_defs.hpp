@@ -134,10 +134,23 @@ constexpr std::string_view LabelPrefix(LabelKind kind)
 }
 
 // The prefix followed by the value as exactly four upper-case hex digits.
+inline constexpr std::size_t LabelDigitCount = 4;
 std::string MakeLabel(std::string_view prefix, ImageOffset value);
+// The same label written at `to`, for output built in place; gives the end.
+// Inline, as the listing writes a label for almost every third byte.
+inline char* PutLabel(char* to, std::string_view prefix, ImageOffset value)
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    for (char c : prefix) *to++ = c;
+    for (int shift = 12; shift >= 0; shift -= 4) *to++ = digits[(value >> shift) & 0xF];
+    return to;
+}
 
 // Little-endian words: the one place where their byte order is read and written.
-ImageOffset ReadWord(const std::vector<std::uint8_t>& image, std::size_t offset);
+inline ImageOffset ReadWord(const std::vector<std::uint8_t>& image, std::size_t offset)
+{
+    return static_cast<ImageOffset>(image[offset] | (image[offset + 1] << 8));
+}
 void WriteWord(std::vector<std::uint8_t>& image, std::size_t offset, ImageOffset value);
 
 }  // namespace zelt

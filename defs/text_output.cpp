@@ -29,7 +29,7 @@ void Write(TextOutput& out, std::string_view text)
 
 void WriteLine(TextOutput& out, std::string_view text)
 {
-    Write(out, text);
+    if (!text.empty()) Write(out, text);
     Write(out, "\r\n");
 }
 

@@ -1,6 +1,7 @@
 #include "event_listing.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "fatal_error.hpp"
@@ -11,57 +12,120 @@ namespace {
 
 constexpr int ListingColumn = 2;  // the long command names
 
-void WriteLabel(TextOutput& out, OffsetEntry entry)
+// A tab, the command's name and its blanks: the start of every instruction
+// line, kept in a fixed-size field so that it is copied in one move.
+struct CommandField {
+    std::array<char, 16> text{};
+    std::size_t size = 0;
+};
+
+inline constexpr auto CommandFields = [] {
+    std::array<CommandField, OpcodeCount> fields{};
+    for (int op = 0; op < OpcodeCount; ++op) {
+        CommandField& field = fields[op];
+        field.text[field.size++] = '\t';
+        for (char c : CommandNames[op][ListingColumn]) field.text[field.size++] = c;
+        for (char c : NamePads[op][ListingColumn]) field.text[field.size++] = c;
+    }
+    return fields;
+}();
+static_assert(CommandFields[0].size == 1 + CommandFieldWidth);
+
+char* End(ListingText& listing)
 {
-    Write(out, MakeLabel(LabelPrefix(entry.Kind), entry.Offset));
+    return listing.text.data() + listing.size;
 }
 
-void WriteByteValue(TextOutput& out, std::uint8_t value)
+void Append(ListingText& listing, char c)
 {
-    char digits[4];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    Write(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+    listing.text[listing.size++] = c;
 }
 
-void WriteCommandField(TextOutput& out, Opcode op)
+void AppendLineEnd(ListingText& listing)
 {
-    Write(out, "\t");
-    Write(out, CommandNames[op][ListingColumn]);
-    Write(out, NamePads[op][ListingColumn]);
+    char* end = End(listing);
+    end[0] = '\r';
+    end[1] = '\n';
+    listing.size += 2;
+}
+
+void AppendLabel(ListingText& listing, OffsetEntry entry)
+{
+    listing.size = static_cast<std::size_t>(PutLabel(End(listing), LabelPrefix(entry.Kind), entry.Offset) -
+                                            listing.text.data());
+}
+
+void AppendByteValue(ListingText& listing, std::uint8_t value)
+{
+    listing.size = static_cast<std::size_t>(std::to_chars(End(listing), End(listing) + 3, value).ptr -
+                                            listing.text.data());
+}
+
+void AppendCommandField(ListingText& listing, Opcode op)
+{
+    const CommandField& field = CommandFields[op];
+    std::memcpy(End(listing), field.text.data(), field.text.size());
+    listing.size += field.size;
+}
+
+// Keeps room for one more line.
+void MakeRoomForLine(ListingText& listing)
+{
+    if (listing.size > ListingText::Capacity - ListingText::LongestLine) FlushListingText(listing);
+}
+
+[[noreturn]] void StopListing(ListingText& listing, std::string_view message)
+{
+    FlushListingText(listing);
+    FatalError(message);
 }
 
 }  // namespace
 
-void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
-                TextOutput& out)
+void FlushListingText(ListingText& listing)
 {
-    WriteLabel(out, entry);
-    WriteLine(out, ":");
+    Write(listing.out, std::string_view(listing.text.data(), listing.size));
+    listing.size = 0;
+}
+
+void PrintEmptyLine(ListingText& listing)
+{
+    MakeRoomForLine(listing);
+    AppendLineEnd(listing);
+}
+
+void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
+                ListingText& listing)
+{
+    MakeRoomForLine(listing);
+    AppendLabel(listing, entry);
+    Append(listing, ':');
+    AppendLineEnd(listing);
 
     const std::size_t size = image.size();
     std::size_t offset = entry.Offset;
     for (;;) {
-        if (offset >= size) FatalError(InvalidInputFile);
+        if (offset >= size) StopListing(listing, InvalidInputFile);
         const Opcode op = image[offset];
-        if (!IsOpcode(op)) FatalError(InvalidInputFile);
+        if (!IsOpcode(op)) StopListing(listing, InvalidInputFile);
         const std::size_t length = InstructionLength(op);
-        if (offset + length > size) FatalError(InvalidInputFile);
+        if (offset + length > size) StopListing(listing, InvalidInputFile);
 
+        MakeRoomForLine(listing);
         if (op == GotoOpcode) {
             auto target = FindOffset(references, ReadWord(image, offset + 1));
-            if (!target) FatalError("Internal error: jump label not found.");
-            WriteCommandField(out, op);
-            WriteLabel(out, *target);
-            WriteLine(out);
+            if (!target) StopListing(listing, "Internal error: jump label not found.");
+            AppendCommandField(listing, op);
+            AppendLabel(listing, *target);
+            AppendLineEnd(listing);
             return;
         }
-
-        WriteCommandField(out, op);
+        AppendCommandField(listing, op);
         for (std::size_t operand = 1; operand < length; ++operand) {
-            if (operand > 1) Write(out, ",");
-            WriteByteValue(out, image[offset + operand]);
+            if (operand > 1) Append(listing, ',');
+            AppendByteValue(listing, image[offset + operand]);
         }
-        WriteLine(out);
+        AppendLineEnd(listing);
 
         offset += length;
         if (offset < OffsetSpace && FindOffset(references, static_cast<ImageOffset>(offset))) return;

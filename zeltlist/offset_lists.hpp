@@ -35,13 +35,33 @@ struct ExtentList {
     std::vector<bool> instructionStarts = std::vector<bool>(OffsetSpace);
 };
 
+// The look-ups and insertions are inline: the scanner and the listing make
+// one for almost every instruction.
+
 // Enters the offset; an offset already present keeps the smaller kind.
-void InsertOffset(OffsetList& list, ImageOffset offset, LabelKind kind);
-std::optional<OffsetEntry> FindOffset(const OffsetList& list, ImageOffset offset);
+inline void InsertOffset(OffsetList& list, ImageOffset offset, LabelKind kind)
+{
+    std::uint8_t& stored = list.kinds[offset];
+    auto wanted = static_cast<std::uint8_t>(kind);
+    if (stored == OffsetList::NoEntry) list.present[offset / 64] |= std::uint64_t{1} << (offset % 64);
+    if (stored == OffsetList::NoEntry || wanted < stored) stored = wanted;
+}
+
+inline std::optional<OffsetEntry> FindOffset(const OffsetList& list, ImageOffset offset)
+{
+    std::uint8_t stored = list.kinds[offset];
+    if (stored == OffsetList::NoEntry) return std::nullopt;
+    return OffsetEntry{offset, static_cast<LabelKind>(stored)};
+}
+
 // The entries in ascending order of offset.
 std::vector<OffsetEntry> ListEntries(const OffsetList& list);
 
-bool InsideExtent(const ExtentList& list, ImageOffset offset);
+inline bool InsideExtent(const ExtentList& list, ImageOffset offset)
+{
+    return list.walked[offset];
+}
+
 void AddExtent(ExtentList& list, ImageOffset first, ImageOffset last);
 
 }  // namespace zelt

@@ -174,10 +174,12 @@ void PrintEventsSection(Disassembly& run)
     for (const OffsetEntry& entry : eventStarts)
         ScanEvent(run.image, run.Extents, run.ReferenceList, entry.Offset);
     for (const OffsetEntry& entry : eventStarts) InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
+    ListingText listing(run.out);
     for (const OffsetEntry& entry : ListEntries(run.ReferenceList)) {
-        WriteLine(run.out);
-        PrintBlock(run.image, run.ReferenceList, entry, run.out);
+        PrintEmptyLine(listing);
+        PrintBlock(run.image, run.ReferenceList, entry, listing);
     }
+    FlushListingText(listing);
     WriteLine(run.out);
 }
 
