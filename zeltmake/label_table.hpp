@@ -5,10 +5,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "script_defs.hpp"
 #include "text_output.hpp"
@@ -22,18 +23,23 @@ struct LabelEntry {
     std::array<LabelEntry*, EventSlotCount> EventLabels{};
 };
 
-struct NoCaseHash {
-    std::size_t operator()(std::string_view name) const;
-};
-struct NoCaseEqual {
-    bool operator()(std::string_view left, std::string_view right) const;
+// Hashes names so that names equal ignoring case hash alike.
+std::uint32_t NoCaseHash(std::string_view name);
+
+// One place of the index: the number of an entry plus 1 (0 for a free
+// place) and the hash of its name, so that most places that do not match
+// are passed without looking at the entry.
+struct LabelSlot {
+    std::uint32_t entry = 0;
+    std::uint32_t hash = 0;
 };
 
 // Entries never move once made (a deque keeps its elements in place), so
-// links to them and the names the index points into stay valid for the run.
+// links to them stay valid for the run. The index is an open-addressed
+// table of a power-of-two size, kept at most three quarters full.
 struct LabelTable {
     std::deque<LabelEntry> entries;
-    std::unordered_map<std::string_view, LabelEntry*, NoCaseHash, NoCaseEqual> index;
+    std::vector<LabelSlot> index;
 };
 
 // The entry whose name equals `name` ignoring case, or none.

@@ -80,6 +80,9 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
         if (SameTextNoCase(FirstWordTail(line), "EVENTS")) {
             pass.state = SectionState::InEvents;
             layout.EventsStart = CurrentAddress(layout);
+            // Every instruction takes a byte at least, so this is room for
+            // all of them; only the part that fills is ever touched.
+            layout.InstructionLines.reserve(MaxImageSize - layout.AddressCounter + 1);
         } else {
             pass.CurrentProgram = &EnterLabel(layout.Labels, FirstWordTail(line), CurrentAddress(layout), pass.out);
         }
@@ -96,13 +99,14 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
     AddToAddress(layout, 2);
 }
 
-void HandleEventsLine(PassOne& pass, std::string_view line)
+void HandleEventsLine(PassOne& pass, std::string_view line, const InstructionLine& where)
 {
     if (IsLabelLine(line)) {
         EnterLabel(pass.layout.Labels, FirstWordTail(line), CurrentAddress(pass.layout), pass.out);
         return;
     }
     AddToAddress(pass.layout, InstructionLength(LookupCommand(line)));
+    pass.layout.InstructionLines.push_back(where);
 }
 
 }  // namespace
@@ -111,6 +115,7 @@ void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     PassOne pass{layout, out};
     while (!AtEndOfSource(source)) {
+        const InstructionLine where{source.position, source.LineNumber + 1};
         ReadSourceLine(source);
         const std::string_view line = source.SourceLine;
         if (line.empty()) continue;
@@ -118,7 +123,7 @@ void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
         case SectionState::BeforeUnits: HandleBeforeUnits(pass, line); break;
         case SectionState::InUnits: HandleUnitsLine(pass, line); break;
         case SectionState::InPrograms: HandleProgramsLine(pass, line); break;
-        case SectionState::InEvents: HandleEventsLine(pass, line); break;
+        case SectionState::InEvents: HandleEventsLine(pass, line, where); break;
         }
     }
 }

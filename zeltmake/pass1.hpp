@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "label_table.hpp"
 #include "script_defs.hpp"
@@ -13,12 +15,21 @@
 
 namespace zelt {
 
+// Where an instruction line of the EVENTS section starts in the source.
+struct InstructionLine {
+    std::size_t position;
+    std::uint64_t lineNumber;
+};
+
 // What pass 1 learns and pass 2 writes into the image.
 struct SourceLayout {
     LabelTable Labels;
     std::array<LabelEntry*, UnitCount> UnitProgramLabels{};  // none until the unit's line
     ImageOffset EventsStart = 0;                             // 0 until "EVENTS:"
     std::size_t AddressCounter = 0;                          // the size of the image so far
+    // Every instruction line behind "EVENTS:", in source order: pass 2
+    // reads these again and no other line of that section.
+    std::vector<InstructionLine> InstructionLines;
 };
 
 // Reads `source` from its current position to its end into `layout`; stops

@@ -122,14 +122,16 @@ std::size_t WriteInstruction(const SourceLayout& layout, std::string_view line, 
     return offset + length;
 }
 
+// The instruction lines that pass 1 found behind "EVENTS:", each read
+// again as it was then; label lines and empty lines take no bytes.
 void WriteInstructions(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image)
 {
     std::size_t offset = layout.EventsStart;
-    while (!AtEndOfSource(source)) {
+    for (const InstructionLine& where : layout.InstructionLines) {
+        source.position = where.position;
+        source.LineNumber = where.lineNumber - 1;
         ReadSourceLine(source);
-        const std::string_view line = source.SourceLine;
-        if (line.empty() || IsLabelLine(line)) continue;
-        offset = WriteInstruction(layout, line, image, offset);
+        offset = WriteInstruction(layout, source.SourceLine, image, offset);
     }
 }
 

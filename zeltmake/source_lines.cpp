@@ -1,6 +1,8 @@
 #include "source_lines.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "abort_assembly.hpp"
 
@@ -25,29 +27,59 @@ constexpr int DigitValue(char c, int base)
     return -1;
 }
 
+// The characters that end a word: blank, tab, and NUL, which also follows
+// the last character of every std::string and so stops a scan at its end.
+constexpr auto EndsWord = [] {
+    std::array<bool, 256> ends{};
+    ends[' '] = ends['\t'] = ends['\0'] = true;
+    return ends;
+}();
+
+// The end of the word that starts at `at`: a NUL inside the line belongs
+// to the word.
+std::size_t WordEnd(const char* text, std::size_t at, std::size_t size)
+{
+    for (;;) {
+        while (!EndsWord[static_cast<unsigned char>(text[at])]) ++at;
+        if (text[at] != '\0' || at == size) return at;
+        ++at;
+    }
+}
+
 // Drops a first blank or tab and turns each further run of them into one
-// blank; a run at the end is dropped.
+// blank; a run at the end is dropped. Works word by word, in place.
 void CollapseBlanks(std::string& line)
 {
+    char* text = line.data();
+    const std::size_t size = line.size();
     std::size_t kept = 0;
-    bool blankPending = false;
-    for (char c : line) {
-        if (IsBlank(c)) {
-            blankPending = kept > 0;
-            continue;
-        }
-        if (blankPending) line[kept++] = ' ';
-        line[kept++] = c;
-        blankPending = false;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < size && IsBlank(text[at])) ++at;
+        if (at == size) break;
+        if (kept > 0) text[kept++] = ' ';
+        const std::size_t end = WordEnd(text, at, size);
+        if (kept != at) std::memmove(text + kept, text + at, end - at);
+        kept += end - at;
+        at = end;
     }
     line.resize(kept);
+}
+
+// The first carriage return or line feed at or after `at`, or the end of
+// the text.
+std::size_t FindLineEnd(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && text[at] != CarriageReturn && text[at] != LineFeed) ++at;
+    return at;
 }
 
 }  // namespace
 
 void OpenSource(SourceReader& source, std::string_view text)
 {
-    source.text = text;
+    // Ctrl-Z ends the text wherever it stands, also inside a line.
+    source.text = text.substr(0, text.find(EndOfText));
     RewindSource(source);
 }
 
@@ -67,13 +99,10 @@ bool AtEndOfSource(const SourceReader& source)
 void ReadSourceLine(SourceReader& source)
 {
     const std::string_view text = source.text;
-    std::size_t at = source.position;
-    const std::size_t start = at;
-    while (at < text.size() && !EndsLine(text[at]) && at - start < ShortTextCapacity) ++at;
-    source.RawLine.assign(text.substr(start, at - start));
-
-    // The rest of an overlong line is dropped; Ctrl-Z stays to end the text.
-    while (at < text.size() && !EndsLine(text[at])) ++at;
+    const std::size_t start = source.position;
+    std::size_t at = FindLineEnd(text, start);
+    // The rest of an overlong line is dropped.
+    source.RawLine.assign(text.substr(start, std::min(at - start, ShortTextCapacity)));
     if (at < text.size() && text[at] == CarriageReturn) {
         ++at;
         if (at < text.size() && text[at] == LineFeed) ++at;
@@ -95,8 +124,9 @@ void NormalizeLine(std::string& line)
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) return;
     if (colon + 1 != line.size()) AbortAssembly("Error: no commands allowed in same line as label.");
-    line.pop_back();
-    line.insert(line.begin(), ':');
+    // ":Name" in the place of "Name:".
+    std::memmove(line.data() + 1, line.data(), line.size() - 1);
+    line.front() = ':';
     if (line.find(' ') != std::string::npos) AbortAssembly("Error: no spaces allowed in label.");
     if (line.size() == 1) AbortAssembly("Error: invalid line.");
 }
@@ -153,12 +183,45 @@ bool SameTextNoCase(std::string_view left, std::string_view right)
     return true;
 }
 
+namespace {
+
+// The command names grouped by length, each group in the order of the
+// command table (opcode by opcode, column by column), so that a word is
+// compared only with the names it could equal.
+constexpr std::size_t LongestCommandName = [] {
+    std::size_t longest = 0;
+    for (const auto& names : CommandNames)
+        for (std::string_view name : names) longest = std::max(longest, name.size());
+    return longest;
+}();
+
+struct CommandsOfLength {
+    std::array<Opcode, OpcodeCount * CommandColumnCount> ops{};
+    std::array<std::string_view, OpcodeCount * CommandColumnCount> names{};
+    std::size_t count = 0;
+};
+
+constexpr auto CommandsByLength = [] {
+    std::array<CommandsOfLength, LongestCommandName + 1> groups{};
+    for (int op = 0; op < OpcodeCount; ++op)
+        for (std::string_view name : CommandNames[op]) {
+            CommandsOfLength& group = groups[name.size()];
+            group.ops[group.count] = static_cast<Opcode>(op);
+            group.names[group.count++] = name;
+        }
+    return groups;
+}();
+
+}  // namespace
+
 Opcode LookupCommand(std::string_view line)
 {
     const std::string_view word = line.substr(0, line.find(' '));
-    for (int op = 0; op < OpcodeCount; ++op)
-        for (std::string_view name : CommandNames[op])
-            if (SameTextNoCase(word, name)) return static_cast<Opcode>(op);
+    if (word.size() <= LongestCommandName) {
+        const CommandsOfLength& group = CommandsByLength[word.size()];
+        for (std::size_t i = 0; i < group.count; ++i)
+            if (SameTextNoCase(word, group.names[i])) return group.ops[i];
+    }
     AbortAssembly("Error: Invalid command.");
 }
 

@@ -49,6 +49,13 @@ void ReadSourceFile(const std::string& name, std::string& bytes)
 {
     std::FILE* file = OpenFileForReading(name);
     if (file == nullptr) AbortAssembly("Error: Cannot open source file.");
+    // Room for the whole file at once where its size is known, so that the
+    // text is not copied as it grows.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+        std::rewind(file);
+    }
     std::array<char, 1 << 16> chunk;
     std::size_t got = 0;
     while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) bytes.append(chunk.data(), got);
