@@ -15,7 +15,6 @@ constexpr char LineFeed = 10;
 constexpr char EndOfText = 26;  // Ctrl-Z
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-constexpr bool EndsLine(char c) { return c == CarriageReturn || c == LineFeed || c == EndOfText; }
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The value of a hexadecimal digit, or -1.
