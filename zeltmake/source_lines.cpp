@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "abort_assembly.hpp"
@@ -33,6 +34,17 @@ constexpr auto EndsWord = [] {
     ends[' '] = ends['\t'] = ends['\0'] = true;
     return ends;
 }();
+
+// Eight characters at once: a byte of the result has its top bit set where
+// the byte of `word` equals `c` (exactly for the first such byte, which is
+// the only one used).
+constexpr std::uint64_t EveryByte(std::uint8_t c) { return 0x0101010101010101ull * c; }
+
+constexpr std::uint64_t BytesEqualTo(std::uint64_t word, std::uint8_t c)
+{
+    const std::uint64_t differs = word ^ EveryByte(c);
+    return (differs - EveryByte(1)) & ~differs & EveryByte(0x80);
+}
 
 // The end of the word that starts at `at`: a NUL inside the line belongs
 // to the word.
@@ -66,9 +78,22 @@ void CollapseBlanks(std::string& line)
 }
 
 // The first carriage return or line feed at or after `at`, or the end of
-// the text.
+// the text; looked for eight characters at a time, as the reader spends
+// most of its time here.
 std::size_t FindLineEnd(std::string_view text, std::size_t at)
 {
+    constexpr std::size_t Step = sizeof(std::uint64_t);
+    while (at + Step <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, Step);
+        const std::uint64_t ends = BytesEqualTo(word, CarriageReturn) | BytesEqualTo(word, LineFeed);
+        if (ends != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return at + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+            break;  // the byte loop below finds it
+        }
+        at += Step;
+    }
     while (at < text.size() && text[at] != CarriageReturn && text[at] != LineFeed) ++at;
     return at;
 }
