@@ -4,6 +4,7 @@ namespace zelt {
 
 namespace {
 constexpr std::size_t FlushThreshold = 1 << 16;
+constexpr std::size_t DirectWriteSize = 1 << 12;
 }
 
 bool FlushOutput(TextOutput& out)
@@ -19,6 +20,12 @@ bool FlushOutput(TextOutput& out)
 
 void Write(TextOutput& out, std::string_view text)
 {
+    // A large piece with nothing waiting before it goes to the file as it
+    // is, without a copy in the buffer.
+    if (out.file != nullptr && out.text.empty() && text.size() >= DirectWriteSize) {
+        if (!out.failed && std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) out.failed = true;
+        return;
+    }
     out.text.append(text);
     if (out.file != nullptr && out.text.size() >= FlushThreshold) {
         if (!out.failed && std::fwrite(out.text.data(), 1, out.text.size(), out.file) != out.text.size())
