@@ -14,7 +14,9 @@
 #     the floor of starting that program.
 # Then it prints the ratios to xxd, the growth from 4 KiB to 65535 bytes of
 # the time above each program's floor, and the peak memory of each run, and
-# checks them against the targets. Timings are medians of the runs.
+# checks them against the targets. Timings are medians of the runs; the
+# ratios of the fastest runs are printed too, as they suffer less from
+# other load on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -105,7 +107,7 @@ echo
 awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
   NR == FNR { split($0, f, " "); size[f[1]] = f[2]; next }
   FNR == 1 { next }
-  { median[$1] = $4 * 1000; mean[$1] = $2 * 1000; sd[$1] = $3 * 1000 }
+  { median[$1] = $4 * 1000; fastest[$1] = $7 * 1000 }
   END {
     while ((getline line < memfile) > 0) { split(line, f, " "); mem[f[1] " " f[2]] = f[3] }
     n = split(inputs, names, " ")
@@ -132,7 +134,11 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
     }
     lr = median["zeltlist worst_65535"] / median["xxd worst_65535"]
     mr = median["zeltmake worst_65535"] / median["xxd -r worst_65535"]
-    printf "\nTargets\n"
+    flr = fastest["zeltlist worst_65535"] / fastest["xxd worst_65535"]
+    fmr = fastest["zeltmake worst_65535"] / fastest["xxd -r worst_65535"]
+    printf "\nRatios of the fastest runs (less disturbed by other load on the machine):\n"
+    printf "  zeltlist / xxd %.2f, zeltmake / xxd -r %.2f on the 65535-byte worst case\n", flr, fmr
+    printf "\nTargets (medians)\n"
     printf "  zeltlist / xxd on the 65535-byte worst case <= 1.0: %.2f  %s\n", lr, lr <= 1.0 ? "holds" : "MISSED"
     printf "  zeltmake / xxd -r on its listing <= 1.0:           %.2f  %s\n", mr, mr <= 1.0 ? "holds" : "MISSED"
     printf "  growth above the floor <= 16x:                     %.1fx, %.1fx  %s\n", lg, mg, lg <= 16 && mg <= 16 ? "holds" : "MISSED"
