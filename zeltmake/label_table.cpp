@@ -1,38 +1,60 @@
 #include "label_table.hpp"
 
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
 #include "abort_assembly.hpp"
 #include "source_lines.hpp"
 
 namespace zelt {
 
-std::uint32_t NoCaseHash(std::string_view name)
-{
-    // FNV-1a over the upper-cased bytes.
-    std::uint32_t hash = 2166136261u;
-    for (char c : name) hash = (hash ^ static_cast<unsigned char>(FoldCase(c))) * 16777619u;
-    return hash;
-}
-
 namespace {
 
+constexpr std::size_t EntryBlockSize = 1024;   // entries
+constexpr std::size_t NameBlockSize = 1 << 16;  // characters
 constexpr std::size_t FirstIndexSize = 1024;
+// Name places are 32-bit numbers, entry numbers too.
+constexpr std::size_t MostNameBlocks = (std::size_t{1} << 32) / NameBlockSize;
+constexpr std::size_t MostEntries = std::numeric_limits<std::uint32_t>::max() - 1;
+
+constexpr std::uint64_t Spread = 0x9E3779B97F4A7C15ull;
+
+constexpr std::uint64_t MixIn(std::uint64_t hash, std::uint64_t word) { return (hash ^ word) * Spread; }
+
+// Lets every bit of the hash reach the low bits that choose a place: a
+// product carries its factors' high bits only upwards.
+constexpr std::uint32_t Finish(std::uint64_t hash)
+{
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 33));
+}
+
+LabelEntry& EntryAt(const LabelTable& table, std::size_t number)
+{
+    return table.entryBlocks[number / EntryBlockSize][number % EntryBlockSize];
+}
 
 // The place of `name`: the one that holds its entry, or the free place
 // where it belongs.
-std::size_t FindSlot(const LabelTable& table, std::string_view name, std::uint32_t hash)
+std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint32_t hash)
 {
     const std::size_t mask = table.index.size() - 1;
     for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
         const LabelSlot& slot = table.index[place];
         if (slot.entry == 0) return place;
-        if (slot.hash == hash && SameTextNoCase(table.entries[slot.entry - 1].name, name)) return place;
+        if (slot.hash == hash && SameTextNoCase(LabelName(table, EntryAt(table, slot.entry - 1)), name)) return place;
     }
 }
 
-void GrowIndex(LabelTable& table)
+// Places the entries anew in an index of `size` places.
+void RebuildIndex(LabelTable& table, std::size_t size)
 {
     std::vector<LabelSlot> old = std::move(table.index);
-    table.index.assign(old.empty() ? FirstIndexSize : 2 * old.size(), LabelSlot{});
+    table.index.assign(size, LabelSlot{});
     const std::size_t mask = table.index.size() - 1;
     for (const LabelSlot& slot : old) {
         if (slot.entry == 0) continue;
@@ -42,22 +64,76 @@ void GrowIndex(LabelTable& table)
     }
 }
 
+std::uint32_t StoreName(LabelTable& table, std::string_view name)
+{
+    if (table.nameBlocks.empty() || table.nameBlockUsed + name.size() > NameBlockSize) {
+        if (table.nameBlocks.size() == MostNameBlocks) throw std::length_error("too many label names");
+        table.nameBlocks.push_back(std::make_unique_for_overwrite<char[]>(NameBlockSize));
+        table.nameBlockUsed = 0;
+    }
+    const std::size_t at = (table.nameBlocks.size() - 1) * NameBlockSize + table.nameBlockUsed;
+    if (!name.empty()) std::memcpy(table.nameBlocks.back().get() + table.nameBlockUsed, name.data(), name.size());
+    table.nameBlockUsed += name.size();
+    return static_cast<std::uint32_t>(at);
+}
+
+LabelEntry& NewEntry(LabelTable& table)
+{
+    if (table.entryCount == MostEntries) throw std::length_error("too many labels");
+    if (table.entryCount % EntryBlockSize == 0)
+        table.entryBlocks.push_back(std::make_unique_for_overwrite<LabelEntry[]>(EntryBlockSize));
+    return EntryAt(table, table.entryCount++);
+}
+
 }  // namespace
+
+// Clears the bit that tells a lower-case letter from its capital, in
+// each of eight characters. Other characters lose it too ("[" meets "{"),
+// which only makes a few more names hash alike.
+constexpr std::uint64_t CaseBlind(std::uint64_t word) { return word & ~EveryByte(0x20); }
+
+std::uint32_t NoCaseHash(std::string_view name)
+{
+    // Eight characters at a time, the last eight overlapping the ones
+    // before; the length is hashed too.
+    const std::size_t size = name.size();
+    std::uint64_t hash = size;
+    if (size < sizeof(std::uint64_t)) return Finish(MixIn(hash, CaseBlind(LoadShort(name.data(), size))));
+    for (std::size_t at = 0;; at += sizeof(std::uint64_t)) {
+        if (at + sizeof(std::uint64_t) > size) at = size - sizeof(std::uint64_t);
+        hash = MixIn(hash, CaseBlind(LoadEight(name.data() + at)));
+        if (at + sizeof(std::uint64_t) == size) return Finish(hash);
+    }
+}
+
+void ReserveLabels(LabelTable& table, std::size_t count)
+{
+    std::size_t size = FirstIndexSize;
+    while (3 * size < 4 * count) size *= 2;
+    if (size > table.index.size()) RebuildIndex(table, size);
+}
+
+std::string_view LabelName(const LabelTable& table, const LabelEntry& entry)
+{
+    return {table.nameBlocks[entry.nameAt / NameBlockSize].get() + entry.nameAt % NameBlockSize, entry.nameLength};
+}
 
 LabelEntry* FindLabel(const LabelTable& table, std::string_view name)
 {
     if (table.index.empty()) return nullptr;
-    const LabelSlot& slot = table.index[FindSlot(table, name, NoCaseHash(name))];
-    return slot.entry == 0 ? nullptr : const_cast<LabelEntry*>(&table.entries[slot.entry - 1]);
+    const LabelSlot& slot = table.index[FindPlace(table, name, NoCaseHash(name))];
+    return slot.entry == 0 ? nullptr : &EntryAt(table, slot.entry - 1);
 }
 
 LabelEntry& EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out)
 {
-    if (4 * (table.entries.size() + 1) > 3 * table.index.size()) GrowIndex(table);
+    if (name.size() > ShortTextCapacity) throw std::length_error("label name longer than a line");
+    if (4 * (table.entryCount + 1) > 3 * table.index.size())
+        RebuildIndex(table, table.index.empty() ? FirstIndexSize : 2 * table.index.size());
     const std::uint32_t hash = NoCaseHash(name);
-    LabelSlot& slot = table.index[FindSlot(table, name, hash)];
+    LabelSlot& slot = table.index[FindPlace(table, name, hash)];
     if (slot.entry != 0) {
-        LabelEntry& entry = table.entries[slot.entry - 1];
+        LabelEntry& entry = EntryAt(table, slot.entry - 1);
         if (entry.value != value && entry.value != 0) {
             Write(out, "Error: duplicate label: ");
             AbortAssembly(name);
@@ -65,10 +141,9 @@ LabelEntry& EnterLabel(LabelTable& table, std::string_view name, ImageOffset val
         entry.value = value;
         return entry;
     }
-    LabelEntry& entry = table.entries.emplace_back();
-    entry.name.assign(name);
-    entry.value = value;
-    slot = {static_cast<std::uint32_t>(table.entries.size()), hash};
+    LabelEntry& entry = NewEntry(table);
+    entry = {StoreName(table, name), static_cast<std::uint16_t>(name.size()), value};
+    slot = {static_cast<std::uint32_t>(table.entryCount), hash};
     return entry;
 }
 

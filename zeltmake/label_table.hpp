@@ -3,11 +3,9 @@
 // name by hashing, so a source with many labels never walks a list.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,11 +14,12 @@
 
 namespace zelt {
 
+// A label takes a few bytes, as a large source has tens of thousands of
+// them: its name lies in the table's name store.
 struct LabelEntry {
-    std::string name;       // as first met, with the letter case of that line
-    ImageOffset value = 0;  // 0 while the label is only used, not defined
-    // For a program label: the event label of each slot; empty slots are none.
-    std::array<LabelEntry*, EventSlotCount> EventLabels{};
+    std::uint32_t nameAt;      // where the name starts in the name store
+    std::uint16_t nameLength;  // at most ShortTextCapacity
+    ImageOffset value;         // 0 while the label is only used, not defined
 };
 
 // Hashes names so that names equal ignoring case hash alike.
@@ -34,21 +33,32 @@ struct LabelSlot {
     std::uint32_t hash = 0;
 };
 
-// Entries never move once made (a deque keeps its elements in place), so
-// links to them stay valid for the run. The index is an open-addressed
-// table of a power-of-two size, kept at most three quarters full.
+// Entries and names are kept in blocks that never move, so links to
+// entries stay valid for the run. The index is an open-addressed table of
+// a power-of-two size, kept at most three quarters full.
 struct LabelTable {
-    std::deque<LabelEntry> entries;
+    std::vector<std::unique_ptr<LabelEntry[]>> entryBlocks;
+    std::size_t entryCount = 0;
+    std::vector<std::unique_ptr<char[]>> nameBlocks;
+    std::size_t nameBlockUsed = 0;  // characters taken in the last name block
     std::vector<LabelSlot> index;
 };
+
+// Makes the index large enough for `count` labels, so that it does not
+// grow while they are entered.
+void ReserveLabels(LabelTable& table, std::size_t count);
+
+// The name of an entry, with the letter case of the line that first named it.
+std::string_view LabelName(const LabelTable& table, const LabelEntry& entry);
 
 // The entry whose name equals `name` ignoring case, or none.
 LabelEntry* FindLabel(const LabelTable& table, std::string_view name);
 
-// The entry for `name`, made when needed. A value of 0 records a use, any
-// other value defines the label there. A value that differs from one the
-// label already has (a use of a defined label among them) stops the run
-// with the duplicate message, whose first step goes to `out`.
+// The entry for `name` (at most 255 characters), made when needed. A value
+// of 0 records a use, any other value defines the label there. A value
+// that differs from one the label already has (a use of a defined label
+// among them) stops the run with the duplicate message, whose first step
+// goes to `out`.
 LabelEntry& EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out);
 
 }  // namespace zelt

@@ -8,6 +8,55 @@ namespace zelt {
 
 namespace {
 
+void PutStep(std::vector<std::uint8_t>& steps, std::uint64_t step)
+{
+    for (; step >= 0x80; step >>= 7) steps.push_back(static_cast<std::uint8_t>(step | 0x80));
+    steps.push_back(static_cast<std::uint8_t>(step));
+}
+
+std::uint64_t TakeStep(const std::vector<std::uint8_t>& steps, std::size_t& at)
+{
+    std::uint64_t step = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = steps[at++];
+        step |= std::uint64_t{byte & 0x7Fu} << shift;
+        if (byte < 0x80) return step;
+    }
+}
+
+const EventLabels NoEventLabels{};
+
+}  // namespace
+
+void NoteInstructionLine(InstructionLines& lines, const InstructionLine& line)
+{
+    PutStep(lines.steps, line.offset - lines.lastOffset);
+    PutStep(lines.steps, line.lineNumber - lines.lastLineNumber);
+    lines.lastOffset = line.offset;
+    lines.lastLineNumber = line.lineNumber;
+}
+
+bool NextInstructionLine(const InstructionLines& lines, std::size_t& at, InstructionLine& line)
+{
+    if (at == lines.steps.size()) return false;
+    line.offset += TakeStep(lines.steps, at);
+    line.lineNumber += TakeStep(lines.steps, at);
+    return true;
+}
+
+const EventLabels& EventLabelsOf(const SourceLayout& layout, const LabelEntry& program)
+{
+    const auto found = layout.ProgramEventLabels.find(&program);
+    return found == layout.ProgramEventLabels.end() ? NoEventLabels : found->second;
+}
+
+namespace {
+
+// A listing holds about one label for every 40 characters; expecting one
+// for every 64 gives the index its final size for a listing, without
+// making it large for a source that holds much else.
+constexpr std::uint64_t CharactersPerLabel = 64;
+
 enum class SectionState { BeforeUnits, InUnits, InPrograms, InEvents };
 
 struct PassOne {
@@ -80,9 +129,6 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
         if (SameTextNoCase(FirstWordTail(line), "EVENTS")) {
             pass.state = SectionState::InEvents;
             layout.EventsStart = CurrentAddress(layout);
-            // Every instruction takes a byte at least, so this is room for
-            // all of them; only the part that fills is ever touched.
-            layout.InstructionLines.reserve(MaxImageSize - layout.AddressCounter + 1);
         } else {
             pass.CurrentProgram = &EnterLabel(layout.Labels, FirstWordTail(line), CurrentAddress(layout), pass.out);
         }
@@ -95,7 +141,7 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
     if (!slot.valid || slot.value < 0 || slot.value >= EventSlotCount) AbortAssembly("Error: invalid event number.");
     const std::string_view label = SecondWord(line);
     if (label.empty()) AbortAssembly("Error: missing event label.");
-    pass.CurrentProgram->EventLabels[slot.value] = &EnterLabel(layout.Labels, label, 0, pass.out);
+    layout.ProgramEventLabels[pass.CurrentProgram][slot.value] = &EnterLabel(layout.Labels, label, 0, pass.out);
     AddToAddress(layout, 2);
 }
 
@@ -106,7 +152,7 @@ void HandleEventsLine(PassOne& pass, std::string_view line, const InstructionLin
         return;
     }
     AddToAddress(pass.layout, InstructionLength(LookupCommand(line)));
-    pass.layout.InstructionLines.push_back(where);
+    NoteInstructionLine(pass.layout.Instructions, where);
 }
 
 }  // namespace
@@ -114,8 +160,9 @@ void HandleEventsLine(PassOne& pass, std::string_view line, const InstructionLin
 void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     PassOne pass{layout, out};
+    ReserveLabels(layout.Labels, static_cast<std::size_t>(source.textSize / CharactersPerLabel));
     while (!AtEndOfSource(source)) {
-        const InstructionLine where{source.position, source.LineNumber + 1};
+        const InstructionLine where{TextOffset(source), source.LineNumber + 1};
         ReadSourceLine(source);
         const std::string_view line = source.SourceLine;
         if (line.empty()) continue;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "label_table.hpp"
@@ -15,22 +16,46 @@
 
 namespace zelt {
 
-// Where an instruction line of the EVENTS section starts in the source.
-struct InstructionLine {
-    std::size_t position;
-    std::uint64_t lineNumber;
+// The event label of each slot of a program; empty slots are none.
+using EventLabels = std::array<LabelEntry*, EventSlotCount>;
+
+// Where the instruction lines of the EVENTS section start, so that pass 2
+// reads these again and no other line of that section. Each is kept as a
+// step from the one before, in characters of the text and in lines; the
+// steps are small, so each number takes only the bytes it needs (seven
+// bits a byte, the top bit set on every byte but its last).
+struct InstructionLines {
+    std::vector<std::uint8_t> steps;
+    std::uint64_t lastOffset = 0;
+    std::uint64_t lastLineNumber = 0;
 };
+
+// One instruction line, as pass 2 walks them.
+struct InstructionLine {
+    std::uint64_t offset = 0;
+    std::uint64_t lineNumber = 0;
+};
+
+void NoteInstructionLine(InstructionLines& lines, const InstructionLine& line);
+// Moves `line` on to the next instruction line behind the step at `at`,
+// which it advances; false when there is none.
+bool NextInstructionLine(const InstructionLines& lines, std::size_t& at, InstructionLine& line);
 
 // What pass 1 learns and pass 2 writes into the image.
 struct SourceLayout {
     LabelTable Labels;
     std::array<LabelEntry*, UnitCount> UnitProgramLabels{};  // none until the unit's line
-    ImageOffset EventsStart = 0;                             // 0 until "EVENTS:"
-    std::size_t AddressCounter = 0;                          // the size of the image so far
-    // Every instruction line behind "EVENTS:", in source order: pass 2
-    // reads these again and no other line of that section.
-    std::vector<InstructionLine> InstructionLines;
+    // The event labels of every program label that event lines follow;
+    // kept beside the label table, as few labels are programs.
+    std::unordered_map<const LabelEntry*, EventLabels> ProgramEventLabels;
+    ImageOffset EventsStart = 0;     // 0 until "EVENTS:"
+    std::size_t AddressCounter = 0;  // the size of the image so far
+    InstructionLines Instructions;
 };
+
+// The event labels of a program label; all none when no event line
+// followed it.
+const EventLabels& EventLabelsOf(const SourceLayout& layout, const LabelEntry& program);
 
 // Reads `source` from its current position to its end into `layout`; stops
 // the run on the first error, writing a message's first step to `out`.

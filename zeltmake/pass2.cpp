@@ -41,10 +41,10 @@ void WriteHeaderWords(std::vector<std::uint8_t>& image)
 }
 
 // The leading run of filled event slots.
-int CountEvents(const LabelEntry& program)
+int CountEvents(const EventLabels& events)
 {
     int count = 0;
-    while (count < EventSlotCount && program.EventLabels[count] != nullptr) ++count;
+    while (count < EventSlotCount && events[count] != nullptr) ++count;
     return count;
 }
 
@@ -54,7 +54,8 @@ void WritePrograms(const SourceLayout& layout, std::vector<std::uint8_t>& image,
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelEntry& program = *layout.UnitProgramLabels[unit];
-        const int count = CountEvents(program);
+        const EventLabels& events = EventLabelsOf(layout, program);
+        const int count = CountEvents(events);
         if (count != EventCounts[unit]) {
             WriteLine(out, "Error: Wrong number of events for unit " + std::to_string(unit) + ".");
             WriteLine(out, std::to_string(EventCounts[unit]) + " events were expected, but " + std::to_string(count) +
@@ -62,7 +63,7 @@ void WritePrograms(const SourceLayout& layout, std::vector<std::uint8_t>& image,
             AbortAssembly("");
         }
         for (int slot = 0; slot < count; ++slot)
-            PutWord(image, program.value + 2 * static_cast<std::size_t>(slot), program.EventLabels[slot]->value);
+            PutWord(image, program.value + 2 * static_cast<std::size_t>(slot), events[slot]->value);
     }
 }
 
@@ -127,8 +128,12 @@ std::size_t WriteInstruction(const SourceLayout& layout, std::string_view line, 
 void WriteInstructions(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image)
 {
     std::size_t offset = layout.EventsStart;
-    for (const InstructionLine& where : layout.InstructionLines) {
-        source.position = where.position;
+    // The instructions end where pass 1 counted them to.
+    if (!layout.Instructions.steps.empty()) MakeRoom(image, layout.AddressCounter);
+    std::size_t step = 0;
+    InstructionLine where;
+    while (NextInstructionLine(layout.Instructions, step, where)) {
+        SkipToOffset(source, where.offset);
         source.LineNumber = where.lineNumber - 1;
         ReadSourceLine(source);
         offset = WriteInstruction(layout, source.SourceLine, image, offset);
@@ -141,10 +146,11 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
 {
     source.LineNumber = 0;
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
-        const LabelEntry& program = *layout.UnitProgramLabels[unit];
+        const EventLabels& events = EventLabelsOf(layout, *layout.UnitProgramLabels[unit]);
         for (int slot = 0; slot < EventCounts[unit]; ++slot) {
-            const LabelEntry& event = *program.EventLabels[slot];
-            if (event.value == 0) AbortAssembly("Error: Label " + event.name + " has zero value.");
+            const LabelEntry& event = *events[slot];
+            if (event.value == 0)
+                AbortAssembly("Error: Label " + std::string(LabelName(layout.Labels, event)) + " has zero value.");
         }
     }
 }

@@ -1,7 +1,6 @@
 #include "source_lines.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -16,7 +15,23 @@ constexpr char LineFeed = 10;
 constexpr char EndOfText = 26;  // Ctrl-Z
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// A source file is read in pieces of this size.
+constexpr std::size_t PieceSize = 1 << 16;
+constexpr std::uint16_t NoColon = 0xFFFF;
+
+// What a character does to a line being normalised. A word runs over
+// ordinary characters and colons; Stop is a comment or a line end.
+enum class CharKind : std::uint8_t { Ordinary, Colon, Blank, Stop };
+
+constexpr auto CharKinds = [] {
+    std::array<CharKind, 256> kinds{};
+    kinds[' '] = kinds['\t'] = CharKind::Blank;
+    kinds[':'] = CharKind::Colon;
+    kinds[';'] = kinds[CarriageReturn] = kinds[LineFeed] = CharKind::Stop;
+    return kinds;
+}();
+
+constexpr CharKind KindOf(char c) { return CharKinds[static_cast<unsigned char>(c)]; }
 
 // The value of a hexadecimal digit, or -1.
 constexpr int DigitValue(char c, int base)
@@ -27,150 +42,382 @@ constexpr int DigitValue(char c, int base)
     return -1;
 }
 
-// The characters that end a word: blank, tab, and NUL, which also follows
-// the last character of every std::string and so stops a scan at its end.
-constexpr auto EndsWord = [] {
-    std::array<bool, 256> ends{};
-    ends[' '] = ends['\t'] = ends['\0'] = true;
-    return ends;
-}();
+// Masks of eight characters: a byte of the result has its top bit set
+// where the character meets the test. ZeroBytes and the other exact forms
+// hold for every character. The quick forms hold for the first character
+// in the text that meets the test, the only one their callers use: a
+// borrow runs from it towards the characters behind it, which lie in the
+// higher bytes only where the platform is little-endian.
+constexpr std::uint64_t TopBits = EveryByte(0x80);
+constexpr bool LittleEndian = std::endian::native == std::endian::little;
 
-// Eight characters at once: a byte of the result has its top bit set where
-// the byte of `word` equals `c` (exactly for the first such byte, which is
-// the only one used).
-constexpr std::uint64_t EveryByte(std::uint8_t c) { return 0x0101010101010101ull * c; }
+constexpr std::uint64_t ZeroBytes(std::uint64_t word)
+{
+    return ~(((word & EveryByte(0x7F)) + EveryByte(0x7F)) | word) & TopBits;
+}
 
 constexpr std::uint64_t BytesEqualTo(std::uint64_t word, std::uint8_t c)
 {
     const std::uint64_t differs = word ^ EveryByte(c);
-    return (differs - EveryByte(1)) & ~differs & EveryByte(0x80);
+    if constexpr (LittleEndian) return (differs - EveryByte(1)) & ~differs & TopBits;
+    return ZeroBytes(differs);
 }
 
-// The end of the word that starts at `at`: a NUL inside the line belongs
-// to the word.
-std::size_t WordEnd(const char* text, std::size_t at, std::size_t size)
+// For `c` up to 0x80.
+constexpr std::uint64_t BytesBelow(std::uint64_t word, std::uint8_t c)
 {
-    for (;;) {
-        while (!EndsWord[static_cast<unsigned char>(text[at])]) ++at;
-        if (text[at] != '\0' || at == size) return at;
-        ++at;
-    }
+    if constexpr (LittleEndian) return (word - EveryByte(c)) & ~word & TopBits;
+    return ~(((word & EveryByte(0x7F)) + EveryByte(static_cast<std::uint8_t>(0x80 - c))) | word) & TopBits;
 }
 
-// Drops a first blank or tab and turns each further run of them into one
-// blank; a run at the end is dropped. Works word by word, in place.
-void CollapseBlanks(std::string& line)
+// The place among the eight characters of the first one marked in `mask`.
+constexpr std::size_t FirstMarked(std::uint64_t mask)
 {
-    char* text = line.data();
-    const std::size_t size = line.size();
-    std::size_t kept = 0;
-    std::size_t at = 0;
-    for (;;) {
-        while (at < size && IsBlank(text[at])) ++at;
-        if (at == size) break;
-        if (kept > 0) text[kept++] = ' ';
-        const std::size_t end = WordEnd(text, at, size);
-        if (kept != at) std::memmove(text + kept, text + at, end - at);
-        kept += end - at;
-        at = end;
-    }
-    line.resize(kept);
+    return static_cast<std::size_t>(LittleEndian ? std::countr_zero(mask) : std::countl_zero(mask)) / 8;
 }
+
+bool IsLineEnd(char c) { return c == CarriageReturn || c == LineFeed; }
+
+bool IsLineEndAt(std::string_view text, std::size_t at) { return at < text.size() && IsLineEnd(text[at]); }
+
+// Every text walked here ends in the window of the reader or in a copy,
+// and a line feed stands right behind it: so a walk stops at the end of
+// the text as at a line end, without counting.
+void MarkEnd(char* end) { *end = LineFeed; }
 
 // The first carriage return or line feed at or after `at`, or the end of
-// the text; looked for eight characters at a time, as the reader spends
-// most of its time here.
+// the text; looked for eight characters at a time, as comments and
+// overlong lines are passed over here.
 std::size_t FindLineEnd(std::string_view text, std::size_t at)
 {
-    constexpr std::size_t Step = sizeof(std::uint64_t);
-    while (at + Step <= text.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, Step);
+    for (;; at += sizeof(std::uint64_t)) {
+        const std::uint64_t word = LoadEight(text.data() + at);
         const std::uint64_t ends = BytesEqualTo(word, CarriageReturn) | BytesEqualTo(word, LineFeed);
-        if (ends != 0) {
-            if constexpr (std::endian::native == std::endian::little)
-                return at + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
-            break;  // the byte loop below finds it
-        }
-        at += Step;
+        if (ends != 0) return std::min(at + FirstMarked(ends), text.size());
     }
-    while (at < text.size() && text[at] != CarriageReturn && text[at] != LineFeed) ++at;
+}
+
+// What one walk over a line finds: the normalised text stands behind the
+// first place of the buffer, which is left for the colon of a label line.
+// Small enough to be handed back in a register.
+struct LineShape {
+    std::uint16_t walked = 0;     // characters looked at: up to a comment, a line end or the end
+    std::uint16_t size = 0;       // characters of the normalised text
+    std::uint16_t colon = NoColon;  // the place of its first colon
+    bool blanks = false;          // it holds a blank
+};
+
+// The first character at or after `at` that is no blank or tab, or a
+// place at or behind `limit` when the blanks reach it.
+const char* SkipBlanks(const char* at, const char* limit)
+{
+    if (KindOf(*at) != CharKind::Blank) return at;  // most runs are empty
+    if (KindOf(at[1]) != CharKind::Blank) return at + 1;
+    // Longer runs pad a command name with blanks; a tab among them is
+    // passed one at a time.
+    while (at < limit) {
+        const std::uint64_t word = LoadEight(at);
+        if (word == EveryByte(' ')) {
+            at += sizeof(std::uint64_t);
+            continue;
+        }
+        at += FirstMarked(~ZeroBytes(word ^ EveryByte(' ')) & TopBits);
+        if (*at != '\t') return at;
+        ++at;
+    }
     return at;
+}
+
+// Copies the characters from `at` that surely belong to a word: all but
+// blanks and other control characters, ":" and ";". Eight are copied at a
+// time, so up to seven more land behind the run. Gives the run's length,
+// which reaches `limit` or passes it when the run does.
+std::size_t CopyWordRun(const char* at, const char* limit, char* out)
+{
+    std::size_t copied = 0;
+    for (; at + copied < limit; copied += sizeof(std::uint64_t)) {
+        const std::uint64_t word = LoadEight(at + copied);
+        std::memcpy(out + copied, &word, sizeof word);
+        const std::uint64_t stops = BytesBelow(word, '!') | BytesEqualTo(word | EveryByte(1), ';');
+        if (stops != 0) return copied + FirstMarked(stops);
+    }
+    return copied;
+}
+
+// Steps 1 to 4 of normalising in one walk over the first 255 characters of
+// the text at `at`: words are copied, each run of blanks and tabs between
+// two words becomes one blank, and the walk ends at a comment, which also
+// ends the line's text, or at a line end. The walk may stop only at or
+// behind the 255th character, when none of these comes first; its result
+// then is not the line's.
+LineShape WalkLine(const char* const begin, LineBuffer& buffer)
+{
+    const char* const limit = begin + ShortTextCapacity;
+    const char* at = begin;
+    char* const first = buffer.data() + 1;
+    char* out = first;
+    LineShape shape;
+    for (;;) {
+        at = SkipBlanks(at, limit);
+        if (at >= limit || KindOf(*at) == CharKind::Stop) break;
+        if (out != first) {
+            *out++ = ' ';
+            shape.blanks = true;
+        }
+        for (;;) {  // one word
+            const std::size_t run = CopyWordRun(at, limit, out);
+            at += run;
+            out += run;
+            if (at >= limit) break;
+            const CharKind kind = KindOf(*at);
+            if (kind == CharKind::Blank || kind == CharKind::Stop) break;
+            // A colon, or a control character that the quick test stopped at.
+            if (kind == CharKind::Colon && shape.colon == NoColon) shape.colon = static_cast<std::uint16_t>(out - first);
+            *out++ = *at++;
+        }
+    }
+    shape.walked = static_cast<std::uint16_t>(at - begin);
+    shape.size = static_cast<std::uint16_t>(out - first);
+    return shape;
+}
+
+// The walk over a copy of the first 255 characters of `line`, with the end
+// marked behind them: for a line that the walk in place could not finish.
+LineShape WalkCopy(std::string_view line, LineBuffer& buffer)
+{
+    std::array<char, ShortTextCapacity + SpareCharacters> copy;
+    line = line.substr(0, ShortTextCapacity);
+    std::copy(line.begin(), line.end(), copy.begin());
+    MarkEnd(copy.data() + line.size());
+    return WalkLine(copy.data(), buffer);
+}
+
+// Steps 5 to 9 of normalising: a line with a colon must be a label line,
+// which takes the leading-colon form ":Name".
+std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer)
+{
+    if (shape.colon == NoColon) return {buffer.data() + 1, shape.size};
+    if (shape.colon + 1 != shape.size) AbortAssembly("Error: no commands allowed in same line as label.");
+    // The colon goes in front of the name; the one behind it is left out.
+    buffer[0] = ':';
+    if (shape.blanks) AbortAssembly("Error: no spaces allowed in label.");
+    if (shape.size == 1) AbortAssembly("Error: invalid line.");
+    return {buffer.data(), shape.size};
+}
+
+[[noreturn]] void StopReading(SourceReader& source)
+{
+    source.LineNumber = 0;
+    AbortAssembly(source.readAgain ? "Error: Cannot reopen source file." : "Error: Cannot open source file.");
+}
+
+// Brings the next piece of the file into the buffer. The current raw line
+// moves to the front first and the unread text behind it, so that the
+// views of the current line stay valid. Ctrl-Z ends the text.
+void Refill(SourceReader& source)
+{
+    if (source.textEnded) return;
+    char* const front = source.buffer.data();
+    const std::string_view raw = source.RawLine;
+    const std::string_view unread = source.window.substr(source.position);
+    const std::uint64_t unreadOffset = TextOffset(source);
+    if (!raw.empty()) std::memmove(front, raw.data(), raw.size());
+    if (!unread.empty()) std::memmove(front + raw.size(), unread.data(), unread.size());
+    const std::size_t kept = raw.size() + unread.size();
+    const std::size_t wanted = PieceSize - kept;
+    std::size_t got = std::fread(front + kept, 1, wanted, source.file);
+    if (got < wanted) {
+        if (std::ferror(source.file)) StopReading(source);
+        source.textEnded = true;
+    }
+    if (const void* stop = std::memchr(front + kept, EndOfText, got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(stop) - (front + kept));
+        source.textEnded = true;
+    }
+    source.window = {front, kept + got};
+    MarkEnd(front + kept + got);
+    source.RawLine = {front, raw.size()};
+    source.position = raw.size();
+    source.windowBase = unreadOffset - raw.size();
+}
+
+// Makes sure that `count` characters lie ahead in the window, or all that
+// is left of the text.
+void EnsureAhead(SourceReader& source, std::size_t count)
+{
+    if (source.window.size() - source.position < count) Refill(source);
+}
+
+void StartReading(SourceReader& source)
+{
+    source.LineNumber = 0;
+    source.RawLine = {};
+    source.SourceLine = {};
+    source.position = 0;
+    if (source.file != nullptr) {
+        source.window = {};
+        source.windowBase = 0;
+        source.textEnded = false;
+        Refill(source);
+    }
+    if (source.window.starts_with(ByteOrderMark)) source.position = ByteOrderMark.size();
+}
+
+// Reads on through a line that the window holds only in part, up to its
+// line end or the end of the text.
+void SkipRestOfLine(SourceReader& source)
+{
+    while (source.position == source.window.size() && !source.textEnded) {
+        Refill(source);
+        source.position = FindLineEnd(source.window, source.position);
+    }
+}
+
+// A line ends at a carriage return, at a carriage return and line feed, or
+// at a lone line feed. The character behind a carriage return may still be
+// in the file.
+void SkipLineEnd(SourceReader& source)
+{
+    if (source.position == source.window.size()) return;  // the last line has none
+    if (source.window[source.position++] != CarriageReturn) return;
+    if (source.position == source.window.size()) Refill(source);
+    if (source.position < source.window.size() && source.window[source.position] == LineFeed) ++source.position;
+}
+
+// The rest of ReadSourceLine for a line with a comment, for an overlong
+// line, whose rest is dropped, and for a line that the window does not hold
+// to its end. Gives the walk's result for the line.
+LineShape ReadLineTheLongWay(SourceReader& source, LineShape shape)
+{
+    const std::string_view ahead = source.window.substr(source.position);
+    if (shape.walked >= ShortTextCapacity) shape = WalkCopy(ahead, source.normalized);
+    std::size_t length = shape.walked;
+    if (!IsLineEndAt(ahead, length)) length = FindLineEnd(ahead, length);
+    source.RawLine = ahead.substr(0, std::min(length, ShortTextCapacity));
+    source.position += length;
+    SkipRestOfLine(source);
+    SkipLineEnd(source);
+    return shape;
+}
+
+// The place of the first blank of a normalised line, or its size; looked
+// for eight characters at a time, the last eight overlapping the ones
+// before.
+std::size_t FirstBlank(std::string_view line)
+{
+    const std::size_t size = line.size();
+    if (size < sizeof(std::uint64_t)) {
+        std::size_t at = 0;
+        while (at < size && line[at] != ' ') ++at;
+        return at;
+    }
+    for (std::size_t at = 0;; at += sizeof(std::uint64_t)) {
+        if (at + sizeof(std::uint64_t) > size) at = size - sizeof(std::uint64_t);
+        const std::uint64_t blanks = BytesEqualTo(LoadEight(line.data() + at), ' ');
+        if (blanks != 0) return at + FirstMarked(blanks);
+        if (at + sizeof(std::uint64_t) == size) return size;
+    }
 }
 
 }  // namespace
 
-void OpenSource(SourceReader& source, std::string_view text)
+void OpenSource(SourceReader& source, std::string text)
 {
+    source.file = nullptr;
+    const std::size_t size = text.size();
+    source.textSize = size;
+    source.buffer = std::move(text);
+    source.buffer.resize(size + SpareCharacters);
     // Ctrl-Z ends the text wherever it stands, also inside a line.
-    source.text = text.substr(0, text.find(EndOfText));
-    RewindSource(source);
+    source.window = std::string_view(source.buffer).substr(0, size);
+    source.window = source.window.substr(0, source.window.find(EndOfText));
+    MarkEnd(source.buffer.data() + source.window.size());
+    source.windowBase = 0;
+    source.textEnded = true;
+    source.readAgain = false;
+    StartReading(source);
+}
+
+void OpenSourceFile(SourceReader& source, std::FILE* file)
+{
+    source.file = file;
+    source.readAgain = false;
+    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = sized ? std::ftell(file) : 0;
+    if (std::fseek(file, 0, SEEK_SET) != 0) StopReading(source);
+    source.textSize = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    source.buffer.resize(PieceSize + SpareCharacters);
+    StartReading(source);
 }
 
 void RewindSource(SourceReader& source)
 {
-    source.position = source.text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
-    source.LineNumber = 0;
-    source.RawLine.clear();
-    source.SourceLine.clear();
+    source.readAgain = true;
+    if (source.file != nullptr) {
+        if (std::fseek(source.file, 0, SEEK_SET) != 0) StopReading(source);
+        std::clearerr(source.file);
+    }
+    StartReading(source);
 }
 
-bool AtEndOfSource(const SourceReader& source)
+bool ReadMoreOfSource(SourceReader& source)
 {
-    return source.position >= source.text.size() || source.text[source.position] == EndOfText;
+    Refill(source);
+    return source.position < source.window.size();
 }
 
 void ReadSourceLine(SourceReader& source)
 {
-    const std::string_view text = source.text;
-    const std::size_t start = source.position;
-    std::size_t at = FindLineEnd(text, start);
-    // The rest of an overlong line is dropped.
-    source.RawLine.assign(text.substr(start, std::min(at - start, ShortTextCapacity)));
-    if (at < text.size() && text[at] == CarriageReturn) {
-        ++at;
-        if (at < text.size() && text[at] == LineFeed) ++at;
-    } else if (at < text.size() && text[at] == LineFeed) {
-        ++at;
+    source.RawLine = {};  // nothing of the last line is kept from here on
+    EnsureAhead(source, ShortTextCapacity + 1);
+    const std::string_view ahead = source.window.substr(source.position);
+    // The line is normalised as it is read: the walk finds the line end
+    // too, unless a comment or the 255th character stops it first.
+    LineShape shape = WalkLine(ahead.data(), source.normalized);
+    const std::size_t length = shape.walked;
+    if (length < ShortTextCapacity && IsLineEndAt(ahead, length) && length + 1 < ahead.size()) {
+        // The common line: it ends where the walk stopped, and the window
+        // holds the character behind its line end.
+        source.RawLine = ahead.substr(0, length);
+        source.position += length + (ahead[length] == CarriageReturn && ahead[length + 1] == LineFeed ? 2 : 1);
+    } else {
+        shape = ReadLineTheLongWay(source, shape);
     }
-    source.position = at;
-
     ++source.LineNumber;
-    source.SourceLine.assign(source.RawLine);
-    NormalizeLine(source.SourceLine);
+    source.SourceLine = FinishLabelForm(shape, source.normalized);
 }
 
-void NormalizeLine(std::string& line)
+void SkipToOffset(SourceReader& source, std::uint64_t offset)
 {
-    if (std::size_t comment = line.find(';'); comment != std::string::npos) line.resize(comment);
-    CollapseBlanks(line);
+    source.RawLine = {};
+    while (offset > source.windowBase + source.window.size() && !source.textEnded) {
+        source.position = source.window.size();
+        Refill(source);
+    }
+    source.position = static_cast<std::size_t>(std::min<std::uint64_t>(offset - source.windowBase, source.window.size()));
+}
 
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) return;
-    if (colon + 1 != line.size()) AbortAssembly("Error: no commands allowed in same line as label.");
-    // ":Name" in the place of "Name:".
-    std::memmove(line.data() + 1, line.data(), line.size() - 1);
-    line.front() = ':';
-    if (line.find(' ') != std::string::npos) AbortAssembly("Error: no spaces allowed in label.");
-    if (line.size() == 1) AbortAssembly("Error: invalid line.");
+std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
+{
+    return FinishLabelForm(WalkCopy(line, buffer), buffer);
 }
 
 std::string_view FirstWordTail(std::string_view line)
 {
-    const std::size_t end = std::min(line.find(' '), line.size());
+    const std::size_t end = FirstBlank(line);
     return end <= 1 ? std::string_view() : line.substr(1, end - 1);
 }
 
 std::string_view RestOfLine(std::string_view line)
 {
-    const std::size_t blank = line.find(' ');
-    return blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    const std::size_t blank = FirstBlank(line);
+    return blank == line.size() ? std::string_view() : line.substr(blank + 1);
 }
 
 std::string_view SecondWord(std::string_view line)
 {
     const std::string_view rest = RestOfLine(line);
-    return rest.substr(0, rest.find(' '));
+    return rest.substr(0, FirstBlank(rest));
 }
 
 ParsedNumber ParseNumber(std::string_view text)
@@ -199,52 +446,101 @@ ParsedNumber ParseNumber(std::string_view text)
     return {static_cast<std::int16_t>(negative ? -magnitude : magnitude), true};
 }
 
+namespace {
+
+// Eight characters of each text; names are mostly written alike, so they
+// are folded only when they differ.
+bool SameEightNoCase(std::uint64_t left, std::uint64_t right)
+{
+    return left == right || FoldEight(left) == FoldEight(right);
+}
+
+}  // namespace
+
 bool SameTextNoCase(std::string_view left, std::string_view right)
 {
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (FoldCase(left[i]) != FoldCase(right[i])) return false;
-    return true;
+    const std::size_t size = left.size();
+    if (size != right.size()) return false;
+    if (size < sizeof(std::uint64_t)) return SameEightNoCase(LoadShort(left.data(), size), LoadShort(right.data(), size));
+    // Eight characters at a time, the last eight overlapping the ones before.
+    for (std::size_t at = 0;; at += sizeof(std::uint64_t)) {
+        if (at + sizeof(std::uint64_t) > size) at = size - sizeof(std::uint64_t);
+        if (!SameEightNoCase(LoadEight(left.data() + at), LoadEight(right.data() + at))) return false;
+        if (at + sizeof(std::uint64_t) == size) return true;
+    }
 }
 
 namespace {
 
-// The command names grouped by length, each group in the order of the
-// command table (opcode by opcode, column by column), so that a word is
-// compared only with the names it could equal.
+// A command word folded to upper case and packed into numbers, so that
+// comparing it with a name takes a few comparisons.
+struct PackedWord {
+    std::uint64_t head = 0;  // characters 0 to 7
+    std::uint64_t tail = 0;  // characters 8 to 15
+    std::size_t size = 0;    // tells "GOTO" from "GOTO" and a zero character
+    friend constexpr bool operator==(const PackedWord&, const PackedWord&) = default;
+};
+
+constexpr std::uint64_t PackPart(std::string_view part)
+{
+    std::uint64_t packed = 0;
+    for (std::size_t i = 0; i < part.size(); ++i) packed |= std::uint64_t{static_cast<unsigned char>(part[i])} << (8 * i);
+    return FoldEight(packed);
+}
+
+constexpr PackedWord PackWord(std::string_view word)
+{
+    return {PackPart(word.substr(0, 8)), word.size() > 8 ? PackPart(word.substr(8)) : 0, word.size()};
+}
+
 constexpr std::size_t LongestCommandName = [] {
     std::size_t longest = 0;
     for (const auto& names : CommandNames)
         for (std::string_view name : names) longest = std::max(longest, name.size());
     return longest;
 }();
+static_assert(LongestCommandName <= 2 * sizeof(std::uint64_t), "a command name packs into two numbers");
 
-struct CommandsOfLength {
-    std::array<Opcode, OpcodeCount * CommandColumnCount> ops{};
-    std::array<std::string_view, OpcodeCount * CommandColumnCount> names{};
-    std::size_t count = 0;
+// Every command name in an open-addressed table, placed by a hash of its
+// packed form, so that a word is compared with about one name. The words
+// of one opcode's columns all give that opcode, and no two opcodes share a
+// name, so the order of the search cannot change the opcode found.
+struct CommandPlace {
+    PackedWord name;
+    Opcode op = 0;
+    bool used = false;
 };
 
-constexpr auto CommandsByLength = [] {
-    std::array<CommandsOfLength, LongestCommandName + 1> groups{};
+constexpr std::size_t CommandPlaceCount = 128;  // a power of two, well above the 48 names
+
+constexpr std::size_t CommandPlaceOf(const PackedWord& word)
+{
+    return static_cast<std::size_t>(((word.head ^ (word.tail * 31) ^ word.size) * 0x9E3779B97F4A7C15ull) >> 57);
+}
+
+constexpr auto CommandIndex = [] {
+    std::array<CommandPlace, CommandPlaceCount> places{};
     for (int op = 0; op < OpcodeCount; ++op)
         for (std::string_view name : CommandNames[op]) {
-            CommandsOfLength& group = groups[name.size()];
-            group.ops[group.count] = static_cast<Opcode>(op);
-            group.names[group.count++] = name;
+            const PackedWord packed = PackWord(name);
+            std::size_t place = CommandPlaceOf(packed);
+            while (places[place].used && places[place].name != packed) place = (place + 1) % CommandPlaceCount;
+            if (places[place].used && places[place].op != op) throw "two opcodes share a name";
+            places[place] = {packed, static_cast<Opcode>(op), true};
         }
-    return groups;
+    return places;
 }();
 
 }  // namespace
 
 Opcode LookupCommand(std::string_view line)
 {
-    const std::string_view word = line.substr(0, line.find(' '));
+    const std::string_view word = line.substr(0, FirstBlank(line));
     if (word.size() <= LongestCommandName) {
-        const CommandsOfLength& group = CommandsByLength[word.size()];
-        for (std::size_t i = 0; i < group.count; ++i)
-            if (SameTextNoCase(word, group.names[i])) return group.ops[i];
+        const PackedWord packed = PackWord(word);
+        for (std::size_t place = CommandPlaceOf(packed); CommandIndex[place].used;
+             place = (place + 1) % CommandPlaceCount)
+            if (CommandIndex[place].name == packed) return CommandIndex[place].op;
     }
     AbortAssembly("Error: Invalid command.");
 }

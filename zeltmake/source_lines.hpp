@@ -1,9 +1,12 @@
-// The assembler's reading layer: the source held in memory, read line by
-// line, each line kept as read (for error reports) and normalised (for the
-// passes), and the helpers that split a normalised line into its fields.
+// The assembler's reading layer: the source read line by line, each line
+// kept as read (for error reports) and normalised (for the passes), and the
+// helpers that split a normalised line into its fields.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -11,30 +14,71 @@
 
 namespace zelt {
 
-// The whole source text and the reading position in it. Both passes read
-// the same text from its start, so the source is read from disk once.
+// Texts are walked eight characters at a time: every buffer they are read
+// from or written to has this many spare characters behind its end.
+inline constexpr std::size_t SpareCharacters = 8;
+
+// Room for a normalised line: at most 255 characters, one more in front
+// for the colon of the leading-colon form, and the spare ones.
+using LineBuffer = std::array<char, 1 + ShortTextCapacity + SpareCharacters>;
+
+// The source and the reading position in it. A source file is read in
+// pieces into one buffer, and read again from its start for pass 2: a
+// large source held whole would cost more in fresh memory than reading it
+// twice. A text given whole is kept whole in the buffer.
 struct SourceReader {
-    std::string_view text;
-    std::size_t position = 0;
+    SourceReader() = default;
+    SourceReader(const SourceReader&) = delete;  // the views below point into the reader
+    SourceReader& operator=(const SourceReader&) = delete;
+
+    std::FILE* file = nullptr;     // none: the whole text is in `window`
+    std::string buffer;            // the text at hand and the spare characters
+    std::string_view window;       // the text at hand
+    std::size_t position = 0;      // the next character of `window`
+    std::uint64_t windowBase = 0;  // window[position] stands at windowBase + position in the text
+    bool textEnded = false;        // nothing of the text lies behind `window`
+    std::uint64_t textSize = 0;    // the size of the source, known before it is read
+    bool readAgain = false;        // this is the second reading, for pass 2
+
     std::uint64_t LineNumber = 0;  // 0: no line is current
-    std::string RawLine;           // the current line as read, at most 255 characters
-    std::string SourceLine;        // the current line after NormalizeLine
+    std::string_view RawLine;      // the current line as read, at most 255 characters
+    std::string_view SourceLine;   // the current line after NormalizeLine, in `normalized`
+    LineBuffer normalized;
 };
 
 // Puts the reader at the start of `text` (behind a UTF-8 byte-order mark)
 // with no line current.
-void OpenSource(SourceReader& source, std::string_view text);
-// Starts reading the same text again from its start.
+void OpenSource(SourceReader& source, std::string text);
+// The same for an open file, read from its start; the caller closes it.
+// Stops the run when the file cannot be read.
+void OpenSourceFile(SourceReader& source, std::FILE* file);
+// Starts reading the same source again from its start; stops the run
+// when a file cannot be read again.
 void RewindSource(SourceReader& source);
 
+// Brings more of a source file into the window, keeping the current line;
+// false when nothing is left.
+bool ReadMoreOfSource(SourceReader& source);
+
 // True when no character is left or the next one is Ctrl-Z.
-bool AtEndOfSource(const SourceReader& source);
+inline bool AtEndOfSource(SourceReader& source)
+{
+    return source.position == source.window.size() && !ReadMoreOfSource(source);
+}
 // Reads the next line into RawLine and its normalised form into SourceLine.
 void ReadSourceLine(SourceReader& source);
 
-// Drops the comment and redundant blanks and turns a label line into the
-// leading-colon form ":Name"; stops the run on a malformed label line.
-void NormalizeLine(std::string& line);
+// Where the next line starts, counted in characters from the start of the
+// text; pass 1 notes it for lines that pass 2 reads again.
+constexpr std::uint64_t TextOffset(const SourceReader& source) { return source.windowBase + source.position; }
+// Goes on to the line that starts at `offset`, at or after the current
+// position, without reading the lines before it.
+void SkipToOffset(SourceReader& source, std::uint64_t offset);
+
+// Drops the comment and redundant blanks of a line (which holds no line
+// end) and turns a label line into the leading-colon form ":Name", written
+// into `buffer`; stops the run on a malformed label line.
+std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer);
 
 constexpr bool IsLabelLine(std::string_view line) { return !line.empty() && line.front() == ':'; }
 
@@ -56,6 +100,43 @@ struct ParsedNumber {
 ParsedNumber ParseNumber(std::string_view text);
 
 constexpr char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Eight characters at once, for the loops that walk lines and compare and
+// hash names: LoadEight takes them as one number (in the platform's byte
+// order), FoldEight applies FoldCase to each of them.
+inline std::uint64_t LoadEight(const char* text)
+{
+    std::uint64_t word;
+    std::memcpy(&word, text, sizeof word);
+    return word;
+}
+// A text of fewer than eight characters as one number; two texts of one
+// length give the same number exactly when their characters are the same.
+inline std::uint64_t LoadShort(const char* text, std::size_t size)
+{
+    if (size >= 4) {  // the first four and the last four, which may overlap
+        std::uint32_t front;
+        std::uint32_t back;
+        std::memcpy(&front, text, sizeof front);
+        std::memcpy(&back, text + size - 4, sizeof back);
+        return front | std::uint64_t{back} << 32;
+    }
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < size; ++i) word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    return word;
+}
+constexpr std::uint64_t EveryByte(std::uint8_t c) { return 0x0101010101010101ull * c; }
+constexpr std::uint64_t FoldEight(std::uint64_t word)
+{
+    // A byte is a lower-case letter when its top bit is clear and its low
+    // seven bits lie in 'a'..'z'; the sums carry into the top bit of their
+    // own byte only.
+    const std::uint64_t low = word & EveryByte(0x7F);
+    const std::uint64_t fromA = low + EveryByte(0x80 - 'a');
+    const std::uint64_t pastZ = low + EveryByte(0x80 - 'z' - 1);
+    const std::uint64_t lower = fromA & ~pastZ & ~word & EveryByte(0x80);
+    return word ^ (lower >> 2);  // clears the 0x20 of each lower-case letter
+}
 
 // Equal when the letters a to z are taken as A to Z; nothing else is folded.
 bool SameTextNoCase(std::string_view left, std::string_view right);

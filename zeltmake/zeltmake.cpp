@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 
 #include "abort_assembly.hpp"
 #include "pass1.hpp"
@@ -28,10 +29,14 @@ struct UsageShown {};
     throw UsageShown{};
 }
 
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 // Everything one run builds; it outlives the passes so that an error
 // report can still name the current line.
 struct Assembly {
-    std::string sourceBytes;
+    std::unique_ptr<std::FILE, CloseFile> sourceFile;
     SourceReader Source;
     SourceLayout Layout;
     std::vector<std::uint8_t> Image;
@@ -41,27 +46,34 @@ int Stopped(const Assembly& run, const AssemblyStopped& stop, TextOutput& out)
 {
     WriteLine(out, stop.message);
     if (run.Source.LineNumber > 0)
-        WriteLine(out, "at line " + std::to_string(run.Source.LineNumber) + ": " + run.Source.RawLine);
+        WriteLine(out, "at line " + std::to_string(run.Source.LineNumber) + ": " + std::string(run.Source.RawLine));
     return 1;
 }
 
-void ReadSourceFile(const std::string& name, std::string& bytes)
+void ReadWholeFile(std::FILE* file, std::string& bytes)
 {
-    std::FILE* file = OpenFileForReading(name);
-    if (file == nullptr) AbortAssembly("Error: Cannot open source file.");
-    // Room for the whole file at once where its size is known, so that the
-    // text is not copied as it grows.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
-        std::rewind(file);
-    }
     std::array<char, 1 << 16> chunk;
     std::size_t got = 0;
     while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) bytes.append(chunk.data(), got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) AbortAssembly("Error: Cannot open source file.");
+    if (std::ferror(file) != 0) AbortAssembly("Error: Cannot open source file.");
+}
+
+// A source file that can be read from its start again is read in pieces,
+// once for each pass; one that cannot (a pipe) is read whole, once.
+void OpenSourceByName(Assembly& run, const std::string& name)
+{
+    run.sourceFile.reset(OpenFileForReading(name));
+    if (run.sourceFile == nullptr) AbortAssembly("Error: Cannot open source file.");
+    // The source is read in large pieces straight into the reader's own
+    // buffer; a buffer of the stream would only copy them once more.
+    std::setvbuf(run.sourceFile.get(), nullptr, _IONBF, 0);
+    if (std::fseek(run.sourceFile.get(), 0, SEEK_SET) == 0) {
+        OpenSourceFile(run.Source, run.sourceFile.get());
+        return;
+    }
+    std::string bytes;
+    ReadWholeFile(run.sourceFile.get(), bytes);
+    OpenSource(run.Source, std::move(bytes));
 }
 
 // The output is written beside its final name and takes that name only
@@ -95,8 +107,7 @@ void Assemble(Assembly& run, const std::vector<std::string>& args, TempFile& tem
     if (args.size() != 2) PrintUsage(out);
     const std::string& sourceName = args[0];
     const std::string& outputName = args[1];
-    ReadSourceFile(sourceName, run.sourceBytes);
-    OpenSource(run.Source, run.sourceBytes);
+    OpenSourceByName(run, sourceName);
     RunPass1(run.Source, run.Layout, out);
 
     run.Source.LineNumber = 0;
@@ -115,7 +126,7 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
 {
     Assembly run;
     try {
-        OpenSource(run.Source, sourceBytes);
+        OpenSource(run.Source, std::string(sourceBytes));
         RunPass1(run.Source, run.Layout, out);
         RunPass2(run.Source, run.Layout, run.Image, out);
         return {0, std::move(run.Image)};

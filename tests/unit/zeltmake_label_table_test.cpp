@@ -27,7 +27,7 @@ TEST(EnterLabel, UseThenDefinitionIsOneLabelNamedAsFirstWritten)
     LabelEntry& used = EnterLabel(table, "Prog_000C", 0, out);
     LabelEntry& defined = EnterLabel(table, "prog_000c", 284, out);
     EXPECT_EQ(&used, &defined);
-    EXPECT_EQ(defined.name, "Prog_000C");
+    EXPECT_EQ(LabelName(table, defined), "Prog_000C");
     EXPECT_EQ(defined.value, 284);
     EXPECT_EQ(FindLabel(table, "PROG_000C"), &defined);
     EXPECT_TRUE(out.text.empty());
@@ -39,7 +39,7 @@ TEST(EnterLabel, SameOffsetAgainIsAccepted)
     TextOutput out;
     EnterLabel(table, "Label_0130", 304, out);
     EXPECT_EQ(EnterLabel(table, "LABEL_0130", 304, out).value, 304);
-    EXPECT_EQ(EnterLabel(table, "Label_0130", 304, out).name, "Label_0130");
+    EXPECT_EQ(LabelName(table, EnterLabel(table, "Label_0130", 304, out)), "Label_0130");
 }
 
 TEST(EnterLabel, ConflictsStopWithTheNameAsWrittenNow)

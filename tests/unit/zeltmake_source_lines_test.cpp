@@ -19,7 +19,7 @@ std::vector<std::string> RawLinesOf(const std::string& text)
     std::vector<std::string> lines;
     while (!AtEndOfSource(source)) {
         ReadSourceLine(source);
-        lines.push_back(source.RawLine);
+        lines.emplace_back(source.RawLine);
         EXPECT_EQ(source.LineNumber, lines.size());
     }
     return lines;
@@ -92,9 +92,8 @@ TEST(NormalizeLine, CommentsBlanksAndLabelForm)
         {"\x01\x02 \x1B", "\x01\x02 \x1B"},
     };
     for (auto [input, expected] : cases) {
-        std::string line = input;
-        NormalizeLine(line);
-        EXPECT_EQ(line, expected) << input;
+        LineBuffer buffer;
+        EXPECT_EQ(NormalizeLine(input, buffer), expected) << input;
     }
 }
 
@@ -112,9 +111,9 @@ TEST(NormalizeLine, MalformedLabelLinesStop)
         {"  :  ; comment", "Error: invalid line."},
     };
     for (auto [input, message] : cases) {
-        std::string line = input;
+        LineBuffer buffer;
         try {
-            NormalizeLine(line);
+            NormalizeLine(input, buffer);
             ADD_FAILURE() << "accepted: " << input;
         } catch (const AssemblyStopped& stop) {
             EXPECT_EQ(stop.message, message) << input;
