@@ -16,7 +16,7 @@ constexpr std::size_t NameBlockSize = 1 << 16;  // characters
 constexpr std::size_t FirstIndexSize = 1024;
 // Name places are 32-bit numbers, entry numbers too.
 constexpr std::size_t MostNameBlocks = (std::size_t{1} << 32) / NameBlockSize;
-constexpr std::size_t MostEntries = std::numeric_limits<std::uint32_t>::max() - 1;
+constexpr std::size_t MostEntries = std::numeric_limits<std::uint32_t>::max();
 
 constexpr std::uint64_t Spread = 0x9E3779B97F4A7C15ull;
 
@@ -38,29 +38,38 @@ LabelEntry& EntryAt(const LabelTable& table, std::size_t number)
     return table.entryBlocks[number / EntryBlockSize][number % EntryBlockSize];
 }
 
+// The tag of a hash in the index: never 0, which marks a free place.
+constexpr std::uint8_t TagOf(std::uint32_t hash) { return static_cast<std::uint8_t>(hash >> 24 | 1); }
+
 // The place of `name`: the one that holds its entry, or the free place
 // where it belongs.
 std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint32_t hash)
 {
-    const std::size_t mask = table.index.size() - 1;
+    const std::size_t mask = table.tags.size() - 1;
+    const std::uint8_t tag = TagOf(hash);
     for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
-        const LabelSlot& slot = table.index[place];
-        if (slot.entry == 0) return place;
-        if (slot.hash == hash && SameTextNoCase(LabelName(table, EntryAt(table, slot.entry - 1)), name)) return place;
+        const std::uint8_t found = table.tags[place];
+        if (found == 0) return place;
+        if (found == tag && SameTextNoCase(LabelName(table, EntryAt(table, table.places[place])), name)) return place;
     }
 }
 
-// Places the entries anew in an index of `size` places.
+void Place(LabelTable& table, std::size_t place, std::uint32_t hash, std::size_t number)
+{
+    table.tags[place] = TagOf(hash);
+    table.places[place] = static_cast<std::uint32_t>(number);
+}
+
+// Places the entries anew in an index of `size` places, in the order they
+// were made.
 void RebuildIndex(LabelTable& table, std::size_t size)
 {
-    std::vector<LabelSlot> old = std::move(table.index);
-    table.index.assign(size, LabelSlot{});
-    const std::size_t mask = table.index.size() - 1;
-    for (const LabelSlot& slot : old) {
-        if (slot.entry == 0) continue;
-        std::size_t place = slot.hash & mask;
-        while (table.index[place].entry != 0) place = (place + 1) & mask;
-        table.index[place] = slot;
+    table.tags.assign(size, 0);
+    table.places.assign(size, 0);
+    for (std::size_t number = 0; number < table.entryCount; ++number) {
+        const LabelEntry& entry = EntryAt(table, number);
+        const std::uint32_t hash = NoCaseHash(LabelName(table, entry));
+        Place(table, FindPlace(table, LabelName(table, entry), hash), hash, number);
     }
 }
 
@@ -110,7 +119,7 @@ void ReserveLabels(LabelTable& table, std::size_t count)
 {
     std::size_t size = FirstIndexSize;
     while (3 * size < 4 * count) size *= 2;
-    if (size > table.index.size()) RebuildIndex(table, size);
+    if (size > table.tags.size()) RebuildIndex(table, size);
 }
 
 std::string_view LabelName(const LabelTable& table, const LabelEntry& entry)
@@ -120,20 +129,20 @@ std::string_view LabelName(const LabelTable& table, const LabelEntry& entry)
 
 LabelEntry* FindLabel(const LabelTable& table, std::string_view name)
 {
-    if (table.index.empty()) return nullptr;
-    const LabelSlot& slot = table.index[FindPlace(table, name, NoCaseHash(name))];
-    return slot.entry == 0 ? nullptr : &EntryAt(table, slot.entry - 1);
+    if (table.tags.empty()) return nullptr;
+    const std::size_t place = FindPlace(table, name, NoCaseHash(name));
+    return table.tags[place] == 0 ? nullptr : &EntryAt(table, table.places[place]);
 }
 
 LabelEntry& EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out)
 {
     if (name.size() > ShortTextCapacity) throw std::length_error("label name longer than a line");
-    if (4 * (table.entryCount + 1) > 3 * table.index.size())
-        RebuildIndex(table, table.index.empty() ? FirstIndexSize : 2 * table.index.size());
+    if (4 * (table.entryCount + 1) > 3 * table.tags.size())
+        RebuildIndex(table, table.tags.empty() ? FirstIndexSize : 2 * table.tags.size());
     const std::uint32_t hash = NoCaseHash(name);
-    LabelSlot& slot = table.index[FindPlace(table, name, hash)];
-    if (slot.entry != 0) {
-        LabelEntry& entry = EntryAt(table, slot.entry - 1);
+    const std::size_t place = FindPlace(table, name, hash);
+    if (table.tags[place] != 0) {
+        LabelEntry& entry = EntryAt(table, table.places[place]);
         if (entry.value != value && entry.value != 0) {
             Write(out, "Error: duplicate label: ");
             AbortAssembly(name);
@@ -141,9 +150,10 @@ LabelEntry& EnterLabel(LabelTable& table, std::string_view name, ImageOffset val
         entry.value = value;
         return entry;
     }
+    const std::size_t number = table.entryCount;
     LabelEntry& entry = NewEntry(table);
     entry = {StoreName(table, name), static_cast<std::uint16_t>(name.size()), value};
-    slot = {static_cast<std::uint32_t>(table.entryCount), hash};
+    Place(table, place, hash, number);
     return entry;
 }
 

@@ -25,23 +25,19 @@ struct LabelEntry {
 // Hashes names so that names equal ignoring case hash alike.
 std::uint32_t NoCaseHash(std::string_view name);
 
-// One place of the index: the number of an entry plus 1 (0 for a free
-// place) and the hash of its name, so that most places that do not match
-// are passed without looking at the entry.
-struct LabelSlot {
-    std::uint32_t entry = 0;
-    std::uint32_t hash = 0;
-};
-
 // Entries and names are kept in blocks that never move, so links to
 // entries stay valid for the run. The index is an open-addressed table of
-// a power-of-two size, kept at most three quarters full.
+// a power-of-two size, kept at most three quarters full. It is probed by
+// a one-byte tag of each place's hash (0 for a free place), which keeps
+// the part that every look-up walks small; a place's entry number is read
+// only where the tag matches.
 struct LabelTable {
     std::vector<std::unique_ptr<LabelEntry[]>> entryBlocks;
     std::size_t entryCount = 0;
     std::vector<std::unique_ptr<char[]>> nameBlocks;
     std::size_t nameBlockUsed = 0;  // characters taken in the last name block
-    std::vector<LabelSlot> index;
+    std::vector<std::uint8_t> tags;
+    std::vector<std::uint32_t> places;  // entry numbers
 };
 
 // Makes the index large enough for `count` labels, so that it does not
