@@ -404,6 +404,8 @@ std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
 
 std::string_view FirstWordTail(std::string_view line)
 {
+    // A label line holds no blank: its name is all behind the colon.
+    if (IsLabelLine(line)) return line.substr(1);
     const std::size_t end = FirstBlank(line);
     return end <= 1 ? std::string_view() : line.substr(1, end - 1);
 }
@@ -473,24 +475,21 @@ bool SameTextNoCase(std::string_view left, std::string_view right)
 namespace {
 
 // A command word folded to upper case and packed into numbers, so that
-// comparing it with a name takes a few comparisons.
+// comparing it with a name takes a few comparisons: a word of up to
+// sixteen characters as its first eight and its last eight, which may
+// overlap, a shorter one as LoadShort gives it, and its length.
 struct PackedWord {
-    std::uint64_t head = 0;  // characters 0 to 7
-    std::uint64_t tail = 0;  // characters 8 to 15
-    std::size_t size = 0;    // tells "GOTO" from "GOTO" and a zero character
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::size_t size = 0;
     friend constexpr bool operator==(const PackedWord&, const PackedWord&) = default;
 };
 
-constexpr std::uint64_t PackPart(std::string_view part)
+inline PackedWord PackWord(std::string_view word)
 {
-    std::uint64_t packed = 0;
-    for (std::size_t i = 0; i < part.size(); ++i) packed |= std::uint64_t{static_cast<unsigned char>(part[i])} << (8 * i);
-    return FoldEight(packed);
-}
-
-constexpr PackedWord PackWord(std::string_view word)
-{
-    return {PackPart(word.substr(0, 8)), word.size() > 8 ? PackPart(word.substr(8)) : 0, word.size()};
+    const std::size_t size = word.size();
+    if (size < sizeof(std::uint64_t)) return {FoldEight(LoadShort(word.data(), size)), 0, size};
+    return {FoldEight(LoadEight(word.data())), FoldEight(LoadEight(word.data() + size - sizeof(std::uint64_t))), size};
 }
 
 constexpr std::size_t LongestCommandName = [] {
@@ -501,10 +500,23 @@ constexpr std::size_t LongestCommandName = [] {
 }();
 static_assert(LongestCommandName <= 2 * sizeof(std::uint64_t), "a command name packs into two numbers");
 
+// The words of one opcode's columns all give that opcode, and no two
+// opcodes share a name, so the order in which names are tried cannot
+// change the opcode found.
+constexpr bool NoNameOfTwoOpcodes()
+{
+    for (int op = 0; op < OpcodeCount; ++op)
+        for (int other = op + 1; other < OpcodeCount; ++other)
+            for (std::string_view name : CommandNames[op])
+                for (std::string_view otherName : CommandNames[other])
+                    if (name == otherName) return false;
+    return true;
+}
+static_assert(NoNameOfTwoOpcodes());
+
 // Every command name in an open-addressed table, placed by a hash of its
-// packed form, so that a word is compared with about one name. The words
-// of one opcode's columns all give that opcode, and no two opcodes share a
-// name, so the order of the search cannot change the opcode found.
+// packed form, so that a word is compared with about one name. Built once
+// at start-up from CommandNames.
 struct CommandPlace {
     PackedWord name;
     Opcode op = 0;
@@ -518,14 +530,13 @@ constexpr std::size_t CommandPlaceOf(const PackedWord& word)
     return static_cast<std::size_t>(((word.head ^ (word.tail * 31) ^ word.size) * 0x9E3779B97F4A7C15ull) >> 57);
 }
 
-constexpr auto CommandIndex = [] {
+const auto CommandIndex = [] {
     std::array<CommandPlace, CommandPlaceCount> places{};
     for (int op = 0; op < OpcodeCount; ++op)
         for (std::string_view name : CommandNames[op]) {
             const PackedWord packed = PackWord(name);
             std::size_t place = CommandPlaceOf(packed);
             while (places[place].used && places[place].name != packed) place = (place + 1) % CommandPlaceCount;
-            if (places[place].used && places[place].op != op) throw "two opcodes share a name";
             places[place] = {packed, static_cast<Opcode>(op), true};
         }
     return places;
