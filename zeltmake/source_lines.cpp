@@ -150,7 +150,7 @@ std::size_t CopyWordRun(const char* at, const char* limit, char* out)
 // ends the line's text, or at a line end. The walk may stop only at or
 // behind the 255th character, when none of these comes first; its result
 // then is not the line's.
-LineShape WalkLine(const char* const begin, LineBuffer& buffer)
+inline LineShape WalkLine(const char* const begin, LineBuffer& buffer)
 {
     const char* const limit = begin + ShortTextCapacity;
     const char* at = begin;
