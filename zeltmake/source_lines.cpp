@@ -370,16 +370,26 @@ void ReadSourceLine(SourceReader& source)
 {
     source.RawLine = {};  // nothing of the last line is kept from here on
     EnsureAhead(source, ShortTextCapacity + 1);
-    const std::string_view ahead = source.window.substr(source.position);
+    const char* const start = source.window.data() + source.position;
+    const std::size_t ahead = source.window.size() - source.position;
+    if (IsLineEnd(*start) && ahead > 1) {
+        // An empty line, the commonest line of a listing.
+        source.RawLine = {start, 0};
+        source.position += *start == CarriageReturn && start[1] == LineFeed ? 2 : 1;
+        ++source.LineNumber;
+        source.SourceLine = {source.normalized.data() + 1, 0};
+        return;
+    }
     // The line is normalised as it is read: the walk finds the line end
     // too, unless a comment or the 255th character stops it first.
-    LineShape shape = WalkLine(ahead.data(), source.normalized);
+    LineShape shape = WalkLine(start, source.normalized);
     const std::size_t length = shape.walked;
-    if (length < ShortTextCapacity && IsLineEndAt(ahead, length) && length + 1 < ahead.size()) {
+    const char end = start[length];
+    if (length < ShortTextCapacity && length + 1 < ahead && IsLineEnd(end)) {
         // The common line: it ends where the walk stopped, and the window
         // holds the character behind its line end.
-        source.RawLine = ahead.substr(0, length);
-        source.position += length + (ahead[length] == CarriageReturn && ahead[length + 1] == LineFeed ? 2 : 1);
+        source.RawLine = {start, length};
+        source.position += length + (end == CarriageReturn && start[length + 1] == LineFeed ? 2 : 1);
     } else {
         shape = ReadLineTheLongWay(source, shape);
     }
