@@ -1,5 +1,6 @@
 #include "label_table.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -73,6 +74,21 @@ void RebuildIndex(LabelTable& table, std::size_t size)
     }
 }
 
+// Most names are eight to sixteen characters long: they are copied as
+// their first and their last eight, which may overlap.
+void CopyName(std::string_view name, char* to)
+{
+    constexpr std::size_t Eight = sizeof(std::uint64_t);
+    if (name.size() < Eight || name.size() > 2 * Eight) {
+        std::copy(name.begin(), name.end(), to);
+        return;
+    }
+    const std::uint64_t head = LoadEight(name.data());
+    const std::uint64_t tail = LoadEight(name.data() + name.size() - Eight);
+    std::memcpy(to, &head, Eight);
+    std::memcpy(to + name.size() - Eight, &tail, Eight);
+}
+
 std::uint32_t StoreName(LabelTable& table, std::string_view name)
 {
     if (table.nameBlocks.empty() || table.nameBlockUsed + name.size() > NameBlockSize) {
@@ -81,7 +97,7 @@ std::uint32_t StoreName(LabelTable& table, std::string_view name)
         table.nameBlockUsed = 0;
     }
     const std::size_t at = (table.nameBlocks.size() - 1) * NameBlockSize + table.nameBlockUsed;
-    if (!name.empty()) std::memcpy(table.nameBlocks.back().get() + table.nameBlockUsed, name.data(), name.size());
+    CopyName(name, table.nameBlocks.back().get() + table.nameBlockUsed);
     table.nameBlockUsed += name.size();
     return static_cast<std::uint32_t>(at);
 }

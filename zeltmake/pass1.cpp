@@ -8,13 +8,13 @@ namespace zelt {
 
 namespace {
 
-void PutStep(std::vector<std::uint8_t>& steps, std::uint64_t step)
+inline void PutStep(std::vector<std::uint8_t>& steps, std::uint64_t step)
 {
     for (; step >= 0x80; step >>= 7) steps.push_back(static_cast<std::uint8_t>(step | 0x80));
     steps.push_back(static_cast<std::uint8_t>(step));
 }
 
-std::uint64_t TakeStep(const std::vector<std::uint8_t>& steps, std::size_t& at)
+inline std::uint64_t TakeStep(const std::vector<std::uint8_t>& steps, std::size_t& at)
 {
     std::uint64_t step = 0;
     for (int shift = 0;; shift += 7) {
