@@ -4,7 +4,9 @@
 // time on images of any size.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,11 +23,12 @@ struct OffsetEntry {
 
 // An ordered set of offsets, each with the smallest kind it was entered with.
 // A bit per offset tells which are present, so walking the list in order
-// costs a pass over 1024 words plus one step per entry.
+// costs a pass over 1024 words plus one step per entry. A kind is read only
+// where its bit is set, after it was written, so the kinds start unset and
+// only the pages that hold entries are ever touched.
 struct OffsetList {
-    std::vector<std::uint8_t> kinds = std::vector<std::uint8_t>(OffsetSpace, NoEntry);
+    std::unique_ptr<std::uint8_t[]> kinds = std::make_unique_for_overwrite<std::uint8_t[]>(OffsetSpace);
     std::vector<std::uint64_t> present = std::vector<std::uint64_t>(OffsetSpace / 64);
-    static constexpr std::uint8_t NoEntry = 0xFF;
 };
 
 // The union of the byte ranges walked so far, and which of the walked bytes
@@ -39,23 +42,45 @@ struct ExtentList {
 // one for almost every instruction.
 
 // Enters the offset; an offset already present keeps the smaller kind.
+inline bool IsPresent(const OffsetList& list, ImageOffset offset)
+{
+    return (list.present[offset / 64] >> (offset % 64) & 1) != 0;
+}
+
 inline void InsertOffset(OffsetList& list, ImageOffset offset, LabelKind kind)
 {
     std::uint8_t& stored = list.kinds[offset];
     auto wanted = static_cast<std::uint8_t>(kind);
-    if (stored == OffsetList::NoEntry) list.present[offset / 64] |= std::uint64_t{1} << (offset % 64);
-    if (stored == OffsetList::NoEntry || wanted < stored) stored = wanted;
+    if (!IsPresent(list, offset)) {
+        list.present[offset / 64] |= std::uint64_t{1} << (offset % 64);
+        stored = wanted;
+    } else if (wanted < stored) {
+        stored = wanted;
+    }
 }
 
 inline std::optional<OffsetEntry> FindOffset(const OffsetList& list, ImageOffset offset)
 {
-    std::uint8_t stored = list.kinds[offset];
-    if (stored == OffsetList::NoEntry) return std::nullopt;
-    return OffsetEntry{offset, static_cast<LabelKind>(stored)};
+    if (!IsPresent(list, offset)) return std::nullopt;
+    return OffsetEntry{offset, static_cast<LabelKind>(list.kinds[offset])};
 }
 
 // The entries in ascending order of offset.
 std::vector<OffsetEntry> ListEntries(const OffsetList& list);
+// The entry at the smallest offset not below `from`, or none: the entries
+// in ascending order without a copy of them.
+inline std::optional<OffsetEntry> NextEntry(const OffsetList& list, std::size_t from)
+{
+    if (from >= OffsetSpace) return std::nullopt;
+    std::size_t word = from / 64;
+    std::uint64_t bits = list.present[word] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+        if (++word == list.present.size()) return std::nullopt;
+        bits = list.present[word];
+    }
+    const auto offset = static_cast<ImageOffset>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    return OffsetEntry{offset, static_cast<LabelKind>(list.kinds[offset])};
+}
 
 inline bool InsideExtent(const ExtentList& list, ImageOffset offset)
 {

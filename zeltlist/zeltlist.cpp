@@ -64,9 +64,23 @@ ImageFile ReadImageFile(const std::string& name)
         FatalError(message);
     }
     ImageFile image;
-    image.bytes.resize(MaxImageSize + 1);
-    std::size_t got = std::fread(image.bytes.data(), 1, image.bytes.size(), file);
-    image.readFailed = std::ferror(file) != 0;
+    // Up to one byte more than the largest image, which tells a file that
+    // is too large. Room for that many bytes would be zeroed and so touched
+    // in full: a file that tells its size gets room for its size first.
+    constexpr std::size_t Room = MaxImageSize + 1;
+    std::size_t first = Room;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size >= 0 && static_cast<unsigned long>(size) < Room) first = static_cast<std::size_t>(size) + 1;
+        if (std::fseek(file, 0, SEEK_SET) != 0) image.readFailed = true;
+    }
+    image.bytes.resize(first);
+    std::size_t got = std::fread(image.bytes.data(), 1, first, file);
+    if (got == first && first < Room) {  // the file holds more than it told
+        image.bytes.resize(Room);
+        got += std::fread(image.bytes.data() + got, 1, Room - got, file);
+    }
+    if (std::ferror(file) != 0) image.readFailed = true;
     std::fclose(file);
     if (got > MaxImageSize) FatalError("Error: Input file too large.");
     image.bytes.resize(got);
@@ -175,9 +189,10 @@ void PrintEventsSection(Disassembly& run)
         ScanEvent(run.image, run.Extents, run.ReferenceList, entry.Offset);
     for (const OffsetEntry& entry : eventStarts) InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
     ListingText listing(run.out);
-    for (const OffsetEntry& entry : ListEntries(run.ReferenceList)) {
+    // Walked in place: the list holds an entry for almost every third byte.
+    for (auto entry = NextEntry(run.ReferenceList, 0); entry; entry = NextEntry(run.ReferenceList, entry->Offset + 1)) {
         PrintEmptyLine(listing);
-        PrintBlock(run.image, run.ReferenceList, entry, listing);
+        PrintBlock(run.image, run.ReferenceList, *entry, listing);
     }
     FlushListingText(listing);
     WriteLine(run.out);
