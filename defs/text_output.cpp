@@ -26,6 +26,9 @@ void Write(TextOutput& out, std::string_view text)
         if (!out.failed && std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) out.failed = true;
         return;
     }
+    // Room for a whole block at once: a buffer that grew step by step would
+    // touch fresh memory for every copy it left behind.
+    if (out.file != nullptr && out.text.empty()) out.text.reserve(FlushThreshold + DirectWriteSize);
     out.text.append(text);
     if (out.file != nullptr && out.text.size() >= FlushThreshold) {
         if (!out.failed && std::fwrite(out.text.data(), 1, out.text.size(), out.file) != out.text.size())
