@@ -1,5 +1,6 @@
 #include "pass1.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "abort_assembly.hpp"
@@ -54,8 +55,11 @@ namespace {
 
 // A listing holds about one label for every 40 characters; expecting one
 // for every 64 gives the index its final size for a listing, without
-// making it large for a source that holds much else.
+// making it large for a source that holds much else. The listing of the
+// largest image holds about 22,000 labels: a larger source than that
+// lets the index grow as it fills.
 constexpr std::uint64_t CharactersPerLabel = 64;
+constexpr std::uint64_t MostLabelsExpected = 1 << 15;
 
 enum class SectionState { BeforeUnits, InUnits, InPrograms, InEvents };
 
@@ -160,7 +164,7 @@ void HandleEventsLine(PassOne& pass, std::string_view line, const InstructionLin
 void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     PassOne pass{layout, out};
-    ReserveLabels(layout.Labels, static_cast<std::size_t>(source.textSize / CharactersPerLabel));
+    ReserveLabels(layout.Labels, static_cast<std::size_t>(std::min(source.textSize / CharactersPerLabel, MostLabelsExpected)));
     while (!AtEndOfSource(source)) {
         const InstructionLine where{TextOffset(source), source.LineNumber + 1};
         ReadSourceLine(source);
