@@ -15,15 +15,6 @@ inline void PutStep(std::vector<std::uint8_t>& steps, std::uint64_t step)
     steps.push_back(static_cast<std::uint8_t>(step));
 }
 
-inline std::uint64_t TakeStep(const std::vector<std::uint8_t>& steps, std::size_t& at)
-{
-    std::uint64_t step = 0;
-    for (int shift = 0;; shift += 7) {
-        const std::uint8_t byte = steps[at++];
-        step |= std::uint64_t{byte & 0x7Fu} << shift;
-        if (byte < 0x80) return step;
-    }
-}
 
 const EventLabels NoEventLabels{};
 
@@ -35,14 +26,6 @@ void NoteInstructionLine(InstructionLines& lines, const InstructionLine& line)
     PutStep(lines.steps, line.lineNumber - lines.lastLineNumber);
     lines.lastOffset = line.offset;
     lines.lastLineNumber = line.lineNumber;
-}
-
-bool NextInstructionLine(const InstructionLines& lines, std::size_t& at, InstructionLine& line)
-{
-    if (at == lines.steps.size()) return false;
-    line.offset += TakeStep(lines.steps, at);
-    line.lineNumber += TakeStep(lines.steps, at);
-    return true;
 }
 
 const EventLabels& EventLabelsOf(const SourceLayout& layout, const LabelEntry& program)

@@ -37,9 +37,27 @@ struct InstructionLine {
 };
 
 void NoteInstructionLine(InstructionLines& lines, const InstructionLine& line);
+
+inline std::uint64_t TakeStep(const std::vector<std::uint8_t>& steps, std::size_t& at)
+{
+    std::uint64_t step = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = steps[at++];
+        step |= std::uint64_t{byte & 0x7Fu} << shift;
+        if (byte < 0x80) return step;
+    }
+}
+
 // Moves `line` on to the next instruction line behind the step at `at`,
-// which it advances; false when there is none.
-bool NextInstructionLine(const InstructionLines& lines, std::size_t& at, InstructionLine& line);
+// which it advances; false when there is none. Inline, as pass 2 takes a
+// step for every instruction.
+inline bool NextInstructionLine(const InstructionLines& lines, std::size_t& at, InstructionLine& line)
+{
+    if (at == lines.steps.size()) return false;
+    line.offset += TakeStep(lines.steps, at);
+    line.lineNumber += TakeStep(lines.steps, at);
+    return true;
+}
 
 // What pass 1 learns and pass 2 writes into the image.
 struct SourceLayout {

@@ -397,7 +397,7 @@ void ReadSourceLine(SourceReader& source)
     source.SourceLine = FinishLabelForm(shape, source.normalized);
 }
 
-void SkipToOffset(SourceReader& source, std::uint64_t offset)
+void SkipToLaterPiece(SourceReader& source, std::uint64_t offset)
 {
     source.RawLine = {};
     while (offset > source.windowBase + source.window.size() && !source.textEnded) {

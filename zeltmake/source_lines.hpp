@@ -72,8 +72,18 @@ void ReadSourceLine(SourceReader& source);
 // text; pass 1 notes it for lines that pass 2 reads again.
 constexpr std::uint64_t TextOffset(const SourceReader& source) { return source.windowBase + source.position; }
 // Goes on to the line that starts at `offset`, at or after the current
-// position, without reading the lines before it.
-void SkipToOffset(SourceReader& source, std::uint64_t offset);
+// position, without reading the lines before it; mostly it lies in the
+// window already.
+void SkipToLaterPiece(SourceReader& source, std::uint64_t offset);
+inline void SkipToOffset(SourceReader& source, std::uint64_t offset)
+{
+    if (offset - source.windowBase >= source.window.size()) {
+        SkipToLaterPiece(source, offset);
+        return;
+    }
+    source.RawLine = {};
+    source.position = static_cast<std::size_t>(offset - source.windowBase);
+}
 
 // Drops the comment and redundant blanks of a line (which holds no line
 // end) and turns a label line into the leading-colon form ":Name", written
