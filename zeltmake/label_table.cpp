@@ -16,12 +16,17 @@ constexpr std::size_t EntryBlockSize = 1024;   // entries
 constexpr std::size_t NameBlockSize = 1 << 16;  // characters
 constexpr std::size_t FirstIndexSize = 1024;
 // Name places are 32-bit numbers, entry numbers too.
-constexpr std::size_t MostNameBlocks = (std::size_t{1} << 32) / NameBlockSize;
+constexpr std::size_t MostNameBlocks = (std::uint64_t{1} << 32) / NameBlockSize;
 constexpr std::size_t MostEntries = std::numeric_limits<std::uint32_t>::max();
 
 constexpr std::uint64_t Spread = 0x9E3779B97F4A7C15ull;
 
 constexpr std::uint64_t MixIn(std::uint64_t hash, std::uint64_t word) { return (hash ^ word) * Spread; }
+
+// Clears the bit that tells a lower-case letter from its capital, in
+// each of eight characters. Other characters lose it too ("[" meets "{"),
+// which only makes a few more names hash alike.
+constexpr std::uint64_t CaseBlind(std::uint64_t word) { return word & ~EveryByte(0x20); }
 
 // Lets every bit of the hash reach the low bits that choose a place: a
 // product carries its factors' high bits only upwards.
@@ -111,11 +116,6 @@ LabelEntry& NewEntry(LabelTable& table)
 }
 
 }  // namespace
-
-// Clears the bit that tells a lower-case letter from its capital, in
-// each of eight characters. Other characters lose it too ("[" meets "{"),
-// which only makes a few more names hash alike.
-constexpr std::uint64_t CaseBlind(std::uint64_t word) { return word & ~EveryByte(0x20); }
 
 std::uint32_t NoCaseHash(std::string_view name)
 {

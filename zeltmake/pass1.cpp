@@ -15,7 +15,6 @@ inline void PutStep(std::vector<std::uint8_t>& steps, std::uint64_t step)
     steps.push_back(static_cast<std::uint8_t>(step));
 }
 
-
 const EventLabels NoEventLabels{};
 
 }  // namespace
@@ -147,7 +146,8 @@ void HandleEventsLine(PassOne& pass, std::string_view line, const InstructionLin
 void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     PassOne pass{layout, out};
-    ReserveLabels(layout.Labels, static_cast<std::size_t>(std::min(source.textSize / CharactersPerLabel, MostLabelsExpected)));
+    const std::uint64_t expected = std::min(source.textSize / CharactersPerLabel, MostLabelsExpected);
+    ReserveLabels(layout.Labels, static_cast<std::size_t>(expected));
     while (!AtEndOfSource(source)) {
         const InstructionLine where{TextOffset(source), source.LineNumber + 1};
         ReadSourceLine(source);

@@ -86,8 +86,8 @@ bool IsLineEndAt(std::string_view text, std::size_t at) { return at < text.size(
 void MarkEnd(char* end) { *end = LineFeed; }
 
 // The first carriage return or line feed at or after `at`, or the end of
-// the text; looked for eight characters at a time, as comments and
-// overlong lines are passed over here.
+// the text, where MarkEnd put a line feed; looked for eight characters at a
+// time, as comments and overlong lines are passed over here.
 std::size_t FindLineEnd(std::string_view text, std::size_t at)
 {
     for (;; at += sizeof(std::uint64_t)) {
@@ -99,12 +99,11 @@ std::size_t FindLineEnd(std::string_view text, std::size_t at)
 
 // What one walk over a line finds: the normalised text stands behind the
 // first place of the buffer, which is left for the colon of a label line.
-// Small enough to be handed back in a register.
 struct LineShape {
-    std::uint16_t walked = 0;     // characters looked at: up to a comment, a line end or the end
-    std::uint16_t size = 0;       // characters of the normalised text
+    std::uint16_t walked = 0;       // characters looked at: up to a comment, a line end or the end
+    std::uint16_t size = 0;         // characters of the normalised text
     std::uint16_t colon = NoColon;  // the place of its first colon
-    bool blanks = false;          // it holds a blank
+    bool blanks = false;            // it holds a blank
 };
 
 // The first character at or after `at` that is no blank or tab, or a

@@ -65,12 +65,14 @@ inline bool AtEndOfSource(SourceReader& source)
 {
     return source.position == source.window.size() && !ReadMoreOfSource(source);
 }
+
 // Reads the next line into RawLine and its normalised form into SourceLine.
 void ReadSourceLine(SourceReader& source);
 
 // Where the next line starts, counted in characters from the start of the
 // text; pass 1 notes it for lines that pass 2 reads again.
 constexpr std::uint64_t TextOffset(const SourceReader& source) { return source.windowBase + source.position; }
+
 // Goes on to the line that starts at `offset`, at or after the current
 // position, without reading the lines before it; mostly it lies in the
 // window already.
@@ -112,16 +114,19 @@ ParsedNumber ParseNumber(std::string_view text);
 constexpr char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Eight characters at once, for the loops that walk lines and compare and
-// hash names: LoadEight takes them as one number (in the platform's byte
-// order), FoldEight applies FoldCase to each of them.
+// hash names. LoadEight takes them as one number, in the platform's byte
+// order; LoadShort takes a text of fewer than eight characters so that two
+// texts of one length give the same number exactly when their characters
+// are the same; FoldEight applies FoldCase to each of eight characters.
+constexpr std::uint64_t EveryByte(std::uint8_t c) { return 0x0101010101010101ull * c; }
+
 inline std::uint64_t LoadEight(const char* text)
 {
     std::uint64_t word;
     std::memcpy(&word, text, sizeof word);
     return word;
 }
-// A text of fewer than eight characters as one number; two texts of one
-// length give the same number exactly when their characters are the same.
+
 inline std::uint64_t LoadShort(const char* text, std::size_t size)
 {
     if (size >= 4) {  // the first four and the last four, which may overlap
@@ -135,7 +140,7 @@ inline std::uint64_t LoadShort(const char* text, std::size_t size)
     for (std::size_t i = 0; i < size; ++i) word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     return word;
 }
-constexpr std::uint64_t EveryByte(std::uint8_t c) { return 0x0101010101010101ull * c; }
+
 constexpr std::uint64_t FoldEight(std::uint64_t word)
 {
     // A byte is a lower-case letter when its top bit is clear and its low
