@@ -76,6 +76,12 @@ void OpenSourceByName(Assembly& run, const std::string& name)
     OpenSource(run.Source, std::move(bytes));
 }
 
+void CloseSource(Assembly& run)
+{
+    run.Source.file = nullptr;
+    run.sourceFile.reset();
+}
+
 // The output is written beside its final name and takes that name only
 // when the run has succeeded, so a failed run leaves an old file as it was.
 TempFile CreateOutput(const std::string& name)
@@ -113,6 +119,9 @@ void Assemble(Assembly& run, const std::vector<std::string>& args, TempFile& tem
     run.Source.LineNumber = 0;
     temp = CreateOutput(outputName);
     RunPass2(run.Source, run.Layout, run.Image, out);
+    // The source is closed before the image takes the output name, which
+    // may be the source's own: Windows does not replace an open file.
+    CloseSource(run);
     if (!StoreOutput(temp, run.Image, outputName)) {
         run.Source.LineNumber = 0;
         AbortAssembly("Error writing output file.");
