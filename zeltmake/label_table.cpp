@@ -147,29 +147,55 @@ LabelEntry* FindLabel(const LabelTable& table, std::string_view name)
 {
     if (table.tags.empty()) return nullptr;
     const std::size_t place = FindPlace(table, name, NoCaseHash(name));
-    return table.tags[place] == 0 ? nullptr : &EntryAt(table, table.places[place]);
+    if (table.tags[place] == 0) return nullptr;
+    LabelEntry& entry = EntryAt(table, table.places[place]);
+    return entry.onlyJumpedTo ? nullptr : &entry;
 }
 
-LabelEntry& EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out)
+namespace {
+
+// The place of the entry for `name`, made as `made` when there is none.
+std::size_t PlaceOfNewOrOld(LabelTable& table, std::string_view name, const LabelEntry& made)
 {
     if (name.size() > ShortTextCapacity) throw std::length_error("label name longer than a line");
     if (4 * (table.entryCount + 1) > 3 * table.tags.size())
         RebuildIndex(table, table.tags.empty() ? FirstIndexSize : 2 * table.tags.size());
     const std::uint32_t hash = NoCaseHash(name);
     const std::size_t place = FindPlace(table, name, hash);
-    if (table.tags[place] != 0) {
-        LabelEntry& entry = EntryAt(table, table.places[place]);
-        if (entry.value != value && entry.value != 0) {
-            Write(out, "Error: duplicate label: ");
-            AbortAssembly(name);
-        }
-        entry.value = value;
-        return entry;
+    if (table.tags[place] == 0) {
+        const std::size_t number = table.entryCount;
+        LabelEntry& entry = NewEntry(table);
+        entry = made;
+        entry.nameAt = StoreName(table, name);
+        entry.nameLength = static_cast<std::uint8_t>(name.size());
+        Place(table, place, hash, number);
     }
-    const std::size_t number = table.entryCount;
-    LabelEntry& entry = NewEntry(table);
-    entry = {StoreName(table, name), static_cast<std::uint16_t>(name.size()), value};
-    Place(table, place, hash, number);
+    return place;
+}
+
+}  // namespace
+
+std::uint32_t NoteJumpTarget(LabelTable& table, std::string_view name)
+{
+    return table.places[PlaceOfNewOrOld(table, name, {0, 0, true, 0})];
+}
+
+const LabelEntry& LabelAt(const LabelTable& table, std::uint32_t number)
+{
+    return EntryAt(table, number);
+}
+
+LabelEntry& EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out)
+{
+    const std::size_t before = table.entryCount;
+    LabelEntry& entry = EntryAt(table, table.places[PlaceOfNewOrOld(table, name, {0, 0, false, value})]);
+    if (table.entryCount != before) return entry;
+    if (entry.value != value && entry.value != 0) {
+        Write(out, "Error: duplicate label: ");
+        AbortAssembly(name);
+    }
+    entry.value = value;
+    entry.onlyJumpedTo = false;
     return entry;
 }
 

@@ -15,12 +15,17 @@
 namespace zelt {
 
 // A label takes a few bytes, as a large source has tens of thousands of
-// them: its name lies in the table's name store.
+// them: its name lies in the table's name store. A name that so far only
+// GOTO lines have jumped to is kept as an entry too, so that the jumps are
+// resolved without reading their lines again; it is no label to the
+// look-ups until a line defines or uses it.
 struct LabelEntry {
-    std::uint32_t nameAt;      // where the name starts in the name store
-    std::uint16_t nameLength;  // at most ShortTextCapacity
-    ImageOffset value;         // 0 while the label is only used, not defined
+    std::uint32_t nameAt;     // where the name starts in the name store
+    std::uint8_t nameLength;  // at most ShortTextCapacity
+    bool onlyJumpedTo;        // no line but a GOTO has named it
+    ImageOffset value;        // 0 while the label is only used, not defined
 };
+static_assert(ShortTextCapacity <= 0xFF, "a name length fits in a byte");
 
 // Hashes names so that names equal ignoring case hash alike.
 std::uint32_t NoCaseHash(std::string_view name);
@@ -47,11 +52,20 @@ void ReserveLabels(LabelTable& table, std::size_t count);
 // The name of an entry, with the letter case of the line that first named it.
 std::string_view LabelName(const LabelTable& table, const LabelEntry& entry);
 
-// The entry whose name equals `name` ignoring case, or none.
+// The entry whose name equals `name` ignoring case, or none; a name that
+// only GOTO lines have jumped to is none.
 LabelEntry* FindLabel(const LabelTable& table, std::string_view name);
 
-// The entry for `name` (at most 255 characters), made when needed. A value
-// of 0 records a use, any other value defines the label there. A value
+// The number of the entry for `name` (at most 255 characters), which a
+// GOTO line jumps to; made when needed, as a name only jumped to.
+std::uint32_t NoteJumpTarget(LabelTable& table, std::string_view name);
+
+// The entry that NoteJumpTarget gave `number` for.
+const LabelEntry& LabelAt(const LabelTable& table, std::uint32_t number);
+
+// The entry for `name` (at most 255 characters), made when needed; a name
+// only jumped to becomes a label here. A value of 0 records a use, any
+// other value defines the label there. A value
 // that differs from one the label already has (a use of a defined label
 // among them) stops the run with the duplicate message, whose first step
 // goes to `out`.

@@ -1,6 +1,7 @@
 #include "pass1.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "abort_assembly.hpp"
@@ -18,6 +19,19 @@ inline void PutStep(std::vector<std::uint8_t>& steps, std::uint64_t step)
 const EventLabels NoEventLabels{};
 
 }  // namespace
+
+std::string_view TakeByteOperands(std::string_view operands, std::span<std::uint8_t> bytes)
+{
+    for (std::uint8_t& byte : bytes) {
+        if (operands.empty() || operands.front() == ',') return ParameterExpected;
+        const std::size_t comma = operands.find(',');
+        const ParsedNumber number = ParseNumber(operands.substr(0, comma));
+        if (!number.valid || number.value < 0 || number.value > 255) return "Error: parameter invalid.";
+        byte = static_cast<std::uint8_t>(number.value);
+        operands = comma == std::string_view::npos ? std::string_view() : operands.substr(comma + 1);
+    }
+    return {};
+}
 
 void NoteInstructionLine(InstructionLines& lines, const InstructionLine& line)
 {
@@ -108,13 +122,54 @@ void HandleUnitsLine(PassOne& pass, std::string_view line)
     program = &EnterLabel(pass.layout.Labels, label, 0, pass.out);
 }
 
+void StartEventsSection(PassOne& pass)
+{
+    SourceLayout& layout = pass.layout;
+    pass.state = SectionState::InEvents;
+    layout.EventsStart = CurrentAddress(layout);
+    // Room for the most that the image can hold; memory that is never
+    // written is never taken from the system.
+    const std::size_t room = MaxImageSize - layout.EventsStart;
+    layout.Code.reserve(room);
+    layout.Jumps.reserve(room / InstructionLength(GotoOpcode));
+}
+
+void NoteFault(SourceLayout& layout, std::size_t instruction, std::string_view message)
+{
+    if (layout.FaultyInstruction == NoInstruction) {
+        layout.FaultyInstruction = instruction;
+        layout.FaultMessage = message;
+    }
+}
+
+// Encodes an instruction behind the ones before it. A GOTO's target is
+// written in pass 2, once every label has its offset.
+void EncodeInstruction(SourceLayout& layout, Opcode op, std::string_view operands)
+{
+    std::vector<std::uint8_t>& code = layout.Code;
+    const std::size_t at = code.size();
+    const std::size_t length = InstructionLength(op);
+    const std::size_t instruction = layout.InstructionCount++;
+    code.resize(at + length);
+    code[at] = op;
+    if (op != GotoOpcode) {
+        const std::string_view fault = TakeByteOperands(operands, std::span(code).subspan(at + 1, length - 1));
+        if (!fault.empty()) NoteFault(layout, instruction, fault);
+    } else if (operands.empty()) {
+        NoteFault(layout, instruction, ParameterExpected);
+    } else {
+        layout.Jumps.push_back({NoteJumpTarget(layout.Labels, operands),
+                                static_cast<ImageOffset>(layout.EventsStart + at + 1),
+                                static_cast<std::uint16_t>(instruction)});
+    }
+}
+
 void HandleProgramsLine(PassOne& pass, std::string_view line)
 {
     SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
         if (SameTextNoCase(FirstWordTail(line), "EVENTS")) {
-            pass.state = SectionState::InEvents;
-            layout.EventsStart = CurrentAddress(layout);
+            StartEventsSection(pass);
         } else {
             pass.CurrentProgram = &EnterLabel(layout.Labels, FirstWordTail(line), CurrentAddress(layout), pass.out);
         }
@@ -133,12 +188,15 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
 
 void HandleEventsLine(PassOne& pass, std::string_view line, const InstructionLine& where)
 {
+    SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
-        EnterLabel(pass.layout.Labels, FirstWordTail(line), CurrentAddress(pass.layout), pass.out);
+        EnterLabel(layout.Labels, FirstWordTail(line), CurrentAddress(layout), pass.out);
         return;
     }
-    AddToAddress(pass.layout, InstructionLength(LookupCommand(line)));
-    NoteInstructionLine(pass.layout.Instructions, where);
+    const Opcode op = LookupCommand(line);
+    AddToAddress(layout, InstructionLength(op));
+    NoteInstructionLine(layout.Instructions, where);
+    EncodeInstruction(layout, op, RestOfLine(line));
 }
 
 }  // namespace

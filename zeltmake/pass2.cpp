@@ -1,6 +1,6 @@
 #include "pass2.hpp"
 
-#include <span>
+#include <algorithm>
 #include <string>
 
 #include "abort_assembly.hpp"
@@ -8,8 +8,6 @@
 namespace zelt {
 
 namespace {
-
-constexpr std::string_view ParameterExpected = "Error: parameter expected.";
 
 // The image grows to the furthest byte written, zero-filled behind its end.
 void MakeRoom(std::vector<std::uint8_t>& image, std::size_t end)
@@ -67,76 +65,48 @@ void WritePrograms(const SourceLayout& layout, std::vector<std::uint8_t>& image,
     }
 }
 
-// Reads up to and including the "EVENTS:" line, which pass 1 has already
-// found in the same text.
-void FindEventsLine(SourceReader& source)
+// Makes the instruction line that pass 1 counted as `instruction` the
+// current line again, for an error that stops the run there.
+void ReadInstructionLineAgain(SourceReader& source, const SourceLayout& layout, std::size_t instruction)
 {
-    RewindSource(source);
-    for (;;) {
-        if (AtEndOfSource(source)) {
-            source.LineNumber = 0;
-            AbortAssembly("Error: cannot find EVENTS: label.");
-        }
-        ReadSourceLine(source);
-        const std::string_view line = source.SourceLine;
-        if (IsLabelLine(line) && SameTextNoCase(FirstWordTail(line), "EVENTS")) return;
-    }
-}
-
-ImageOffset GotoTarget(const SourceLayout& layout, std::string_view operands)
-{
-    if (operands.empty()) AbortAssembly(ParameterExpected);
-    const LabelEntry* target = FindLabel(layout.Labels, operands);
-    if (target == nullptr) AbortAssembly("Error: Label " + std::string(operands) + ": not found.");
-    if (target->value == 0) AbortAssembly("Error: Label " + std::string(operands) + " has zero value.");
-    return target->value;
-}
-
-// Byte operands "a,b"; text behind the last operand the command takes is
-// ignored.
-void TakeByteOperands(std::string_view operands, std::span<std::uint8_t> bytes)
-{
-    for (std::uint8_t& byte : bytes) {
-        if (operands.empty() || operands.front() == ',') AbortAssembly(ParameterExpected);
-        const std::size_t comma = operands.find(',');
-        const ParsedNumber number = ParseNumber(operands.substr(0, comma));
-        if (!number.valid || number.value < 0 || number.value > 255) AbortAssembly("Error: parameter invalid.");
-        byte = static_cast<std::uint8_t>(number.value);
-        operands = comma == std::string_view::npos ? std::string_view() : operands.substr(comma + 1);
-    }
-}
-
-// Encodes one instruction line at `offset`; gives the offset behind it.
-std::size_t WriteInstruction(const SourceLayout& layout, std::string_view line, std::vector<std::uint8_t>& image,
-                             std::size_t offset)
-{
-    const Opcode op = LookupCommand(line);
-    const std::string_view operands = RestOfLine(line);
-    const std::size_t length = InstructionLength(op);
-    MakeRoom(image, offset + length);
-    image[offset] = op;
-    if (op == GotoOpcode) {
-        WriteWord(image, offset + 1, GotoTarget(layout, operands));
-    } else {
-        TakeByteOperands(operands, std::span<std::uint8_t>(image).subspan(offset + 1, length - 1));
-    }
-    return offset + length;
-}
-
-// The instruction lines that pass 1 found behind "EVENTS:", each read
-// again as it was then; label lines and empty lines take no bytes.
-void WriteInstructions(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image)
-{
-    std::size_t offset = layout.EventsStart;
-    // The instructions end where pass 1 counted them to.
-    if (!layout.Instructions.steps.empty()) MakeRoom(image, layout.AddressCounter);
     std::size_t step = 0;
     InstructionLine where;
-    while (NextInstructionLine(layout.Instructions, step, where)) {
-        SkipToOffset(source, where.offset);
-        source.LineNumber = where.lineNumber - 1;
-        ReadSourceLine(source);
-        offset = WriteInstruction(layout, source.SourceLine, image, offset);
+    for (std::size_t i = 0; i <= instruction; ++i) NextInstructionLine(layout.Instructions, step, where);
+    RewindSource(source);
+    SkipToOffset(source, where.offset);
+    source.LineNumber = where.lineNumber - 1;
+    ReadSourceLine(source);
+}
+
+[[noreturn]] void StopAtJump(SourceReader& source, const SourceLayout& layout, const JumpUse& jump,
+                             const LabelEntry& target)
+{
+    ReadInstructionLineAgain(source, layout, jump.instruction);
+    const std::string name(RestOfLine(source.SourceLine));
+    AbortAssembly("Error: Label " + name + (target.onlyJumpedTo ? ": not found." : " has zero value."));
+}
+
+// The instructions as pass 1 encoded them, and the target of each GOTO, in
+// the order of their lines; the first instruction that cannot be written
+// stops the run at its line.
+void WriteInstructions(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image)
+{
+    if (layout.EventsStart == 0) {
+        source.LineNumber = 0;
+        AbortAssembly("Error: cannot find EVENTS: label.");
+    }
+    if (layout.Code.empty()) return;
+    MakeRoom(image, layout.EventsStart + layout.Code.size());
+    std::copy(layout.Code.begin(), layout.Code.end(), image.begin() + layout.EventsStart);
+    for (const JumpUse& jump : layout.Jumps) {
+        if (jump.instruction > layout.FaultyInstruction) break;
+        const LabelEntry& target = LabelAt(layout.Labels, jump.label);
+        if (target.onlyJumpedTo || target.value == 0) StopAtJump(source, layout, jump, target);
+        WriteWord(image, jump.at, target.value);
+    }
+    if (layout.FaultyInstruction != NoInstruction) {
+        ReadInstructionLineAgain(source, layout, layout.FaultyInstruction);
+        AbortAssembly(layout.FaultMessage);
     }
 }
 
@@ -165,7 +135,6 @@ void RunPass2(SourceReader& source, const SourceLayout& layout, std::vector<std:
     WriteUnitTable(layout, image, out);
     WriteHeaderWords(image);
     WritePrograms(layout, image, out);
-    FindEventsLine(source);
     WriteInstructions(source, layout, image);
     CheckEventLabelsDefined(source, layout);
 }

@@ -1,6 +1,7 @@
-// Pass 2: lays the image out from what pass 1 gathered (the unit table, the
-// header words and every program's event pointers), then reads the source
-// again from its start and encodes every instruction of the EVENTS section.
+// Pass 2: lays the image out from what pass 1 gathered: the unit table, the
+// header words, every program's event pointers and the instructions of the
+// EVENTS section, whose GOTOs it points at their labels. It reads the source
+// again only for the line of an error.
 #pragma once
 
 #include <cstdint>
