@@ -10,12 +10,6 @@ namespace zelt {
 
 namespace {
 
-inline void PutStep(std::vector<std::uint8_t>& steps, std::uint64_t step)
-{
-    for (; step >= 0x80; step >>= 7) steps.push_back(static_cast<std::uint8_t>(step | 0x80));
-    steps.push_back(static_cast<std::uint8_t>(step));
-}
-
 const EventLabels NoEventLabels{};
 
 }  // namespace
@@ -31,14 +25,6 @@ std::string_view TakeByteOperands(std::string_view operands, std::span<std::uint
         operands = comma == std::string_view::npos ? std::string_view() : operands.substr(comma + 1);
     }
     return {};
-}
-
-void NoteInstructionLine(InstructionLines& lines, const InstructionLine& line)
-{
-    PutStep(lines.steps, line.offset - lines.lastOffset);
-    PutStep(lines.steps, line.lineNumber - lines.lastLineNumber);
-    lines.lastOffset = line.offset;
-    lines.lastLineNumber = line.lineNumber;
 }
 
 const EventLabels& EventLabelsOf(const SourceLayout& layout, const LabelEntry& program)
@@ -64,6 +50,7 @@ struct PassOne {
     TextOutput& out;
     SectionState state = SectionState::BeforeUnits;
     LabelEntry* CurrentProgram = nullptr;
+    std::size_t instructionCount = 0;  // in the EVENTS section so far
 };
 
 bool IsSectionLabel(std::string_view line, std::string_view name)
@@ -129,39 +116,38 @@ void StartEventsSection(PassOne& pass)
     layout.EventsStart = CurrentAddress(layout);
     // Room for the most that the image can hold; memory that is never
     // written is never taken from the system.
-    const std::size_t room = MaxImageSize - layout.EventsStart;
-    layout.Code.reserve(room);
-    layout.Jumps.reserve(room / InstructionLength(GotoOpcode));
+    layout.Image.reserve(MaxImageSize);
+    layout.JumpTargets.reserve((MaxImageSize - layout.EventsStart) / InstructionLength(GotoOpcode));
 }
 
-void NoteFault(SourceLayout& layout, std::size_t instruction, std::string_view message)
+void NoteFault(PassOne& pass, std::string_view message)
 {
+    SourceLayout& layout = pass.layout;
     if (layout.FaultyInstruction == NoInstruction) {
-        layout.FaultyInstruction = instruction;
+        layout.FaultyInstruction = pass.instructionCount;
         layout.FaultMessage = message;
     }
 }
 
-// Encodes an instruction behind the ones before it. A GOTO's target is
-// written in pass 2, once every label has its offset.
-void EncodeInstruction(SourceLayout& layout, Opcode op, std::string_view operands)
+// Encodes an instruction that ends at the address counter. A GOTO's target
+// is written in pass 2, once every label has its offset.
+void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
 {
-    std::vector<std::uint8_t>& code = layout.Code;
-    const std::size_t at = code.size();
+    SourceLayout& layout = pass.layout;
+    std::vector<std::uint8_t>& image = layout.Image;
     const std::size_t length = InstructionLength(op);
-    const std::size_t instruction = layout.InstructionCount++;
-    code.resize(at + length);
-    code[at] = op;
+    const std::size_t at = layout.AddressCounter - length;
+    image.resize(layout.AddressCounter);
+    image[at] = op;
     if (op != GotoOpcode) {
-        const std::string_view fault = TakeByteOperands(operands, std::span(code).subspan(at + 1, length - 1));
-        if (!fault.empty()) NoteFault(layout, instruction, fault);
+        const std::string_view fault = TakeByteOperands(operands, std::span(image).subspan(at + 1, length - 1));
+        if (!fault.empty()) NoteFault(pass, fault);
     } else if (operands.empty()) {
-        NoteFault(layout, instruction, ParameterExpected);
+        NoteFault(pass, ParameterExpected);
     } else {
-        layout.Jumps.push_back({NoteJumpTarget(layout.Labels, operands),
-                                static_cast<ImageOffset>(layout.EventsStart + at + 1),
-                                static_cast<std::uint16_t>(instruction)});
+        layout.JumpTargets.push_back(NoteJumpTarget(layout.Labels, operands));
     }
+    ++pass.instructionCount;
 }
 
 void HandleProgramsLine(PassOne& pass, std::string_view line)
@@ -186,7 +172,7 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
     AddToAddress(layout, 2);
 }
 
-void HandleEventsLine(PassOne& pass, std::string_view line, const InstructionLine& where)
+void HandleEventsLine(PassOne& pass, std::string_view line)
 {
     SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
@@ -195,8 +181,7 @@ void HandleEventsLine(PassOne& pass, std::string_view line, const InstructionLin
     }
     const Opcode op = LookupCommand(line);
     AddToAddress(layout, InstructionLength(op));
-    NoteInstructionLine(layout.Instructions, where);
-    EncodeInstruction(layout, op, RestOfLine(line));
+    EncodeInstruction(pass, op, RestOfLine(line));
 }
 
 }  // namespace
@@ -207,7 +192,6 @@ void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
     const std::uint64_t expected = std::min(source.textSize / CharactersPerLabel, MostLabelsExpected);
     ReserveLabels(layout.Labels, static_cast<std::size_t>(expected));
     while (!AtEndOfSource(source)) {
-        const InstructionLine where{TextOffset(source), source.LineNumber + 1};
         ReadSourceLine(source);
         const std::string_view line = source.SourceLine;
         if (line.empty()) continue;
@@ -215,7 +199,7 @@ void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
         case SectionState::BeforeUnits: HandleBeforeUnits(pass, line); break;
         case SectionState::InUnits: HandleUnitsLine(pass, line); break;
         case SectionState::InPrograms: HandleProgramsLine(pass, line); break;
-        case SectionState::InEvents: HandleEventsLine(pass, line, where); break;
+        case SectionState::InEvents: HandleEventsLine(pass, line); break;
         }
     }
 }

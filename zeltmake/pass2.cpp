@@ -65,48 +65,64 @@ void WritePrograms(const SourceLayout& layout, std::vector<std::uint8_t>& image,
     }
 }
 
-// Makes the instruction line that pass 1 counted as `instruction` the
-// current line again, for an error that stops the run there.
-void ReadInstructionLineAgain(SourceReader& source, const SourceLayout& layout, std::size_t instruction)
+// A source that ends before the line that pass 1 read has changed since.
+void ReadLineAgain(SourceReader& source)
 {
-    std::size_t step = 0;
-    InstructionLine where;
-    for (std::size_t i = 0; i <= instruction; ++i) NextInstructionLine(layout.Instructions, step, where);
-    RewindSource(source);
-    SkipToOffset(source, where.offset);
-    source.LineNumber = where.lineNumber - 1;
+    if (AtEndOfSource(source)) {
+        source.LineNumber = 0;
+        AbortAssembly("Error: Cannot reopen source file.");
+    }
     ReadSourceLine(source);
 }
 
-[[noreturn]] void StopAtJump(SourceReader& source, const SourceLayout& layout, const JumpUse& jump,
-                             const LabelEntry& target)
+bool IsEventsLine(std::string_view line) { return IsLabelLine(line) && SameTextNoCase(FirstWordTail(line), "EVENTS"); }
+
+// Reads the source again from its start up to the instruction line that
+// pass 1 counted as `instruction` in the EVENTS section, for an error that
+// stops the run at that line. Pass 1 went through the text without an
+// error, so its first "EVENTS:" line is the one that started the section.
+void ReadInstructionLineAgain(SourceReader& source, std::size_t instruction)
 {
-    ReadInstructionLineAgain(source, layout, jump.instruction);
+    RewindSource(source);
+    do ReadLineAgain(source);
+    while (!IsEventsLine(source.SourceLine));
+    std::size_t count = 0;
+    for (;;) {
+        ReadLineAgain(source);
+        const std::string_view line = source.SourceLine;
+        if (!line.empty() && !IsLabelLine(line) && count++ == instruction) return;
+    }
+}
+
+[[noreturn]] void StopAtJump(SourceReader& source, std::size_t instruction, const LabelEntry& target)
+{
+    ReadInstructionLineAgain(source, instruction);
     const std::string name(RestOfLine(source.SourceLine));
     AbortAssembly("Error: Label " + name + (target.onlyJumpedTo ? ": not found." : " has zero value."));
 }
 
-// The instructions as pass 1 encoded them, and the target of each GOTO, in
-// the order of their lines; the first instruction that cannot be written
-// stops the run at its line.
-void WriteInstructions(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image)
+// Points every GOTO that pass 1 encoded at its label, in the order of
+// their lines; the first instruction that cannot be written stops the run
+// at its line.
+void WriteJumpTargets(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image)
 {
     if (layout.EventsStart == 0) {
         source.LineNumber = 0;
         AbortAssembly("Error: cannot find EVENTS: label.");
     }
-    if (layout.Code.empty()) return;
-    MakeRoom(image, layout.EventsStart + layout.Code.size());
-    std::copy(layout.Code.begin(), layout.Code.end(), image.begin() + layout.EventsStart);
-    for (const JumpUse& jump : layout.Jumps) {
-        if (jump.instruction > layout.FaultyInstruction) break;
-        const LabelEntry& target = LabelAt(layout.Labels, jump.label);
-        if (target.onlyJumpedTo || target.value == 0) StopAtJump(source, layout, jump, target);
-        WriteWord(image, jump.at, target.value);
-    }
-    if (layout.FaultyInstruction != NoInstruction) {
-        ReadInstructionLineAgain(source, layout, layout.FaultyInstruction);
-        AbortAssembly(layout.FaultMessage);
+    auto target = layout.JumpTargets.begin();
+    std::size_t instruction = 0;
+    for (std::size_t at = layout.EventsStart; at < layout.AddressCounter; at += InstructionLength(image[at])) {
+        if (instruction == layout.FaultyInstruction) {
+            ReadInstructionLineAgain(source, instruction);
+            AbortAssembly(layout.FaultMessage);
+        }
+        if (image[at] == GotoOpcode) {
+            const LabelEntry& label = LabelAt(layout.Labels, *target++);
+            if (label.onlyJumpedTo || label.value == 0) StopAtJump(source, instruction, label);
+            WriteWord(image, at + 1, label.value);
+        }
+        ++instruction;
     }
 }
 
@@ -127,15 +143,14 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
 
 }  // namespace
 
-void RunPass2(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image, TextOutput& out)
+void RunPass2(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     source.LineNumber = 0;
-    image.clear();
-    image.reserve(layout.AddressCounter);
+    std::vector<std::uint8_t>& image = layout.Image;
     WriteUnitTable(layout, image, out);
     WriteHeaderWords(image);
     WritePrograms(layout, image, out);
-    WriteInstructions(source, layout, image);
+    WriteJumpTargets(source, layout, image);
     CheckEventLabelsDefined(source, layout);
 }
 

@@ -13,9 +13,9 @@
 
 namespace zelt {
 
-// Fills `image` (empty on entry) and ends it at the furthest byte written;
-// bytes that nothing writes are zero. Stops the run on the first error,
-// writing a message's first step to `out`.
-void RunPass2(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image, TextOutput& out);
+// Completes the image that pass 1 began in `layout.Image`, which ends at
+// the furthest byte written; bytes that nothing writes are zero. Stops the
+// run on the first error, writing a message's first step to `out`.
+void RunPass2(SourceReader& source, SourceLayout& layout, TextOutput& out);
 
 }  // namespace zelt

@@ -219,7 +219,6 @@ void Refill(SourceReader& source)
     char* const front = source.buffer.data();
     const std::string_view raw = source.RawLine;
     const std::string_view unread = source.window.substr(source.position);
-    const std::uint64_t unreadOffset = TextOffset(source);
     if (!raw.empty()) std::memmove(front, raw.data(), raw.size());
     if (!unread.empty()) std::memmove(front + raw.size(), unread.data(), unread.size());
     const std::size_t kept = raw.size() + unread.size();
@@ -237,7 +236,6 @@ void Refill(SourceReader& source)
     MarkEnd(front + kept + got);
     source.RawLine = {front, raw.size()};
     source.position = raw.size();
-    source.windowBase = unreadOffset - raw.size();
 }
 
 // Makes sure that `count` characters lie ahead in the window, or all that
@@ -255,7 +253,6 @@ void StartReading(SourceReader& source)
     source.position = 0;
     if (source.file != nullptr) {
         source.window = {};
-        source.windowBase = 0;
         source.textEnded = false;
         Refill(source);
     }
@@ -331,7 +328,6 @@ void OpenSource(SourceReader& source, std::string text)
     source.window = std::string_view(source.buffer).substr(0, size);
     source.window = source.window.substr(0, source.window.find(EndOfText));
     MarkEnd(source.buffer.data() + source.window.size());
-    source.windowBase = 0;
     source.textEnded = true;
     source.readAgain = false;
     StartReading(source);
@@ -394,16 +390,6 @@ void ReadSourceLine(SourceReader& source)
     }
     ++source.LineNumber;
     source.SourceLine = FinishLabelForm(shape, source.normalized);
-}
-
-void SkipToLaterPiece(SourceReader& source, std::uint64_t offset)
-{
-    source.RawLine = {};
-    while (offset > source.windowBase + source.window.size() && !source.textEnded) {
-        source.position = source.window.size();
-        Refill(source);
-    }
-    source.position = static_cast<std::size_t>(std::min<std::uint64_t>(offset - source.windowBase, source.window.size()));
 }
 
 std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)

@@ -23,9 +23,9 @@ inline constexpr std::size_t SpareCharacters = 8;
 using LineBuffer = std::array<char, 1 + ShortTextCapacity + SpareCharacters>;
 
 // The source and the reading position in it. A source file is read in
-// pieces into one buffer, and read again from its start for pass 2: a
-// large source held whole would cost more in fresh memory than reading it
-// twice. A text given whole is kept whole in the buffer.
+// pieces into one buffer, so that a large source takes little memory, and
+// read again from its start only when an error of pass 2 must show its
+// line. A text given whole is kept whole in the buffer.
 struct SourceReader {
     SourceReader() = default;
     SourceReader(const SourceReader&) = delete;  // the views below point into the reader
@@ -35,10 +35,9 @@ struct SourceReader {
     std::string buffer;            // the text at hand and the spare characters
     std::string_view window;       // the text at hand
     std::size_t position = 0;      // the next character of `window`
-    std::uint64_t windowBase = 0;  // window[position] stands at windowBase + position in the text
     bool textEnded = false;        // nothing of the text lies behind `window`
     std::uint64_t textSize = 0;    // the size of the source, known before it is read
-    bool readAgain = false;        // this is the second reading, for pass 2
+    bool readAgain = false;        // this is the second reading, for an error of pass 2
 
     std::uint64_t LineNumber = 0;  // 0: no line is current
     std::string_view RawLine;      // the current line as read, at most 255 characters
@@ -68,24 +67,6 @@ inline bool AtEndOfSource(SourceReader& source)
 
 // Reads the next line into RawLine and its normalised form into SourceLine.
 void ReadSourceLine(SourceReader& source);
-
-// Where the next line starts, counted in characters from the start of the
-// text; pass 1 notes it for lines that pass 2 reads again.
-constexpr std::uint64_t TextOffset(const SourceReader& source) { return source.windowBase + source.position; }
-
-// Goes on to the line that starts at `offset`, at or after the current
-// position, without reading the lines before it; mostly it lies in the
-// window already.
-void SkipToLaterPiece(SourceReader& source, std::uint64_t offset);
-inline void SkipToOffset(SourceReader& source, std::uint64_t offset)
-{
-    if (offset - source.windowBase >= source.window.size()) {
-        SkipToLaterPiece(source, offset);
-        return;
-    }
-    source.RawLine = {};
-    source.position = static_cast<std::size_t>(offset - source.windowBase);
-}
 
 // Drops the comment and redundant blanks of a line (which holds no line
 // end) and turns a label line into the leading-colon form ":Name", written

@@ -38,8 +38,7 @@ struct CloseFile {
 struct Assembly {
     std::unique_ptr<std::FILE, CloseFile> sourceFile;
     SourceReader Source;
-    SourceLayout Layout;
-    std::vector<std::uint8_t> Image;
+    SourceLayout Layout;  // and the image in it
 };
 
 int Stopped(const Assembly& run, const AssemblyStopped& stop, TextOutput& out)
@@ -118,11 +117,11 @@ void Assemble(Assembly& run, const std::vector<std::string>& args, TempFile& tem
 
     run.Source.LineNumber = 0;
     temp = CreateOutput(outputName);
-    RunPass2(run.Source, run.Layout, run.Image, out);
+    RunPass2(run.Source, run.Layout, out);
     // The source is closed before the image takes the output name, which
     // may be the source's own: Windows does not replace an open file.
     CloseSource(run);
-    if (!StoreOutput(temp, run.Image, outputName)) {
+    if (!StoreOutput(temp, run.Layout.Image, outputName)) {
         run.Source.LineNumber = 0;
         AbortAssembly("Error writing output file.");
     }
@@ -137,8 +136,8 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
     try {
         OpenSource(run.Source, std::string(sourceBytes));
         RunPass1(run.Source, run.Layout, out);
-        RunPass2(run.Source, run.Layout, run.Image, out);
-        return {0, std::move(run.Image)};
+        RunPass2(run.Source, run.Layout, out);
+        return {0, std::move(run.Layout.Image)};
     } catch (const AssemblyStopped& stop) {
         return {Stopped(run, stop, out), {}};
     }
