@@ -47,31 +47,37 @@ LabelEntry& EntryAt(const LabelTable& table, std::size_t number)
 // The tag of a hash in the index: never 0, which marks a free place.
 constexpr std::uint8_t TagOf(std::uint32_t hash) { return static_cast<std::uint8_t>(hash >> 24 | 1); }
 
+std::uint8_t& TagAt(LabelTable& table, std::size_t place) { return table.index[place / 8].tags[place % 8]; }
+std::uint8_t TagAt(const LabelTable& table, std::size_t place) { return table.index[place / 8].tags[place % 8]; }
+std::uint32_t& EntryNumberAt(LabelTable& table, std::size_t place) { return table.index[place / 8].entries[place % 8]; }
+std::uint32_t EntryNumberAt(const LabelTable& table, std::size_t place) { return table.index[place / 8].entries[place % 8]; }
+
 // The place of `name`: the one that holds its entry, or the free place
 // where it belongs.
 std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint32_t hash)
 {
-    const std::size_t mask = table.tags.size() - 1;
+    const std::size_t mask = table.placeCount - 1;
     const std::uint8_t tag = TagOf(hash);
     for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
-        const std::uint8_t found = table.tags[place];
+        const std::uint8_t found = TagAt(table, place);
         if (found == 0) return place;
-        if (found == tag && SameTextNoCase(LabelName(table, EntryAt(table, table.places[place])), name)) return place;
+        if (found == tag && SameTextNoCase(LabelName(table, EntryAt(table, EntryNumberAt(table, place))), name))
+            return place;
     }
 }
 
 void Place(LabelTable& table, std::size_t place, std::uint32_t hash, std::size_t number)
 {
-    table.tags[place] = TagOf(hash);
-    table.places[place] = static_cast<std::uint32_t>(number);
+    TagAt(table, place) = TagOf(hash);
+    EntryNumberAt(table, place) = static_cast<std::uint32_t>(number);
 }
 
 // Places the entries anew in an index of `size` places, in the order they
 // were made.
 void RebuildIndex(LabelTable& table, std::size_t size)
 {
-    table.tags.assign(size, 0);
-    table.places.assign(size, 0);
+    table.index.assign(size / 8, IndexGroup{});
+    table.placeCount = size;
     for (std::size_t number = 0; number < table.entryCount; ++number) {
         const LabelEntry& entry = EntryAt(table, number);
         const std::uint32_t hash = NoCaseHash(LabelName(table, entry));
@@ -135,7 +141,7 @@ void ReserveLabels(LabelTable& table, std::size_t count)
 {
     std::size_t size = FirstIndexSize;
     while (3 * size < 4 * count) size *= 2;
-    if (size > table.tags.size()) RebuildIndex(table, size);
+    if (size > table.placeCount) RebuildIndex(table, size);
 }
 
 std::string_view LabelName(const LabelTable& table, const LabelEntry& entry)
@@ -145,10 +151,10 @@ std::string_view LabelName(const LabelTable& table, const LabelEntry& entry)
 
 LabelEntry* FindLabel(const LabelTable& table, std::string_view name)
 {
-    if (table.tags.empty()) return nullptr;
+    if (table.placeCount == 0) return nullptr;
     const std::size_t place = FindPlace(table, name, NoCaseHash(name));
-    if (table.tags[place] == 0) return nullptr;
-    LabelEntry& entry = EntryAt(table, table.places[place]);
+    if (TagAt(table, place) == 0) return nullptr;
+    LabelEntry& entry = EntryAt(table, EntryNumberAt(table, place));
     return entry.onlyJumpedTo ? nullptr : &entry;
 }
 
@@ -158,11 +164,11 @@ namespace {
 std::size_t PlaceOfNewOrOld(LabelTable& table, std::string_view name, const LabelEntry& made)
 {
     if (name.size() > ShortTextCapacity) throw std::length_error("label name longer than a line");
-    if (4 * (table.entryCount + 1) > 3 * table.tags.size())
-        RebuildIndex(table, table.tags.empty() ? FirstIndexSize : 2 * table.tags.size());
+    if (4 * (table.entryCount + 1) > 3 * table.placeCount)
+        RebuildIndex(table, table.placeCount == 0 ? FirstIndexSize : 2 * table.placeCount);
     const std::uint32_t hash = NoCaseHash(name);
     const std::size_t place = FindPlace(table, name, hash);
-    if (table.tags[place] == 0) {
+    if (TagAt(table, place) == 0) {
         const std::size_t number = table.entryCount;
         LabelEntry& entry = NewEntry(table);
         entry = made;
@@ -177,7 +183,7 @@ std::size_t PlaceOfNewOrOld(LabelTable& table, std::string_view name, const Labe
 
 std::uint32_t NoteJumpTarget(LabelTable& table, std::string_view name)
 {
-    return table.places[PlaceOfNewOrOld(table, name, {0, 0, true, 0})];
+    return EntryNumberAt(table, PlaceOfNewOrOld(table, name, {0, 0, true, 0}));
 }
 
 const LabelEntry& LabelAt(const LabelTable& table, std::uint32_t number)
@@ -188,7 +194,7 @@ const LabelEntry& LabelAt(const LabelTable& table, std::uint32_t number)
 LabelEntry& EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out)
 {
     const std::size_t before = table.entryCount;
-    LabelEntry& entry = EntryAt(table, table.places[PlaceOfNewOrOld(table, name, {0, 0, false, value})]);
+    LabelEntry& entry = EntryAt(table, EntryNumberAt(table, PlaceOfNewOrOld(table, name, {0, 0, false, value})));
     if (table.entryCount != before) return entry;
     if (entry.value != value && entry.value != 0) {
         Write(out, "Error: duplicate label: ");

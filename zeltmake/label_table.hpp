@@ -3,6 +3,7 @@
 // name by hashing, so a source with many labels never walks a list.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,19 +31,26 @@ static_assert(ShortTextCapacity <= 0xFF, "a name length fits in a byte");
 // Hashes names so that names equal ignoring case hash alike.
 std::uint32_t NoCaseHash(std::string_view name);
 
+// Eight places of the index: a one-byte tag of each place's hash (0 for a
+// free place) and its entry number, side by side, so that a probe mostly
+// reads one cache line.
+struct IndexGroup {
+    std::array<std::uint8_t, 8> tags;
+    std::array<std::uint32_t, 8> entries;
+};
+
 // Entries and names are kept in blocks that never move, so links to
 // entries stay valid for the run. The index is an open-addressed table of
-// a power-of-two size, kept at most three quarters full. It is probed by
-// a one-byte tag of each place's hash (0 for a free place), which keeps
-// the part that every look-up walks small; a place's entry number is read
-// only where the tag matches.
+// a power-of-two number of places, kept at most three quarters full. It is
+// probed by the tags; a place's entry is looked at only where the tag
+// matches.
 struct LabelTable {
     std::vector<std::unique_ptr<LabelEntry[]>> entryBlocks;
     std::size_t entryCount = 0;
     std::vector<std::unique_ptr<char[]>> nameBlocks;
     std::size_t nameBlockUsed = 0;  // characters taken in the last name block
-    std::vector<std::uint8_t> tags;
-    std::vector<std::uint32_t> places;  // entry numbers
+    std::vector<IndexGroup> index;
+    std::size_t placeCount = 0;  // eight in each group
 };
 
 // Makes the index large enough for `count` labels, so that it does not

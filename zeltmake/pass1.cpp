@@ -172,16 +172,18 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
     AddToAddress(layout, 2);
 }
 
-void HandleEventsLine(PassOne& pass, std::string_view line)
+// The reader found the first blank of the line as it read it: the command
+// word stands in front of it, the operands behind it.
+void HandleEventsLine(PassOne& pass, std::string_view line, std::size_t blank)
 {
     SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
         EnterLabel(layout.Labels, FirstWordTail(line), CurrentAddress(layout), pass.out);
         return;
     }
-    const Opcode op = LookupCommand(line);
+    const Opcode op = LookupCommandWord(line.substr(0, blank));
     AddToAddress(layout, InstructionLength(op));
-    EncodeInstruction(pass, op, RestOfLine(line));
+    EncodeInstruction(pass, op, blank == line.size() ? std::string_view() : line.substr(blank + 1));
 }
 
 }  // namespace
@@ -199,7 +201,7 @@ void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
         case SectionState::BeforeUnits: HandleBeforeUnits(pass, line); break;
         case SectionState::InUnits: HandleUnitsLine(pass, line); break;
         case SectionState::InPrograms: HandleProgramsLine(pass, line); break;
-        case SectionState::InEvents: HandleEventsLine(pass, line); break;
+        case SectionState::InEvents: HandleEventsLine(pass, line, source.FirstBlank); break;
         }
     }
 }

@@ -18,6 +18,7 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // A source file is read in pieces of this size.
 constexpr std::size_t PieceSize = 1 << 16;
 constexpr std::uint16_t NoColon = 0xFFFF;
+constexpr std::uint16_t NoBlank = 0xFFFF;
 
 // What a character does to a line being normalised. A word runs over
 // ordinary characters and colons; Stop is a comment or a line end.
@@ -103,7 +104,7 @@ struct LineShape {
     std::uint16_t walked = 0;       // characters looked at: up to a comment, a line end or the end
     std::uint16_t size = 0;         // characters of the normalised text
     std::uint16_t colon = NoColon;  // the place of its first colon
-    bool blanks = false;            // it holds a blank
+    std::uint16_t blank = NoBlank;  // the place of its first blank
 };
 
 // The first character at or after `at` that is no blank or tab, or a
@@ -160,8 +161,8 @@ inline LineShape WalkLine(const char* const begin, LineBuffer& buffer)
         at = SkipBlanks(at, limit);
         if (at >= limit || KindOf(*at) == CharKind::Stop) break;
         if (out != first) {
+            shape.blank = std::min(shape.blank, static_cast<std::uint16_t>(out - first));
             *out++ = ' ';
-            shape.blanks = true;
         }
         for (;;) {  // one word
             const std::size_t run = CopyWordRun(at, limit, out);
@@ -199,7 +200,7 @@ std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer)
     if (shape.colon + 1 != shape.size) AbortAssembly("Error: no commands allowed in same line as label.");
     // The colon goes in front of the name; the one behind it is left out.
     buffer[0] = ':';
-    if (shape.blanks) AbortAssembly("Error: no spaces allowed in label.");
+    if (shape.blank != NoBlank) AbortAssembly("Error: no spaces allowed in label.");
     if (shape.size == 1) AbortAssembly("Error: invalid line.");
     return {buffer.data(), shape.size};
 }
@@ -373,6 +374,7 @@ void ReadSourceLine(SourceReader& source)
         source.position += *start == CarriageReturn && start[1] == LineFeed ? 2 : 1;
         ++source.LineNumber;
         source.SourceLine = {source.normalized.data() + 1, 0};
+        source.FirstBlank = 0;
         return;
     }
     // The line is normalised as it is read: the walk finds the line end
@@ -390,6 +392,7 @@ void ReadSourceLine(SourceReader& source)
     }
     ++source.LineNumber;
     source.SourceLine = FinishLabelForm(shape, source.normalized);
+    source.FirstBlank = std::min<std::size_t>(shape.blank, source.SourceLine.size());
 }
 
 std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
@@ -539,9 +542,10 @@ const auto CommandIndex = [] {
 
 }  // namespace
 
-Opcode LookupCommand(std::string_view line)
+Opcode LookupCommand(std::string_view line) { return LookupCommandWord(line.substr(0, FirstBlank(line))); }
+
+Opcode LookupCommandWord(std::string_view word)
 {
-    const std::string_view word = line.substr(0, FirstBlank(line));
     if (word.size() <= LongestCommandName) {
         const PackedWord packed = PackWord(word);
         for (std::size_t place = CommandPlaceOf(packed); CommandIndex[place].used;

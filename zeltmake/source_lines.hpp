@@ -42,6 +42,7 @@ struct SourceReader {
     std::uint64_t LineNumber = 0;  // 0: no line is current
     std::string_view RawLine;      // the current line as read, at most 255 characters
     std::string_view SourceLine;   // the current line after NormalizeLine, in `normalized`
+    std::size_t FirstBlank = 0;    // the place of the first blank in SourceLine, or its size
     LineBuffer normalized;
 };
 
@@ -140,5 +141,7 @@ bool SameTextNoCase(std::string_view left, std::string_view right);
 // The opcode named by the first word of an instruction line, in any of the
 // three name columns; stops the run when the word names no command.
 Opcode LookupCommand(std::string_view line);
+// The same for the word itself.
+Opcode LookupCommandWord(std::string_view word);
 
 }  // namespace zelt
