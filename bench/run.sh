@@ -4,19 +4,20 @@
 #   bench/run.sh
 #
 # Builds the Release programs in build/bench, writes worst-case images of
-# 4 KiB, 16 KiB and 65535 bytes with bench/make_worst_case, and times in one
-# hyperfine run, side by side:
+# 4 KiB, 16 KiB and 65535 bytes with bench/make_worst_case, and times with
+# hyperfine, side by side in each of several rounds:
 #   - zeltlist on the sample image and on each worst case, against cat and
 #     xxd of the same file;
 #   - zeltmake on the listing of each of these images, against xxd -r of
 #     xxd's dump of the same image;
 #   - each program without arguments (it prints its usage text and ends):
-#     the floor of starting that program.
+#     the floor of starting that program;
+#   - zeltmake replacing an existing image, on its own.
 # Then it prints the ratios to xxd, the growth from 4 KiB to 65535 bytes of
 # the time above each program's floor, and the peak memory of each run, and
-# checks them against the targets. Timings are medians of the runs; the
-# ratios of the fastest runs are printed too, as they suffer less from
-# other load on the machine.
+# checks them against the targets. Timings are medians of the rounds'
+# medians; the ratios of the fastest runs are printed too, as they suffer
+# less from other load on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -72,20 +73,46 @@ for name in "${inputs[@]:1}"; do
 done
 
 # --- times -----------------------------------------------------------------
-commands=(-n "zeltlist floor" "$zeltlist" -n "zeltmake floor" "$zeltmake")
+# Every command has its own preparation, run before each of its timed runs.
+# xxd -r writes into an output file that exists without truncating it: it
+# patches the file rather than replacing it. So that both sides do the same
+# job, xxd -r and zeltmake write a new file on every run, and the cost of
+# replacing an existing image safely (written beside it, then renamed over
+# it) is timed on its own, once.
+names=() preparations=() runs=()
+add() {  # name, preparation, command
+  names+=("$1") preparations+=("$2") runs+=("$3")
+}
+add "zeltlist floor" true "$zeltlist"
+add "zeltmake floor" true "$zeltmake"
 for name in "${inputs[@]}"; do
   img=$data/$name.img
-  commands+=(-n "cat $name" "cat $img"
-             -n "xxd $name" "xxd $img"
-             -n "zeltlist $name" "$zeltlist $img"
-             -n "xxd -r $name" "xxd -r $data/$name.hex $data/$name.bin"
-             -n "zeltmake $name" "$zeltmake $data/$name.src $data/$name.out")
+  add "cat $name" true "cat $img"
+  add "xxd $name" true "xxd $img"
+  add "zeltlist $name" true "$zeltlist $img"
+  add "xxd -r $name" "rm -f $data/$name.bin" "xxd -r $data/$name.hex $data/$name.bin"
+  add "zeltmake $name" "rm -f $data/$name.out" "$zeltmake $data/$name.src $data/$name.out"
 done
-csv=$build/times.csv
-# Without a shell between hyperfine and the programs; the floors exit with
-# 1 after their usage text, hence --ignore-failure.
-hyperfine --shell=none --ignore-failure --warmup 20 --min-runs 200 --style basic \
-  --export-csv "$csv" "${commands[@]}" >"$build/hyperfine.txt" 2>&1
+add "zeltmake replacing" true "$zeltmake $data/worst_65535.src $data/worst_65535.kept"
+
+# The load on a shared machine drifts over seconds, and hyperfine times one
+# command after the other. So the commands are timed in several short
+# rounds, each starting at another command, and a command's time is the
+# median of its medians over the rounds.
+rounds=5
+count=${#names[@]}
+rm -f "$build"/times-*.csv "$build/hyperfine.txt"
+for ((round = 0; round < rounds; round++)); do
+  commands=()
+  for ((i = 0; i < count; i++)); do
+    k=$(((i + round * count / rounds) % count))
+    commands+=(-n "${names[k]}" --prepare "${preparations[k]}" "${runs[k]}")
+  done
+  # Without a shell between hyperfine and the programs; the floors exit
+  # with 1 after their usage text, hence --ignore-failure.
+  hyperfine --shell=none --ignore-failure --warmup 5 --runs 60 --style basic \
+    --export-csv "$build/times-$round.csv" "${commands[@]}" >>"$build/hyperfine.txt" 2>&1
+done
 
 # --- peak memory -----------------------------------------------------------
 memory=$build/memory.txt
@@ -105,13 +132,23 @@ echo "Machine: $(nproc) cores, $(uname -sr); hyperfine $(hyperfine --version | a
 echo "Sample image: $sample"
 echo
 awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
+  function middle(list,    v, n, i, j, t) {  # the median of numbers apart by blanks
+    n = split(list, v, " ")
+    for (i = 2; i <= n; i++)
+      for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
   NR == FNR { split($0, f, " "); size[f[1]] = f[2]; next }
   FNR == 1 { next }
-  { median[$1] = $4 * 1000; fastest[$1] = $7 * 1000 }
+  {
+    medians[$1] = medians[$1] " " $4 * 1000
+    if (!($1 in fastest) || $7 * 1000 < fastest[$1]) fastest[$1] = $7 * 1000
+  }
   END {
+    for (k in medians) median[k] = middle(medians[k])
     while ((getline line < memfile) > 0) { split(line, f, " "); mem[f[1] " " f[2]] = f[3] }
     n = split(inputs, names, " ")
-    printf "Times in ms (median of the runs; mean +- sd in the hyperfine output)\n"
+    printf "Times in ms (median of the medians of the rounds; each round in the hyperfine output)\n"
     printf "%-12s %8s %8s %9s %8s %9s %9s %11s %11s\n", "input", "bytes", "cat", "xxd", "zeltlist", "list/xxd", "xxd -r", "zeltmake", "make/xxd-r"
     for (i = 1; i <= n; i++) {
       k = names[i]
@@ -121,6 +158,7 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
     }
     lf = median["zeltlist floor"]; mf = median["zeltmake floor"]
     printf "\nFloors (program started without arguments): zeltlist %.2f ms, zeltmake %.2f ms\n", lf, mf
+    printf "zeltmake on the 65535-byte worst case over an existing image (replacing it): %.2f ms\n", median["zeltmake replacing"]
     lg = (median["zeltlist worst_65535"] - lf) / (median["zeltlist worst_4096"] - lf)
     mg = (median["zeltmake worst_65535"] - mf) / (median["zeltmake worst_4096"] - mf)
     printf "Growth 4096 -> 65535 bytes above the floor: zeltlist %.1fx, zeltmake %.1fx\n", lg, mg
@@ -144,6 +182,6 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
     printf "  growth above the floor <= 16x:                     %.1fx, %.1fx  %s\n", lg, mg, lg <= 16 && mg <= 16 ? "holds" : "MISSED"
     printf "  peak memory < 8192 KiB on every input:             %d KiB  %s\n", worst, worst < 8192 ? "holds" : "MISSED"
   }
-' "$sizes" "$csv"
+' "$sizes" "$build"/times-*.csv
 echo
-echo "hyperfine output: $build/hyperfine.txt; raw times: $csv"
+echo "hyperfine output: $build/hyperfine.txt; raw times: $build/times-*.csv (one file for each round)"

@@ -7,6 +7,12 @@ constexpr std::size_t FlushThreshold = 1 << 16;
 constexpr std::size_t DirectWriteSize = 1 << 12;
 }
 
+void UseStandardOutput(TextOutput& out)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    out.file = stdout;
+}
+
 bool FlushOutput(TextOutput& out)
 {
     if (out.file == nullptr) return !out.failed;

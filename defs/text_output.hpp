@@ -15,6 +15,11 @@ struct TextOutput {
     bool failed = false;
 };
 
+// Sends `out` to standard output. The text already leaves in large pieces,
+// so the stream keeps no buffer of its own, which would only cut them into
+// smaller writes.
+void UseStandardOutput(TextOutput& out);
+
 void Write(TextOutput& out, std::string_view text);
 void WriteLine(TextOutput& out, std::string_view text = {});
 // Hands the buffered text to the file; true when every write so far succeeded.

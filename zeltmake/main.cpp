@@ -10,7 +10,7 @@ int main(int argc, char* argv[])
 {
     zelt::SetBinaryStandardOutput();
     zelt::TextOutput out;
-    out.file = stdout;
+    zelt::UseStandardOutput(out);
     int exitCode = zelt::RunZeltmake(zelt::ProgramArguments(argc, argv), out);
     return zelt::FinishConsoleRun(out, exitCode, "zeltmake");
 }
