@@ -369,6 +369,15 @@ string(REPEAT "L" 242 l242)
 string(REPEAT "L" 8 l8)
 zelt_make_error(long_unknown_label_is_cut HEAD "Start:\nGOTO ${l242}${l8}"
   "Error: Label ${l242}\nat line 163: GOTO ${l242}${l8}")
+# The first instruction that cannot be written stops the run, whatever it
+# fails on: a jump nowhere before a wrong operand, and the other way round.
+zelt_make_error(jump_nowhere_before_a_wrong_operand HEAD "Start:\n\tGOTO Nowhere\n\tWAIT 256"
+  "Error: Label Nowhere: not found.\nat line 163: \tGOTO Nowhere")
+zelt_make_error(wrong_operand_before_a_jump_nowhere HEAD "Start:\n\tWAIT 256\n\tGOTO Nowhere"
+  "Error: parameter invalid.\nat line 163: \tWAIT 256")
+# A jump to a label that a later line defines is sound.
+zelt_make_error(jump_forward_then_a_wrong_operand HEAD "Start:\n\tGOTO later\n\tWAIT 256\nLATER:"
+  "Error: parameter invalid.\nat line 164: \tWAIT 256")
 # The name as the GOTO line writes it.
 zelt_make_error(jump_to_event_label_never_defined HEAD "Other:\n\tGOTO START\t; only event lines name it"
   "Error: Label START has zero value.\nat line 163: \tGOTO START\t; only event lines name it")
