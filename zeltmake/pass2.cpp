@@ -1,6 +1,5 @@
 #include "pass2.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "abort_assembly.hpp"
