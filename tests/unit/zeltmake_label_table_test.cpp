@@ -73,6 +73,26 @@ TEST(FindLabel, NeverEnteredIsNoneOnlyUsedHasValueZero)
     EXPECT_EQ(FindLabel(table, "Event_012"), nullptr);
 }
 
+TEST(NoteJumpTarget, NameOnlyJumpedToIsNoLabelUntilALineNamesIt)
+{
+    LabelTable table;
+    TextOutput out;
+    const std::uint32_t number = NoteJumpTarget(table, "Later");
+    EXPECT_EQ(NoteJumpTarget(table, "LATER"), number);
+    EXPECT_TRUE(LabelAt(table, number).onlyJumpedTo);
+    EXPECT_EQ(FindLabel(table, "later"), nullptr);
+    // Defining the name is no duplicate; the jumps then reach the label.
+    LabelEntry& defined = EnterLabel(table, "later", 316, out);
+    EXPECT_EQ(&defined, &LabelAt(table, number));
+    EXPECT_FALSE(defined.onlyJumpedTo);
+    EXPECT_EQ(FindLabel(table, "Later"), &defined);
+    EXPECT_TRUE(out.text.empty());
+    // A use makes a label of value 0, as for names no GOTO jumps to.
+    const std::uint32_t used = NoteJumpTarget(table, "Ev_A");
+    EXPECT_EQ(EnterLabel(table, "ev_a", 0, out).value, 0);
+    EXPECT_FALSE(LabelAt(table, used).onlyJumpedTo);
+}
+
 std::string Numbered(char first, int number)
 {
     std::string name(1, first);
