@@ -100,15 +100,20 @@ void ReadInstructionLineAgain(SourceReader& source, std::size_t instruction)
     AbortAssembly("Error: Label " + name + (target.onlyJumpedTo ? ": not found." : " has zero value."));
 }
 
+// Pass 1 starts the EVENTS section at its "EVENTS:" line; without one
+// there are no instructions to write.
+void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
+{
+    if (layout.EventsStart != 0) return;
+    source.LineNumber = 0;
+    AbortAssembly("Error: cannot find EVENTS: label.");
+}
+
 // Points every GOTO that pass 1 encoded at its label, in the order of
 // their lines; the first instruction that cannot be written stops the run
 // at its line.
 void WriteJumpTargets(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image)
 {
-    if (layout.EventsStart == 0) {
-        source.LineNumber = 0;
-        AbortAssembly("Error: cannot find EVENTS: label.");
-    }
     auto target = layout.JumpTargets.begin();
     std::size_t instruction = 0;
     for (std::size_t at = layout.EventsStart; at < layout.AddressCounter; at += InstructionLength(image[at])) {
@@ -149,6 +154,7 @@ void RunPass2(SourceReader& source, SourceLayout& layout, TextOutput& out)
     WriteUnitTable(layout, image, out);
     WriteHeaderWords(image);
     WritePrograms(layout, image, out);
+    CheckEventsSectionFound(source, layout);
     WriteJumpTargets(source, layout, image);
     CheckEventLabelsDefined(source, layout);
 }
