@@ -1,6 +1,7 @@
 #include "label_table.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -21,6 +22,8 @@ constexpr std::size_t MostEntries = std::numeric_limits<std::uint32_t>::max();
 
 constexpr std::uint64_t Spread = 0x9E3779B97F4A7C15ull;
 
+// A product carries its factors' bits only upwards, so its top bits depend
+// on every bit of the hash and the word.
 constexpr std::uint64_t MixIn(std::uint64_t hash, std::uint64_t word) { return (hash ^ word) * Spread; }
 
 // Clears the bit that tells a lower-case letter from its capital, in
@@ -28,47 +31,66 @@ constexpr std::uint64_t MixIn(std::uint64_t hash, std::uint64_t word) { return (
 // which only makes a few more names hash alike.
 constexpr std::uint64_t CaseBlind(std::uint64_t word) { return word & ~EveryByte(0x20); }
 
-// Lets every bit of the hash reach the low bits that choose a place: a
-// product carries its factors' high bits only upwards.
-constexpr std::uint32_t Finish(std::uint64_t hash)
-{
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ull;
-    return static_cast<std::uint32_t>(hash ^ (hash >> 33));
-}
+constexpr std::size_t Eight = sizeof(std::uint64_t);
 
 LabelEntry& EntryAt(const LabelTable& table, std::size_t number)
 {
     return table.entryBlocks[number / EntryBlockSize][number % EntryBlockSize];
 }
 
-// The tag of a hash in the index: never 0, which marks a free place.
-constexpr std::uint8_t TagOf(std::uint32_t hash) { return static_cast<std::uint8_t>(hash >> 24 | 1); }
+// The first group of a hash comes from its top bits, its tag from the
+// eight bits below them; a tag is never 0, which marks a free place.
+std::size_t GroupOf(const LabelTable& table, std::uint64_t hash) { return static_cast<std::size_t>(hash >> table.groupShift); }
+std::uint8_t TagOf(const LabelTable& table, std::uint64_t hash)
+{
+    return static_cast<std::uint8_t>(hash >> (table.groupShift - 8) | 1);
+}
 
 std::uint8_t& TagAt(LabelTable& table, std::size_t place) { return table.index[place / 8].tags[place % 8]; }
 std::uint8_t TagAt(const LabelTable& table, std::size_t place) { return table.index[place / 8].tags[place % 8]; }
 std::uint32_t& EntryNumberAt(LabelTable& table, std::size_t place) { return table.index[place / 8].entries[place % 8]; }
 std::uint32_t EntryNumberAt(const LabelTable& table, std::size_t place) { return table.index[place / 8].entries[place % 8]; }
 
+// The place in its group of the tag that the lowest bit set in `mask`
+// marks, where the tags were loaded as one number.
+constexpr std::size_t PlaceInGroup(std::uint64_t mask)
+{
+    const std::size_t byte = static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    return std::endian::native == std::endian::little ? byte : 7 - byte;
+}
+
+// Most names that meet are written alike; those of eight to sixteen
+// characters are compared as their first and last eight first.
+bool SameName(std::string_view stored, std::string_view name)
+{
+    const std::size_t size = name.size();
+    if (stored.size() != size) return false;
+    if (size >= Eight && size <= 2 * Eight && LoadEight(stored.data()) == LoadEight(name.data()) &&
+        LoadEight(stored.data() + size - Eight) == LoadEight(name.data() + size - Eight))
+        return true;
+    return SameTextNoCase(stored, name);
+}
+
 // The place of `name`: the one that holds its entry, or the free place
 // where it belongs.
-std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint32_t hash)
+std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint64_t hash)
 {
-    const std::size_t mask = table.placeCount - 1;
-    const std::uint8_t tag = TagOf(hash);
-    for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
-        const std::uint8_t found = TagAt(table, place);
-        if (found == 0) return place;
-        if (found == tag && SameTextNoCase(LabelName(table, EntryAt(table, EntryNumberAt(table, place))), name))
-            return place;
+    const std::size_t groupMask = table.index.size() - 1;
+    const std::uint8_t tag = TagOf(table, hash);
+    for (std::size_t group = GroupOf(table, hash);; group = (group + 1) & groupMask) {
+        const IndexGroup& places = table.index[group];
+        const std::uint64_t tags = LoadEight(reinterpret_cast<const char*>(places.tags.data()));
+        for (std::uint64_t matches = ZeroBytes(tags ^ EveryByte(tag)); matches != 0; matches &= matches - 1) {
+            const std::size_t slot = PlaceInGroup(matches);
+            if (SameName(LabelName(table, EntryAt(table, places.entries[slot])), name)) return group * 8 + slot;
+        }
+        if (const std::uint64_t free = ZeroBytes(tags); free != 0) return group * 8 + PlaceInGroup(free);
     }
 }
 
-void Place(LabelTable& table, std::size_t place, std::uint32_t hash, std::size_t number)
+void Place(LabelTable& table, std::size_t place, std::uint64_t hash, std::size_t number)
 {
-    TagAt(table, place) = TagOf(hash);
+    TagAt(table, place) = TagOf(table, hash);
     EntryNumberAt(table, place) = static_cast<std::uint32_t>(number);
 }
 
@@ -78,9 +100,10 @@ void RebuildIndex(LabelTable& table, std::size_t size)
 {
     table.index.assign(size / 8, IndexGroup{});
     table.placeCount = size;
+    table.groupShift = 64 - std::countr_zero(size / 8);
     for (std::size_t number = 0; number < table.entryCount; ++number) {
         const LabelEntry& entry = EntryAt(table, number);
-        const std::uint32_t hash = NoCaseHash(LabelName(table, entry));
+        const std::uint64_t hash = NoCaseHash(LabelName(table, entry));
         Place(table, FindPlace(table, LabelName(table, entry), hash), hash, number);
     }
 }
@@ -89,7 +112,6 @@ void RebuildIndex(LabelTable& table, std::size_t size)
 // their first and their last eight, which may overlap.
 void CopyName(std::string_view name, char* to)
 {
-    constexpr std::size_t Eight = sizeof(std::uint64_t);
     if (name.size() < Eight || name.size() > 2 * Eight) {
         std::copy(name.begin(), name.end(), to);
         return;
@@ -123,17 +145,20 @@ LabelEntry& NewEntry(LabelTable& table)
 
 }  // namespace
 
-std::uint32_t NoCaseHash(std::string_view name)
+std::uint64_t NoCaseHash(std::string_view name)
 {
     // Eight characters at a time, the last eight overlapping the ones
     // before; the length is hashed too.
     const std::size_t size = name.size();
-    std::uint64_t hash = size;
-    if (size < sizeof(std::uint64_t)) return Finish(MixIn(hash, CaseBlind(LoadShort(name.data(), size))));
-    for (std::size_t at = 0;; at += sizeof(std::uint64_t)) {
-        if (at + sizeof(std::uint64_t) > size) at = size - sizeof(std::uint64_t);
-        hash = MixIn(hash, CaseBlind(LoadEight(name.data() + at)));
-        if (at + sizeof(std::uint64_t) == size) return Finish(hash);
+    const std::uint64_t hash = size;
+    if (size < Eight) return MixIn(hash, CaseBlind(LoadShort(name.data(), size)));
+    const std::uint64_t head = MixIn(hash, CaseBlind(LoadEight(name.data())));
+    if (size <= 2 * Eight) return MixIn(head, CaseBlind(LoadEight(name.data() + size - Eight)));
+    std::uint64_t mixed = head;
+    for (std::size_t at = Eight;; at += Eight) {
+        if (at + Eight > size) at = size - Eight;
+        mixed = MixIn(mixed, CaseBlind(LoadEight(name.data() + at)));
+        if (at + Eight == size) return mixed;
     }
 }
 
@@ -166,7 +191,7 @@ std::size_t PlaceOfNewOrOld(LabelTable& table, std::string_view name, const Labe
     if (name.size() > ShortTextCapacity) throw std::length_error("label name longer than a line");
     if (4 * (table.entryCount + 1) > 3 * table.placeCount)
         RebuildIndex(table, table.placeCount == 0 ? FirstIndexSize : 2 * table.placeCount);
-    const std::uint32_t hash = NoCaseHash(name);
+    const std::uint64_t hash = NoCaseHash(name);
     const std::size_t place = FindPlace(table, name, hash);
     if (TagAt(table, place) == 0) {
         const std::size_t number = table.entryCount;

@@ -28,12 +28,14 @@ struct LabelEntry {
 };
 static_assert(ShortTextCapacity <= 0xFF, "a name length fits in a byte");
 
-// Hashes names so that names equal ignoring case hash alike.
-std::uint32_t NoCaseHash(std::string_view name);
+// Hashes names so that names equal ignoring case hash alike. Its top bits
+// are the best mixed: the index takes its places from them.
+std::uint64_t NoCaseHash(std::string_view name);
 
 // Eight places of the index: a one-byte tag of each place's hash (0 for a
 // free place) and its entry number, side by side, so that a probe mostly
-// reads one cache line.
+// reads one cache line. The eight tags are compared with a name's tag at
+// once. A group fills from its first place, as no entry is ever removed.
 struct IndexGroup {
     std::array<std::uint8_t, 8> tags;
     std::array<std::uint32_t, 8> entries;
@@ -41,9 +43,10 @@ struct IndexGroup {
 
 // Entries and names are kept in blocks that never move, so links to
 // entries stay valid for the run. The index is an open-addressed table of
-// a power-of-two number of places, kept at most three quarters full. It is
-// probed by the tags; a place's entry is looked at only where the tag
-// matches.
+// a power-of-two number of groups, kept at most three quarters full: a
+// name's hash chooses its first group, and the groups after it are tried
+// in turn up to the first that has a free place. A place's entry is looked
+// at only where the tag matches.
 struct LabelTable {
     std::vector<std::unique_ptr<LabelEntry[]>> entryBlocks;
     std::size_t entryCount = 0;
@@ -51,6 +54,7 @@ struct LabelTable {
     std::size_t nameBlockUsed = 0;  // characters taken in the last name block
     std::vector<IndexGroup> index;
     std::size_t placeCount = 0;  // eight in each group
+    int groupShift = 0;          // a hash shifted right by this many bits is its first group
 };
 
 // Makes the index large enough for `count` labels, so that it does not

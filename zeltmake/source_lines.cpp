@@ -44,18 +44,13 @@ constexpr int DigitValue(char c, int base)
 }
 
 // Masks of eight characters: a byte of the result has its top bit set
-// where the character meets the test. ZeroBytes and the other exact forms
-// hold for every character. The quick forms hold for the first character
-// in the text that meets the test, the only one their callers use: a
-// borrow runs from it towards the characters behind it, which lie in the
-// higher bytes only where the platform is little-endian.
+// where the character meets the test. ZeroBytes (in the header) and the
+// other exact forms hold for every character. The quick forms hold for the
+// first character in the text that meets the test, the only one their
+// callers use: a borrow runs from it towards the characters behind it,
+// which lie in the higher bytes only where the platform is little-endian.
 constexpr std::uint64_t TopBits = EveryByte(0x80);
 constexpr bool LittleEndian = std::endian::native == std::endian::little;
-
-constexpr std::uint64_t ZeroBytes(std::uint64_t word)
-{
-    return ~(((word & EveryByte(0x7F)) + EveryByte(0x7F)) | word) & TopBits;
-}
 
 constexpr std::uint64_t BytesEqualTo(std::uint64_t word, std::uint8_t c)
 {

@@ -123,6 +123,12 @@ inline std::uint64_t LoadShort(const char* text, std::size_t size)
     return word;
 }
 
+// The top bit of each of eight bytes that is 0, and of no other.
+constexpr std::uint64_t ZeroBytes(std::uint64_t word)
+{
+    return ~(((word & EveryByte(0x7F)) + EveryByte(0x7F)) | word) & EveryByte(0x80);
+}
+
 constexpr std::uint64_t FoldEight(std::uint64_t word)
 {
     // A byte is a lower-case letter when its top bit is clear and its low
