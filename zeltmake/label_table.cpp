@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "abort_assembly.hpp"
@@ -16,6 +17,10 @@ namespace {
 constexpr std::size_t EntryBlockSize = 1024;   // entries
 constexpr std::size_t NameBlockSize = 1 << 16;  // characters
 constexpr std::size_t FirstIndexSize = 1024;
+// A label takes its entry, a name of about a dozen characters and two to
+// three places of the index.
+constexpr std::size_t BytesPerLabel = 40;
+constexpr std::size_t FirstMemorySize = 64 << 10;
 // Name places are 32-bit numbers, entry numbers too.
 constexpr std::size_t MostNameBlocks = (std::uint64_t{1} << 32) / NameBlockSize;
 constexpr std::size_t MostEntries = std::numeric_limits<std::uint32_t>::max();
@@ -75,7 +80,7 @@ bool SameName(std::string_view stored, std::string_view name)
 // where it belongs.
 std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint64_t hash)
 {
-    const std::size_t groupMask = table.index.size() - 1;
+    const std::size_t groupMask = table.placeCount / 8 - 1;
     const std::uint8_t tag = TagOf(table, hash);
     for (std::size_t group = GroupOf(table, hash);; group = (group + 1) & groupMask) {
         const IndexGroup& places = table.index[group];
@@ -98,7 +103,10 @@ void Place(LabelTable& table, std::size_t place, std::uint64_t hash, std::size_t
 // were made.
 void RebuildIndex(LabelTable& table, std::size_t size)
 {
-    table.index.assign(size / 8, IndexGroup{});
+    // The old index stays in the pool, which never reuses memory: it is at
+    // most as large as the new one.
+    table.index = static_cast<IndexGroup*>(table.memory->pool.allocate(size / 8 * sizeof(IndexGroup), alignof(IndexGroup)));
+    std::uninitialized_fill_n(table.index, size / 8, IndexGroup{});
     table.placeCount = size;
     table.groupShift = 64 - std::countr_zero(size / 8);
     for (std::size_t number = 0; number < table.entryCount; ++number) {
@@ -126,11 +134,11 @@ std::uint32_t StoreName(LabelTable& table, std::string_view name)
 {
     if (table.nameBlocks.empty() || table.nameBlockUsed + name.size() > NameBlockSize) {
         if (table.nameBlocks.size() == MostNameBlocks) throw std::length_error("too many label names");
-        table.nameBlocks.push_back(std::make_unique_for_overwrite<char[]>(NameBlockSize));
+        table.nameBlocks.push_back(static_cast<char*>(table.memory->pool.allocate(NameBlockSize, 1)));
         table.nameBlockUsed = 0;
     }
     const std::size_t at = (table.nameBlocks.size() - 1) * NameBlockSize + table.nameBlockUsed;
-    CopyName(name, table.nameBlocks.back().get() + table.nameBlockUsed);
+    CopyName(name, table.nameBlocks.back() + table.nameBlockUsed);
     table.nameBlockUsed += name.size();
     return static_cast<std::uint32_t>(at);
 }
@@ -139,7 +147,8 @@ LabelEntry& NewEntry(LabelTable& table)
 {
     if (table.entryCount == MostEntries) throw std::length_error("too many labels");
     if (table.entryCount % EntryBlockSize == 0)
-        table.entryBlocks.push_back(std::make_unique_for_overwrite<LabelEntry[]>(EntryBlockSize));
+        table.entryBlocks.push_back(static_cast<LabelEntry*>(
+            table.memory->pool.allocate(EntryBlockSize * sizeof(LabelEntry), alignof(LabelEntry))));
     return EntryAt(table, table.entryCount++);
 }
 
@@ -164,6 +173,7 @@ std::uint64_t NoCaseHash(std::string_view name)
 
 void ReserveLabels(LabelTable& table, std::size_t count)
 {
+    if (table.memory == nullptr) table.memory = std::make_unique<WorkMemory>(std::max(count * BytesPerLabel, FirstMemorySize));
     std::size_t size = FirstIndexSize;
     while (3 * size < 4 * count) size *= 2;
     if (size > table.placeCount) RebuildIndex(table, size);
@@ -171,7 +181,7 @@ void ReserveLabels(LabelTable& table, std::size_t count)
 
 std::string_view LabelName(const LabelTable& table, const LabelEntry& entry)
 {
-    return {table.nameBlocks[entry.nameAt / NameBlockSize].get() + entry.nameAt % NameBlockSize, entry.nameLength};
+    return {table.nameBlocks[entry.nameAt / NameBlockSize] + entry.nameAt % NameBlockSize, entry.nameLength};
 }
 
 LabelEntry* FindLabel(const LabelTable& table, std::string_view name)
@@ -189,8 +199,8 @@ namespace {
 std::size_t PlaceOfNewOrOld(LabelTable& table, std::string_view name, const LabelEntry& made)
 {
     if (name.size() > ShortTextCapacity) throw std::length_error("label name longer than a line");
-    if (4 * (table.entryCount + 1) > 3 * table.placeCount)
-        RebuildIndex(table, table.placeCount == 0 ? FirstIndexSize : 2 * table.placeCount);
+    if (table.placeCount == 0) ReserveLabels(table, 0);
+    if (4 * (table.entryCount + 1) > 3 * table.placeCount) RebuildIndex(table, 2 * table.placeCount);
     const std::uint64_t hash = NoCaseHash(name);
     const std::size_t place = FindPlace(table, name, hash);
     if (TagAt(table, place) == 0) {

@@ -12,6 +12,7 @@
 
 #include "script_defs.hpp"
 #include "text_output.hpp"
+#include "work_memory.hpp"
 
 namespace zelt {
 
@@ -42,23 +43,26 @@ struct IndexGroup {
 };
 
 // Entries and names are kept in blocks that never move, so links to
-// entries stay valid for the run. The index is an open-addressed table of
-// a power-of-two number of groups, kept at most three quarters full: a
-// name's hash chooses its first group, and the groups after it are tried
-// in turn up to the first that has a free place. A place's entry is looked
-// at only where the tag matches.
+// entries stay valid for the run; they and the index take their memory
+// from the table's own pool, which gives it all back with the table. The
+// index is an open-addressed table of a power-of-two number of groups,
+// kept at most three quarters full: a name's hash chooses its first group,
+// and the groups after it are tried in turn up to the first that has a
+// free place. A place's entry is looked at only where the tag matches.
 struct LabelTable {
-    std::vector<std::unique_ptr<LabelEntry[]>> entryBlocks;
+    std::unique_ptr<WorkMemory> memory;  // none until the first label or ReserveLabels
+    std::vector<LabelEntry*> entryBlocks;
     std::size_t entryCount = 0;
-    std::vector<std::unique_ptr<char[]>> nameBlocks;
+    std::vector<char*> nameBlocks;
     std::size_t nameBlockUsed = 0;  // characters taken in the last name block
-    std::vector<IndexGroup> index;
-    std::size_t placeCount = 0;  // eight in each group
+    IndexGroup* index = nullptr;
+    std::size_t placeCount = 0;  // eight in each group of the index
     int groupShift = 0;          // a hash shifted right by this many bits is its first group
 };
 
 // Makes the index large enough for `count` labels, so that it does not
-// grow while they are entered.
+// grow while they are entered; before the first label, it also sizes the
+// first block of the table's memory for them.
 void ReserveLabels(LabelTable& table, std::size_t count);
 
 // The name of an entry, with the letter case of the line that first named it.
