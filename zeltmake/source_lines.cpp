@@ -6,6 +6,11 @@
 
 #include "abort_assembly.hpp"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZELT_SHORT_LINE_MASKS 1
+#endif
+
 namespace zelt {
 
 namespace {
@@ -311,6 +316,91 @@ std::size_t FirstBlank(std::string_view line)
     }
 }
 
+#ifdef ZELT_SHORT_LINE_MASKS
+// Most lines of a source are short and plain: words between blanks, a
+// label line's name and colon, now and then a comment. Such a line is
+// normalised from masks of its first 32 characters, one bit for each
+// character, which a few vector comparisons give at once.
+constexpr std::size_t ShortLineSize = 32;
+
+struct ShortLineMasks {
+    std::uint32_t ends;    // carriage returns and line feeds
+    std::uint32_t blanks;  // blanks and tabs
+    std::uint32_t colons;
+    std::uint32_t semicolons;
+};
+
+std::uint32_t MaskOf(__m128i low, __m128i high, char c)
+{
+    const __m128i each = _mm_set1_epi8(c);
+    const auto lowBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, each)));
+    const auto highBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, each)));
+    return lowBits | highBits << 16;
+}
+
+ShortLineMasks MasksOf(const char* start)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16));
+    return {MaskOf(low, high, CarriageReturn) | MaskOf(low, high, LineFeed),
+            MaskOf(low, high, ' ') | MaskOf(low, high, '\t'), MaskOf(low, high, ':'), MaskOf(low, high, ';')};
+}
+
+// Normalises the line at `start`, which the window holds with at least
+// 2 * ShortLineSize characters ahead, when it ends within its first
+// ShortLineSize characters and holds no colon but the last character of a
+// single word; false, with nothing done, for any other line.
+bool ReadShortLine(SourceReader& source, const char* start)
+{
+    const ShortLineMasks masks = MasksOf(start);
+    if (masks.ends == 0) return false;
+    const int end = std::countr_zero(masks.ends);
+    const std::uint32_t inLine = (std::uint32_t{1} << end) - 1;
+    // A comment ends the text of the line, not the line.
+    const std::uint32_t semicolons = masks.semicolons & inLine;
+    const std::uint32_t inText = semicolons == 0 ? inLine : (semicolons & (0 - semicolons)) - 1;
+    const std::uint32_t words = inText & ~masks.blanks;
+    const std::uint32_t colons = masks.colons & inText;
+    const std::uint32_t wordStarts = words & ~(words << 1);
+
+    char* const first = source.normalized.data() + 1;
+    std::size_t size = 0;
+    std::size_t firstBlank = 0;
+    if (colons != 0) {
+        // A label line: one word of two or more characters, its colon last.
+        const bool oneWord = wordStarts != 0 && (wordStarts & (wordStarts - 1)) == 0;
+        if (!oneWord || colons != (words & ~(words >> 1)) || colons == wordStarts) return false;
+        const int at = std::countr_zero(wordStarts);
+        size = static_cast<std::size_t>(std::countr_one(words >> at));
+        std::memcpy(first, start + at, ShortLineSize);
+        source.normalized[0] = ':';
+        source.SourceLine = {source.normalized.data(), size};
+        firstBlank = size;
+    } else {
+        // Each word is copied whole with what follows it; the next word or
+        // the end of the text takes the place behind it.
+        char* out = first;
+        for (std::uint32_t starts = wordStarts; starts != 0; starts &= starts - 1) {
+            const int at = std::countr_zero(starts);
+            const int length = std::countr_one(words >> at);
+            if (out != first) *out++ = ' ';
+            std::memcpy(out, start + at, ShortLineSize);
+            out += length;
+        }
+        size = static_cast<std::size_t>(out - first);
+        const bool twoOrMore = (wordStarts & (wordStarts - 1)) != 0;
+        firstBlank = twoOrMore ? static_cast<std::size_t>(std::countr_one(words >> std::countr_zero(wordStarts))) : size;
+        source.SourceLine = {first, size};
+    }
+    const auto length = static_cast<std::size_t>(end);
+    source.RawLine = {start, length};
+    source.position += length + (start[length] == CarriageReturn && start[length + 1] == LineFeed ? 2 : 1);
+    ++source.LineNumber;
+    source.FirstBlank = firstBlank;
+    return true;
+}
+#endif
+
 }  // namespace
 
 void OpenSource(SourceReader& source, std::string text)
@@ -372,6 +462,9 @@ void ReadSourceLine(SourceReader& source)
         source.FirstBlank = 0;
         return;
     }
+#ifdef ZELT_SHORT_LINE_MASKS
+    if (ahead >= 2 * ShortLineSize && ReadShortLine(source, start)) return;
+#endif
     // The line is normalised as it is read: the walk finds the line end
     // too, unless a comment or the 255th character stops it first.
     LineShape shape = WalkLine(start, source.normalized);

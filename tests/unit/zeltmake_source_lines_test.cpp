@@ -121,6 +121,51 @@ TEST(NormalizeLine, MalformedLabelLinesStop)
     }
 }
 
+// What reading a line gives, or the message it stops with.
+std::string ReadingOf(const std::string& text)
+{
+    SourceReader source;
+    OpenSource(source, text);
+    try {
+        ReadSourceLine(source);
+    } catch (const AssemblyStopped& stop) {
+        return stop.message;
+    }
+    return std::string(source.SourceLine) + "|" + std::to_string(source.FirstBlank) + "|" + std::string(source.RawLine);
+}
+
+std::string NormalizingOf(const std::string& line)
+{
+    LineBuffer buffer;
+    try {
+        const std::string_view normal = NormalizeLine(line, buffer);
+        return std::string(normal) + "|" + std::to_string(std::min(normal.find(' '), normal.size())) + "|" + line;
+    } catch (const AssemblyStopped& stop) {
+        return stop.message;
+    }
+}
+
+// Short lines with much text behind them are read by a quicker walk than
+// long lines and the last lines of a text: all must normalise alike.
+TEST(ReadSourceLine, ShortLinesNormaliseAsAnyOther)
+{
+    const std::string lines[] = {
+        "\tGOTO        Label_0DC6", "Label_0DC3:", "\tWAIT_HST    ", "\tEN\tEvent_0DDE\t; AfterDie",
+        "  Name: ; c:d", "a:", ":", "a::", "a:b", ":Foo", "x y:", "x\t:", "  :  ; comment", "; c", "  \t ",
+        "A\tB  C", "WALK_SHOW 1, 2", "\x01\x02 \x1B", "SOUND ; a:b", "a\0b"s, "x\xEF\xBB\xBF y",
+        std::string(30, 'w'), std::string(31, 'w'), std::string(32, 'w').append(":"),
+        std::string("x ").append(29, 'y'), std::string(30, ' ').append("z:"), std::string(31, 'v').append(";"),
+        std::string("\t").append(30, 'u').append(":"),
+    };
+    const std::string behind = std::string(100, ';');
+    for (const std::string& line : lines)
+        for (const std::string end : {"\r\n", "\r", "\n"}) {
+            const std::string text = std::string(line).append(end);
+            EXPECT_EQ(ReadingOf(std::string(text).append(behind)), NormalizingOf(line)) << line;
+            EXPECT_EQ(ReadingOf(text), NormalizingOf(line)) << line;
+        }
+}
+
 TEST(LineFields, FirstWordTailRestOfLineAndSecondWord)
 {
     EXPECT_EQ(FirstWordTail(":UNITS"), "UNITS");
