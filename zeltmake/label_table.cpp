@@ -51,17 +51,17 @@ std::uint8_t TagOf(const LabelTable& table, std::uint64_t hash)
     return static_cast<std::uint8_t>(hash >> (table.groupShift - 8) | 1);
 }
 
-std::uint8_t& TagAt(LabelTable& table, std::size_t place) { return table.index[place / 8].tags[place % 8]; }
-std::uint8_t TagAt(const LabelTable& table, std::size_t place) { return table.index[place / 8].tags[place % 8]; }
-std::uint32_t& EntryNumberAt(LabelTable& table, std::size_t place) { return table.index[place / 8].entries[place % 8]; }
-std::uint32_t EntryNumberAt(const LabelTable& table, std::size_t place) { return table.index[place / 8].entries[place % 8]; }
-
 // The place in its group of the tag that the lowest bit set in `mask`
 // marks, where the tags were loaded as one number.
 constexpr std::size_t PlaceInGroup(std::uint64_t mask)
 {
     const std::size_t byte = static_cast<std::size_t>(std::countr_zero(mask)) / 8;
     return std::endian::native == std::endian::little ? byte : 7 - byte;
+}
+
+std::string_view NameOf(const LabelTable& table, const LabelEntry& entry)
+{
+    return {table.nameBlocks[entry.nameAt / NameBlockSize] + entry.nameAt % NameBlockSize, entry.nameLength};
 }
 
 // Most names that meet are written alike; those of eight to sixteen
@@ -76,27 +76,34 @@ bool SameName(std::string_view stored, std::string_view name)
     return SameTextNoCase(stored, name);
 }
 
-// The place of `name`: the one that holds its entry, or the free place
-// where it belongs.
-std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint64_t hash)
+// A place of the index: the one that holds a name's entry, or the free
+// place where it belongs, whose tag is 0.
+struct Place {
+    IndexGroup* group;
+    std::size_t slot;
+};
+
+Place FindPlace(const LabelTable& table, std::string_view name, std::uint64_t hash)
 {
     const std::size_t groupMask = table.placeCount / 8 - 1;
     const std::uint8_t tag = TagOf(table, hash);
-    for (std::size_t group = GroupOf(table, hash);; group = (group + 1) & groupMask) {
-        const IndexGroup& places = table.index[group];
-        const std::uint64_t tags = LoadEight(reinterpret_cast<const char*>(places.tags.data()));
+    for (std::size_t at = GroupOf(table, hash);; at = (at + 1) & groupMask) {
+        IndexGroup& group = table.index[at];
+        const std::uint64_t tags = LoadEight(reinterpret_cast<const char*>(group.tags.data()));
         for (std::uint64_t matches = ZeroBytes(tags ^ EveryByte(tag)); matches != 0; matches &= matches - 1) {
             const std::size_t slot = PlaceInGroup(matches);
-            if (SameName(LabelName(table, EntryAt(table, places.entries[slot])), name)) return group * 8 + slot;
+            if (SameName(NameOf(table, EntryAt(table, group.entries[slot])), name)) return {&group, slot};
         }
-        if (const std::uint64_t free = ZeroBytes(tags); free != 0) return group * 8 + PlaceInGroup(free);
+        if (const std::uint64_t free = ZeroBytes(tags); free != 0) return {&group, PlaceInGroup(free)};
     }
 }
 
-void Place(LabelTable& table, std::size_t place, std::uint64_t hash, std::size_t number)
+bool IsFree(const Place& place) { return place.group->tags[place.slot] == 0; }
+
+void Fill(const LabelTable& table, const Place& place, std::uint64_t hash, std::size_t number)
 {
-    TagAt(table, place) = TagOf(table, hash);
-    EntryNumberAt(table, place) = static_cast<std::uint32_t>(number);
+    place.group->tags[place.slot] = TagOf(table, hash);
+    place.group->entries[place.slot] = static_cast<std::uint32_t>(number);
 }
 
 // Places the entries anew in an index of `size` places, in the order they
@@ -111,8 +118,8 @@ void RebuildIndex(LabelTable& table, std::size_t size)
     table.groupShift = 64 - std::countr_zero(size / 8);
     for (std::size_t number = 0; number < table.entryCount; ++number) {
         const LabelEntry& entry = EntryAt(table, number);
-        const std::uint64_t hash = NoCaseHash(LabelName(table, entry));
-        Place(table, FindPlace(table, LabelName(table, entry), hash), hash, number);
+        const std::uint64_t hash = NoCaseHash(NameOf(table, entry));
+        Fill(table, FindPlace(table, NameOf(table, entry), hash), hash, number);
     }
 }
 
@@ -179,46 +186,52 @@ void ReserveLabels(LabelTable& table, std::size_t count)
     if (size > table.placeCount) RebuildIndex(table, size);
 }
 
-std::string_view LabelName(const LabelTable& table, const LabelEntry& entry)
+std::pmr::memory_resource& TableMemory(LabelTable& table)
 {
-    return {table.nameBlocks[entry.nameAt / NameBlockSize] + entry.nameAt % NameBlockSize, entry.nameLength};
+    if (table.memory == nullptr) ReserveLabels(table, 0);
+    return table.memory->pool;
 }
+
+std::string_view LabelName(const LabelTable& table, const LabelEntry& entry) { return NameOf(table, entry); }
 
 LabelEntry* FindLabel(const LabelTable& table, std::string_view name)
 {
     if (table.placeCount == 0) return nullptr;
-    const std::size_t place = FindPlace(table, name, NoCaseHash(name));
-    if (TagAt(table, place) == 0) return nullptr;
-    LabelEntry& entry = EntryAt(table, EntryNumberAt(table, place));
+    const Place place = FindPlace(table, name, NoCaseHash(name));
+    if (IsFree(place)) return nullptr;
+    LabelEntry& entry = EntryAt(table, place.group->entries[place.slot]);
     return entry.onlyJumpedTo ? nullptr : &entry;
 }
 
 namespace {
 
-// The place of the entry for `name`, made as `made` when there is none.
-std::size_t PlaceOfNewOrOld(LabelTable& table, std::string_view name, const LabelEntry& made)
+// The number of the entry for `name`, made as `made` when there is none.
+std::uint32_t EntryNumberOf(LabelTable& table, std::string_view name, const LabelEntry& made)
 {
     if (name.size() > ShortTextCapacity) throw std::length_error("label name longer than a line");
-    if (table.placeCount == 0) ReserveLabels(table, 0);
-    if (4 * (table.entryCount + 1) > 3 * table.placeCount) RebuildIndex(table, 2 * table.placeCount);
-    const std::uint64_t hash = NoCaseHash(name);
-    const std::size_t place = FindPlace(table, name, hash);
-    if (TagAt(table, place) == 0) {
-        const std::size_t number = table.entryCount;
-        LabelEntry& entry = NewEntry(table);
-        entry = made;
-        entry.nameAt = StoreName(table, name);
-        entry.nameLength = static_cast<std::uint8_t>(name.size());
-        Place(table, place, hash, number);
+    if (4 * (table.entryCount + 1) > 3 * table.placeCount) {
+        if (table.placeCount == 0)
+            ReserveLabels(table, 0);
+        else
+            RebuildIndex(table, 2 * table.placeCount);
     }
-    return place;
+    const std::uint64_t hash = NoCaseHash(name);
+    const Place place = FindPlace(table, name, hash);
+    if (!IsFree(place)) return place.group->entries[place.slot];
+    const std::size_t number = table.entryCount;
+    LabelEntry& entry = NewEntry(table);
+    entry = made;
+    entry.nameAt = StoreName(table, name);
+    entry.nameLength = static_cast<std::uint8_t>(name.size());
+    Fill(table, place, hash, number);
+    return static_cast<std::uint32_t>(number);
 }
 
 }  // namespace
 
 std::uint32_t NoteJumpTarget(LabelTable& table, std::string_view name)
 {
-    return EntryNumberAt(table, PlaceOfNewOrOld(table, name, {0, 0, true, 0}));
+    return EntryNumberOf(table, name, {0, 0, true, 0});
 }
 
 const LabelEntry& LabelAt(const LabelTable& table, std::uint32_t number)
@@ -229,7 +242,7 @@ const LabelEntry& LabelAt(const LabelTable& table, std::uint32_t number)
 LabelEntry& EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out)
 {
     const std::size_t before = table.entryCount;
-    LabelEntry& entry = EntryAt(table, EntryNumberAt(table, PlaceOfNewOrOld(table, name, {0, 0, false, value})));
+    LabelEntry& entry = EntryAt(table, EntryNumberOf(table, name, {0, 0, false, value}));
     if (table.entryCount != before) return entry;
     if (entry.value != value && entry.value != 0) {
         Write(out, "Error: duplicate label: ");

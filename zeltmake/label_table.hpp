@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,10 @@ struct LabelTable {
 // grow while they are entered; before the first label, it also sizes the
 // first block of the table's memory for them.
 void ReserveLabels(LabelTable& table, std::size_t count);
+
+// The table's memory, which other stores that grow with the labels of a
+// source may share; it lives as long as the table.
+std::pmr::memory_resource& TableMemory(LabelTable& table);
 
 // The name of an entry, with the letter case of the line that first named it.
 std::string_view LabelName(const LabelTable& table, const LabelEntry& entry);

@@ -117,7 +117,18 @@ void StartEventsSection(PassOne& pass)
     // Room for the most that the image can hold; memory that is never
     // written is never taken from the system.
     layout.Image.reserve(MaxImageSize);
-    layout.JumpTargets.reserve((MaxImageSize - layout.EventsStart) / InstructionLength(GotoOpcode));
+    const std::size_t mostJumps = (MaxImageSize - layout.EventsStart) / InstructionLength(GotoOpcode);
+    void* jumps = TableMemory(layout.Labels).allocate(mostJumps * sizeof(std::uint32_t), alignof(std::uint32_t));
+    layout.JumpTargets = {static_cast<std::uint32_t*>(jumps), mostJumps};
+}
+
+// The image grows in steps of a few pages, zero-filled, and takes its
+// final size at the end of the pass.
+constexpr std::size_t ImageStep = 1 << 12;
+
+void MakeRoom(std::vector<std::uint8_t>& image, std::size_t end)
+{
+    if (image.size() < end) image.resize(std::min(MaxImageSize, end + ImageStep));
 }
 
 void NoteFault(PassOne& pass, std::string_view message)
@@ -137,7 +148,7 @@ void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
     std::vector<std::uint8_t>& image = layout.Image;
     const std::size_t length = InstructionLength(op);
     const std::size_t at = layout.AddressCounter - length;
-    image.resize(layout.AddressCounter);
+    MakeRoom(image, layout.AddressCounter);
     image[at] = op;
     if (op != GotoOpcode) {
         const std::string_view fault = TakeByteOperands(operands, std::span(image).subspan(at + 1, length - 1));
@@ -145,7 +156,7 @@ void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
     } else if (operands.empty()) {
         NoteFault(pass, ParameterExpected);
     } else {
-        layout.JumpTargets.push_back(NoteJumpTarget(layout.Labels, operands));
+        layout.JumpTargets[layout.JumpCount++] = NoteJumpTarget(layout.Labels, operands);
     }
     ++pass.instructionCount;
 }
@@ -204,6 +215,7 @@ void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
         case SectionState::InEvents: HandleEventsLine(pass, line, source.FirstBlank); break;
         }
     }
+    if (layout.Image.size() > layout.AddressCounter) layout.Image.resize(layout.AddressCounter);
 }
 
 }  // namespace zelt

@@ -39,7 +39,10 @@ struct SourceLayout {
     // The image as far as pass 1 writes it: the instructions of the EVENTS
     // section, zeros in front of them and in place of GOTO targets.
     std::vector<std::uint8_t> Image;
-    std::vector<std::uint32_t> JumpTargets;  // the label entry of each GOTO, in the order of their lines
+    // The label entry of each GOTO, in the order of their lines: room for
+    // as many as the EVENTS section can hold, in the label table's memory.
+    std::span<std::uint32_t> JumpTargets;
+    std::size_t JumpCount = 0;
     // The first instruction of the EVENTS section (counted from 0) whose
     // operands are wrong, and its message: the run stops there in pass 2,
     // unless a GOTO before it jumps nowhere.

@@ -114,7 +114,7 @@ void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
 // at its line.
 void WriteJumpTargets(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image)
 {
-    auto target = layout.JumpTargets.begin();
+    const std::uint32_t* target = layout.JumpTargets.data();
     std::size_t instruction = 0;
     for (std::size_t at = layout.EventsStart; at < layout.AddressCounter; at += InstructionLength(image[at])) {
         if (instruction == layout.FaultyInstruction) {
