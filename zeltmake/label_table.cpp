@@ -38,6 +38,24 @@ constexpr std::uint64_t CaseBlind(std::uint64_t word) { return word & ~EveryByte
 
 constexpr std::size_t Eight = sizeof(std::uint64_t);
 
+// NoCaseHash, built into the look-up that every label line and GOTO makes.
+[[gnu::always_inline]] inline std::uint64_t HashOfName(std::string_view name)
+{
+    // Eight characters at a time, the last eight overlapping the ones
+    // before; the length is hashed too.
+    const std::size_t size = name.size();
+    const std::uint64_t hash = size;
+    if (size < Eight) return MixIn(hash, CaseBlind(LoadShort(name.data(), size)));
+    const std::uint64_t head = MixIn(hash, CaseBlind(LoadEight(name.data())));
+    if (size <= 2 * Eight) return MixIn(head, CaseBlind(LoadEight(name.data() + size - Eight)));
+    std::uint64_t mixed = head;
+    for (std::size_t at = Eight;; at += Eight) {
+        if (at + Eight > size) at = size - Eight;
+        mixed = MixIn(mixed, CaseBlind(LoadEight(name.data() + at)));
+        if (at + Eight == size) return mixed;
+    }
+}
+
 LabelEntry& EntryAt(const LabelTable& table, std::size_t number)
 {
     return table.entryBlocks[number / EntryBlockSize][number % EntryBlockSize];
@@ -66,7 +84,7 @@ std::string_view NameOf(const LabelTable& table, const LabelEntry& entry)
 
 // Most names that meet are written alike; those of eight to sixteen
 // characters are compared as their first and last eight first.
-bool SameName(std::string_view stored, std::string_view name)
+[[gnu::always_inline]] inline bool SameName(std::string_view stored, std::string_view name)
 {
     const std::size_t size = name.size();
     if (stored.size() != size) return false;
@@ -83,7 +101,7 @@ struct Place {
     std::size_t slot;
 };
 
-Place FindPlace(const LabelTable& table, std::string_view name, std::uint64_t hash)
+[[gnu::always_inline]] inline Place FindPlace(const LabelTable& table, std::string_view name, std::uint64_t hash)
 {
     const std::size_t groupMask = table.placeCount / 8 - 1;
     const std::uint8_t tag = TagOf(table, hash);
@@ -161,22 +179,7 @@ LabelEntry& NewEntry(LabelTable& table)
 
 }  // namespace
 
-std::uint64_t NoCaseHash(std::string_view name)
-{
-    // Eight characters at a time, the last eight overlapping the ones
-    // before; the length is hashed too.
-    const std::size_t size = name.size();
-    const std::uint64_t hash = size;
-    if (size < Eight) return MixIn(hash, CaseBlind(LoadShort(name.data(), size)));
-    const std::uint64_t head = MixIn(hash, CaseBlind(LoadEight(name.data())));
-    if (size <= 2 * Eight) return MixIn(head, CaseBlind(LoadEight(name.data() + size - Eight)));
-    std::uint64_t mixed = head;
-    for (std::size_t at = Eight;; at += Eight) {
-        if (at + Eight > size) at = size - Eight;
-        mixed = MixIn(mixed, CaseBlind(LoadEight(name.data() + at)));
-        if (at + Eight == size) return mixed;
-    }
-}
+std::uint64_t NoCaseHash(std::string_view name) { return HashOfName(name); }
 
 void ReserveLabels(LabelTable& table, std::size_t count)
 {
@@ -215,7 +218,7 @@ std::uint32_t EntryNumberOf(LabelTable& table, std::string_view name, const Labe
         else
             RebuildIndex(table, 2 * table.placeCount);
     }
-    const std::uint64_t hash = NoCaseHash(name);
+    const std::uint64_t hash = HashOfName(name);
     const Place place = FindPlace(table, name, hash);
     if (!IsFree(place)) return place.group->entries[place.slot];
     const std::size_t number = table.entryCount;
