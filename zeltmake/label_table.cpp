@@ -208,8 +208,15 @@ LabelEntry* FindLabel(const LabelTable& table, std::string_view name)
 
 namespace {
 
-// The number of the entry for `name`, made as `made` when there is none.
-std::uint32_t EntryNumberOf(LabelTable& table, std::string_view name, const LabelEntry& made)
+// The entry for `name` and its number; made as `made` when there is none.
+struct EntryFound {
+    LabelEntry* entry;
+    std::uint32_t number;
+    bool isNew;
+};
+
+[[gnu::always_inline]] inline EntryFound FindOrMakeEntry(LabelTable& table, std::string_view name,
+                                                         const LabelEntry& made)
 {
     if (name.size() > ShortTextCapacity) throw std::length_error("label name longer than a line");
     if (4 * (table.entryCount + 1) > 3 * table.placeCount) {
@@ -220,21 +227,24 @@ std::uint32_t EntryNumberOf(LabelTable& table, std::string_view name, const Labe
     }
     const std::uint64_t hash = HashOfName(name);
     const Place place = FindPlace(table, name, hash);
-    if (!IsFree(place)) return place.group->entries[place.slot];
+    if (!IsFree(place)) {
+        const std::uint32_t number = place.group->entries[place.slot];
+        return {&EntryAt(table, number), number, false};
+    }
     const std::size_t number = table.entryCount;
     LabelEntry& entry = NewEntry(table);
     entry = made;
     entry.nameAt = StoreName(table, name);
     entry.nameLength = static_cast<std::uint8_t>(name.size());
     Fill(table, place, hash, number);
-    return static_cast<std::uint32_t>(number);
+    return {&entry, static_cast<std::uint32_t>(number), true};
 }
 
 }  // namespace
 
 std::uint32_t NoteJumpTarget(LabelTable& table, std::string_view name)
 {
-    return EntryNumberOf(table, name, {0, 0, true, 0});
+    return FindOrMakeEntry(table, name, {0, 0, true, 0}).number;
 }
 
 const LabelEntry& LabelAt(const LabelTable& table, std::uint32_t number)
@@ -244,9 +254,9 @@ const LabelEntry& LabelAt(const LabelTable& table, std::uint32_t number)
 
 LabelEntry& EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out)
 {
-    const std::size_t before = table.entryCount;
-    LabelEntry& entry = EntryAt(table, EntryNumberOf(table, name, {0, 0, false, value}));
-    if (table.entryCount != before) return entry;
+    const EntryFound found = FindOrMakeEntry(table, name, {0, 0, false, value});
+    LabelEntry& entry = *found.entry;
+    if (found.isNew) return entry;
     if (entry.value != value && entry.value != 0) {
         Write(out, "Error: duplicate label: ");
         AbortAssembly(name);

@@ -168,7 +168,7 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
         if (SameTextNoCase(FirstWordTail(line), "EVENTS")) {
             StartEventsSection(pass);
         } else {
-            pass.CurrentProgram = &EnterLabel(layout.Labels, FirstWordTail(line), CurrentAddress(layout), pass.out);
+            pass.CurrentProgram = &EnterLabel(layout.Labels, LabelLineName(line), CurrentAddress(layout), pass.out);
         }
         return;
     }
@@ -189,7 +189,7 @@ void HandleEventsLine(PassOne& pass, std::string_view line, std::size_t blank)
 {
     SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
-        EnterLabel(layout.Labels, FirstWordTail(line), CurrentAddress(layout), pass.out);
+        EnterLabel(layout.Labels, LabelLineName(line), CurrentAddress(layout), pass.out);
         return;
     }
     const Opcode op = LookupCommandWord(line.substr(0, blank));

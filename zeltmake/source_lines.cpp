@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "abort_assembly.hpp"
 
@@ -330,20 +331,33 @@ struct ShortLineMasks {
     std::uint32_t semicolons;
 };
 
-std::uint32_t MaskOf(__m128i low, __m128i high, char c)
+std::uint32_t MaskOf(__m128i characters, char c)
 {
-    const __m128i each = _mm_set1_epi8(c);
-    const auto lowBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, each)));
-    const auto highBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, each)));
-    return lowBits | highBits << 16;
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(characters, _mm_set1_epi8(c))));
 }
 
-ShortLineMasks MasksOf(const char* start)
+std::uint32_t EndsOf(__m128i characters) { return MaskOf(characters, CarriageReturn) | MaskOf(characters, LineFeed); }
+
+// The masks of sixteen characters, shifted to their place among the 32.
+ShortLineMasks MasksOf(__m128i characters, std::uint32_t ends, int shift)
+{
+    return {ends << shift, (MaskOf(characters, ' ') | MaskOf(characters, '\t')) << shift,
+            MaskOf(characters, ':') << shift, MaskOf(characters, ';') << shift};
+}
+
+// Most lines end within their first sixteen characters or the next
+// sixteen: the characters behind the line end are not looked at.
+std::optional<ShortLineMasks> MasksOf(const char* start)
 {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+    if (const std::uint32_t ends = EndsOf(low); ends != 0) return MasksOf(low, ends, 0);
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16));
-    return {MaskOf(low, high, CarriageReturn) | MaskOf(low, high, LineFeed),
-            MaskOf(low, high, ' ') | MaskOf(low, high, '\t'), MaskOf(low, high, ':'), MaskOf(low, high, ';')};
+    const std::uint32_t ends = EndsOf(high);
+    if (ends == 0) return std::nullopt;
+    const ShortLineMasks front = MasksOf(low, 0, 0);
+    const ShortLineMasks back = MasksOf(high, ends, 16);
+    return ShortLineMasks{back.ends, front.blanks | back.blanks, front.colons | back.colons,
+                          front.semicolons | back.semicolons};
 }
 
 // Normalises the line at `start`, which the window holds with at least
@@ -352,8 +366,9 @@ ShortLineMasks MasksOf(const char* start)
 // single word; false, with nothing done, for any other line.
 bool ReadShortLine(SourceReader& source, const char* start)
 {
-    const ShortLineMasks masks = MasksOf(start);
-    if (masks.ends == 0) return false;
+    const std::optional<ShortLineMasks> found = MasksOf(start);
+    if (!found) return false;
+    const ShortLineMasks& masks = *found;
     const int end = std::countr_zero(masks.ends);
     const std::uint32_t inLine = (std::uint32_t{1} << end) - 1;
     // A comment ends the text of the line, not the line.
@@ -447,6 +462,31 @@ bool ReadMoreOfSource(SourceReader& source)
     return source.position < source.window.size();
 }
 
+namespace {
+
+// Any line that the quick paths of ReadSourceLine leave: it is normalised
+// as it is read, and the walk finds the line end too, unless a comment or
+// the 255th character stops it first.
+[[gnu::noinline]] void WalkSourceLine(SourceReader& source, const char* start, std::size_t ahead)
+{
+    LineShape shape = WalkLine(start, source.normalized);
+    const std::size_t length = shape.walked;
+    const char end = start[length];
+    if (length < ShortTextCapacity && length + 1 < ahead && IsLineEnd(end)) {
+        // The common line: it ends where the walk stopped, and the window
+        // holds the character behind its line end.
+        source.RawLine = {start, length};
+        source.position += length + (end == CarriageReturn && start[length + 1] == LineFeed ? 2 : 1);
+    } else {
+        shape = ReadLineTheLongWay(source, shape);
+    }
+    ++source.LineNumber;
+    source.SourceLine = FinishLabelForm(shape, source.normalized);
+    source.FirstBlank = std::min<std::size_t>(shape.blank, source.SourceLine.size());
+}
+
+}  // namespace
+
 void ReadSourceLine(SourceReader& source)
 {
     source.RawLine = {};  // nothing of the last line is kept from here on
@@ -465,22 +505,7 @@ void ReadSourceLine(SourceReader& source)
 #ifdef ZELT_SHORT_LINE_MASKS
     if (ahead >= 2 * ShortLineSize && ReadShortLine(source, start)) return;
 #endif
-    // The line is normalised as it is read: the walk finds the line end
-    // too, unless a comment or the 255th character stops it first.
-    LineShape shape = WalkLine(start, source.normalized);
-    const std::size_t length = shape.walked;
-    const char end = start[length];
-    if (length < ShortTextCapacity && length + 1 < ahead && IsLineEnd(end)) {
-        // The common line: it ends where the walk stopped, and the window
-        // holds the character behind its line end.
-        source.RawLine = {start, length};
-        source.position += length + (end == CarriageReturn && start[length + 1] == LineFeed ? 2 : 1);
-    } else {
-        shape = ReadLineTheLongWay(source, shape);
-    }
-    ++source.LineNumber;
-    source.SourceLine = FinishLabelForm(shape, source.normalized);
-    source.FirstBlank = std::min<std::size_t>(shape.blank, source.SourceLine.size());
+    WalkSourceLine(source, start, ahead);
 }
 
 std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)

@@ -75,6 +75,8 @@ void ReadSourceLine(SourceReader& source);
 std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer);
 
 constexpr bool IsLabelLine(std::string_view line) { return !line.empty() && line.front() == ':'; }
+// The name of a label line, all behind its colon.
+constexpr std::string_view LabelLineName(std::string_view line) { return line.substr(1); }
 
 // The first word of a normalised line without its first character: the
 // name of a label line, the number of a unit or event line.
