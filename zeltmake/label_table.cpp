@@ -226,11 +226,20 @@ struct EntryFound {
             RebuildIndex(table, 2 * table.placeCount);
     }
     const std::uint64_t hash = HashOfName(name);
+    // A label line mostly names the label that the GOTO just before it
+    // jumps to: the last entry looked up is tried before the index.
+    if (hash == table.lastHash && table.entryCount != 0) {
+        LabelEntry& last = EntryAt(table, table.lastNumber);
+        if (SameName(NameOf(table, last), name)) return {&last, table.lastNumber, false};
+    }
+    table.lastHash = hash;
     const Place place = FindPlace(table, name, hash);
     if (!IsFree(place)) {
         const std::uint32_t number = place.group->entries[place.slot];
+        table.lastNumber = number;
         return {&EntryAt(table, number), number, false};
     }
+    table.lastNumber = static_cast<std::uint32_t>(table.entryCount);
     const std::size_t number = table.entryCount;
     LabelEntry& entry = NewEntry(table);
     entry = made;

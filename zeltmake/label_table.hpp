@@ -59,6 +59,8 @@ struct LabelTable {
     IndexGroup* index = nullptr;
     std::size_t placeCount = 0;  // eight in each group of the index
     int groupShift = 0;          // a hash shifted right by this many bits is its first group
+    std::uint64_t lastHash = 0;  // of the name last looked up, whose entry is lastNumber
+    std::uint32_t lastNumber = 0;
 };
 
 // Makes the index large enough for `count` labels, so that it does not
