@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,10 +148,10 @@ inline char* PutLabel(char* to, std::string_view prefix, ImageOffset value)
 }
 
 // Little-endian words: the one place where their byte order is read and written.
-inline ImageOffset ReadWord(const std::vector<std::uint8_t>& image, std::size_t offset)
+inline ImageOffset ReadWord(std::span<const std::uint8_t> image, std::size_t offset)
 {
     return static_cast<ImageOffset>(image[offset] | (image[offset + 1] << 8));
 }
-void WriteWord(std::vector<std::uint8_t>& image, std::size_t offset, ImageOffset value);
+void WriteWord(std::span<std::uint8_t> image, std::size_t offset, ImageOffset value);
 
 }  // namespace zelt

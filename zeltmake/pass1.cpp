@@ -126,7 +126,7 @@ void StartEventsSection(PassOne& pass)
 // final size at the end of the pass.
 constexpr std::size_t ImageStep = 1 << 12;
 
-void MakeRoom(std::vector<std::uint8_t>& image, std::size_t end)
+void MakeRoom(ImageBytes& image, std::size_t end)
 {
     if (image.size() < end) image.resize(std::min(MaxImageSize, end + ImageStep));
 }
@@ -145,7 +145,7 @@ void NoteFault(PassOne& pass, std::string_view message)
 void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
 {
     SourceLayout& layout = pass.layout;
-    std::vector<std::uint8_t>& image = layout.Image;
+    ImageBytes& image = layout.Image;
     const std::size_t length = InstructionLength(op);
     const std::size_t at = layout.AddressCounter - length;
     MakeRoom(image, layout.AddressCounter);
@@ -199,11 +199,16 @@ void HandleEventsLine(PassOne& pass, std::string_view line, std::size_t blank)
 
 }  // namespace
 
+void PrepareLayout(SourceLayout& layout, std::uint64_t size)
+{
+    const std::uint64_t expected = std::min(size / CharactersPerLabel, MostLabelsExpected);
+    ReserveLabels(layout.Labels, static_cast<std::size_t>(expected));
+}
+
 void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     PassOne pass{layout, out};
-    const std::uint64_t expected = std::min(source.textSize / CharactersPerLabel, MostLabelsExpected);
-    ReserveLabels(layout.Labels, static_cast<std::size_t>(expected));
+    PrepareLayout(layout, source.textSize);
     while (!AtEndOfSource(source)) {
         ReadSourceLine(source);
         const std::string_view line = source.SourceLine;

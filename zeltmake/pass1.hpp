@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +28,9 @@ using EventLabels = std::array<LabelEntry*, EventSlotCount>;
 
 inline constexpr std::size_t NoInstruction = SIZE_MAX;
 
+// The image being assembled, kept in the label table's memory.
+using ImageBytes = std::pmr::vector<std::uint8_t>;
+
 // What pass 1 learns and pass 2 writes into the image.
 struct SourceLayout {
     LabelTable Labels;
@@ -38,7 +42,7 @@ struct SourceLayout {
     std::size_t AddressCounter = 0;  // the size of the image so far
     // The image as far as pass 1 writes it: the instructions of the EVENTS
     // section, zeros in front of them and in place of GOTO targets.
-    std::vector<std::uint8_t> Image;
+    ImageBytes Image{&TableMemory(Labels)};
     // The label entry of each GOTO, in the order of their lines: room for
     // as many as the EVENTS section can hold, in the label table's memory.
     std::span<std::uint32_t> JumpTargets;
@@ -60,6 +64,10 @@ std::string_view TakeByteOperands(std::string_view operands, std::span<std::uint
 // The event labels of a program label; all none when no event line
 // followed it.
 const EventLabels& EventLabelsOf(const SourceLayout& layout, const LabelEntry& program);
+
+// Readies `layout` for a source of `size` bytes: its label table for the
+// labels such a source holds. Reading the source may begin only after it.
+void PrepareLayout(SourceLayout& layout, std::uint64_t size);
 
 // Reads `source` from its current position to its end into `layout`; stops
 // the run on the first error, writing a message's first step to `out`.

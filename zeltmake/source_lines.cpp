@@ -218,7 +218,7 @@ std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer)
 void Refill(SourceReader& source)
 {
     if (source.textEnded) return;
-    char* const front = source.buffer.data();
+    char* const front = source.storage;
     const std::string_view raw = source.RawLine;
     const std::string_view unread = source.window.substr(source.position);
     if (!raw.empty()) std::memmove(front, raw.data(), raw.size());
@@ -423,26 +423,25 @@ void OpenSource(SourceReader& source, std::string text)
     source.file = nullptr;
     const std::size_t size = text.size();
     source.textSize = size;
-    source.buffer = std::move(text);
-    source.buffer.resize(size + SpareCharacters);
+    source.text = std::move(text);
+    source.text.resize(size + SpareCharacters);
+    source.storage = source.text.data();
     // Ctrl-Z ends the text wherever it stands, also inside a line.
-    source.window = std::string_view(source.buffer).substr(0, size);
+    source.window = std::string_view(source.text).substr(0, size);
     source.window = source.window.substr(0, source.window.find(EndOfText));
-    MarkEnd(source.buffer.data() + source.window.size());
+    MarkEnd(source.storage + source.window.size());
     source.textEnded = true;
     source.readAgain = false;
     StartReading(source);
 }
 
-void OpenSourceFile(SourceReader& source, std::FILE* file)
+void OpenSourceFile(SourceReader& source, std::FILE* file, std::uint64_t size, std::pmr::memory_resource& memory)
 {
     source.file = file;
     source.readAgain = false;
-    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = sized ? std::ftell(file) : 0;
+    source.textSize = size;
     if (std::fseek(file, 0, SEEK_SET) != 0) StopReading(source);
-    source.textSize = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-    source.buffer.resize(PieceSize + SpareCharacters);
+    source.storage = static_cast<char*>(memory.allocate(PieceSize + SpareCharacters, 1));
     StartReading(source);
 }
 

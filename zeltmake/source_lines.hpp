@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,8 @@ struct SourceReader {
     SourceReader& operator=(const SourceReader&) = delete;
 
     std::FILE* file = nullptr;     // none: the whole text is in `window`
-    std::string buffer;            // the text at hand and the spare characters
+    std::string text;              // a text given whole, and the spare characters
+    char* storage = nullptr;       // the text at hand: in `text`, or the pieces of a file
     std::string_view window;       // the text at hand
     std::size_t position = 0;      // the next character of `window`
     bool textEnded = false;        // nothing of the text lies behind `window`
@@ -49,9 +51,10 @@ struct SourceReader {
 // Puts the reader at the start of `text` (behind a UTF-8 byte-order mark)
 // with no line current.
 void OpenSource(SourceReader& source, std::string text);
-// The same for an open file, read from its start; the caller closes it.
-// Stops the run when the file cannot be read.
-void OpenSourceFile(SourceReader& source, std::FILE* file);
+// The same for an open file of `size` bytes, read from its start in pieces
+// kept in `memory`; the caller closes it. Stops the run when the file
+// cannot be read.
+void OpenSourceFile(SourceReader& source, std::FILE* file, std::uint64_t size, std::pmr::memory_resource& memory);
 // Starts reading the same source again from its start; stops the run
 // when a file cannot be read again.
 void RewindSource(SourceReader& source);

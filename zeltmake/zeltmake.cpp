@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "abort_assembly.hpp"
 #include "pass1.hpp"
@@ -57,8 +59,20 @@ void ReadWholeFile(std::FILE* file, std::string& bytes)
     if (std::ferror(file) != 0) AbortAssembly("Error: Cannot open source file.");
 }
 
+// The size of a file that can be read from its start again; none for one
+// that cannot, such as a pipe.
+std::optional<std::uint64_t> SizeOfFile(std::FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
+    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = sized ? std::ftell(file) : 0;
+    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
 // A source file that can be read from its start again is read in pieces,
-// once for each pass; one that cannot (a pipe) is read whole, once.
+// and from its start again only to show the line of an error; one that
+// cannot (a pipe) is read whole, once. The layout is readied for the
+// file's size before the first piece is read into its memory.
 void OpenSourceByName(Assembly& run, const std::string& name)
 {
     run.sourceFile.reset(OpenFileForReading(name));
@@ -66,8 +80,9 @@ void OpenSourceByName(Assembly& run, const std::string& name)
     // The source is read in large pieces straight into the reader's own
     // buffer; a buffer of the stream would only copy them once more.
     std::setvbuf(run.sourceFile.get(), nullptr, _IONBF, 0);
-    if (std::fseek(run.sourceFile.get(), 0, SEEK_SET) == 0) {
-        OpenSourceFile(run.Source, run.sourceFile.get());
+    if (const std::optional<std::uint64_t> size = SizeOfFile(run.sourceFile.get())) {
+        PrepareLayout(run.Layout, *size);
+        OpenSourceFile(run.Source, run.sourceFile.get(), *size, TableMemory(run.Layout.Labels));
         return;
     }
     std::string bytes;
@@ -91,7 +106,7 @@ TempFile CreateOutput(const std::string& name)
     return temp;
 }
 
-bool StoreOutput(TempFile& temp, const std::vector<std::uint8_t>& image, const std::string& name)
+bool StoreOutput(TempFile& temp, std::span<const std::uint8_t> image, const std::string& name)
 {
     const bool written = std::fwrite(image.data(), 1, image.size(), temp.file) == image.size();
     const bool closed = std::fclose(temp.file) == 0;
@@ -137,7 +152,7 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
         OpenSource(run.Source, std::string(sourceBytes));
         RunPass1(run.Source, run.Layout, out);
         RunPass2(run.Source, run.Layout, out);
-        return {0, std::move(run.Layout.Image)};
+        return {0, std::vector<std::uint8_t>(run.Layout.Image.begin(), run.Layout.Image.end())};
     } catch (const AssemblyStopped& stop) {
         return {Stopped(run, stop, out), {}};
     }
