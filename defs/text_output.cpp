@@ -26,9 +26,13 @@ bool FlushOutput(TextOutput& out)
 
 void Write(TextOutput& out, std::string_view text)
 {
-    // A large piece with nothing waiting before it goes to the file as it
-    // is, without a copy in the buffer.
-    if (out.file != nullptr && out.text.empty() && text.size() >= DirectWriteSize) {
+    // A large piece goes to the file as it is, behind the text that waits
+    // in the buffer, without a copy in the buffer.
+    if (out.file != nullptr && text.size() >= DirectWriteSize) {
+        if (!out.text.empty() && !out.failed &&
+            std::fwrite(out.text.data(), 1, out.text.size(), out.file) != out.text.size())
+            out.failed = true;
+        out.text.clear();
         if (!out.failed && std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) out.failed = true;
         return;
     }
