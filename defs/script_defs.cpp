@@ -45,10 +45,4 @@ std::string MakeLabel(std::string_view prefix, ImageOffset value)
     return label;
 }
 
-void WriteWord(std::span<std::uint8_t> image, std::size_t offset, ImageOffset value)
-{
-    image[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 }  // namespace zelt

@@ -152,6 +152,10 @@ inline ImageOffset ReadWord(std::span<const std::uint8_t> image, std::size_t off
 {
     return static_cast<ImageOffset>(image[offset] | (image[offset + 1] << 8));
 }
-void WriteWord(std::span<std::uint8_t> image, std::size_t offset, ImageOffset value);
+inline void WriteWord(std::span<std::uint8_t> image, std::size_t offset, ImageOffset value)
+{
+    image[offset] = static_cast<std::uint8_t>(value & 0xFF);
+    image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
 
 }  // namespace zelt

@@ -45,12 +45,35 @@ constexpr std::uint64_t MostLabelsExpected = 1 << 15;
 
 enum class SectionState { BeforeUnits, InUnits, InPrograms, InEvents };
 
+// A command word of up to sixteen characters as its first and last eight,
+// which may overlap, or as LoadShort gives a shorter one, with its length.
+struct CommandWord {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::size_t size = 0;  // 0: none
+    friend constexpr bool operator==(const CommandWord&, const CommandWord&) = default;
+};
+
+constexpr std::size_t LongestKeptWord = 2 * sizeof(std::uint64_t);
+
+CommandWord KeptWord(std::string_view word)
+{
+    const std::size_t size = word.size();
+    if (size == 0 || size > LongestKeptWord) return {};
+    if (size < sizeof(std::uint64_t)) return {LoadShort(word.data(), size), 0, size};
+    return {LoadEight(word.data()), LoadEight(word.data() + size - sizeof(std::uint64_t)), size};
+}
+
 struct PassOne {
     SourceLayout& layout;
     TextOutput& out;
     SectionState state = SectionState::BeforeUnits;
     LabelEntry* CurrentProgram = nullptr;
     std::size_t instructionCount = 0;  // in the EVENTS section so far
+    // The command word of the last instruction line, written exactly so,
+    // and its opcode: a listing writes most of its lines with one command.
+    CommandWord lastWord{};
+    Opcode lastOp = 0;
 };
 
 bool IsSectionLabel(std::string_view line, std::string_view name)
@@ -183,6 +206,16 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
     AddToAddress(layout, 2);
 }
 
+Opcode CommandOf(PassOne& pass, std::string_view word)
+{
+    const CommandWord kept = KeptWord(word);
+    if (kept.size != 0 && kept == pass.lastWord) return pass.lastOp;
+    const Opcode op = LookupCommandWord(word);
+    pass.lastWord = kept;
+    pass.lastOp = op;
+    return op;
+}
+
 // The reader found the first blank of the line as it read it: the command
 // word stands in front of it, the operands behind it.
 void HandleEventsLine(PassOne& pass, std::string_view line, std::size_t blank)
@@ -192,7 +225,7 @@ void HandleEventsLine(PassOne& pass, std::string_view line, std::size_t blank)
         EnterLabel(layout.Labels, LabelLineName(line), CurrentAddress(layout), pass.out);
         return;
     }
-    const Opcode op = LookupCommandWord(line.substr(0, blank));
+    const Opcode op = CommandOf(pass, line.substr(0, blank));
     AddToAddress(layout, InstructionLength(op));
     EncodeInstruction(pass, op, blank == line.size() ? std::string_view() : line.substr(blank + 1));
 }
