@@ -18,9 +18,10 @@ constexpr std::size_t EntryBlockSize = 1024;   // entries
 constexpr std::size_t NameBlockSize = 1 << 16;  // characters
 constexpr std::size_t FirstIndexSize = 1024;
 // A label takes its entry, a name of about a dozen characters, two to
-// three places of the index and a GOTO's link to it; the reading buffer and
-// the image share the table's memory too.
+// three places of the index and a GOTO's link to it; the reading buffer
+// shares the table's memory too.
 constexpr std::size_t BytesPerLabel = 40;
+constexpr std::size_t FirstMemorySize = 64 << 10;
 // Name places are 32-bit numbers, entry numbers too.
 constexpr std::size_t MostNameBlocks = (std::uint64_t{1} << 32) / NameBlockSize;
 constexpr std::size_t MostEntries = std::numeric_limits<std::uint32_t>::max();
@@ -183,13 +184,17 @@ std::uint64_t NoCaseHash(std::string_view name) { return HashOfName(name); }
 
 void ReserveLabels(LabelTable& table, std::size_t count)
 {
-    if (table.placeCount == 0 && count * BytesPerLabel >= LargePageSize / 4) PreferLargePages(*table.memory);
+    if (table.memory == nullptr) table.memory = std::make_unique<WorkMemory>(std::max(count * BytesPerLabel, FirstMemorySize));
     std::size_t size = FirstIndexSize;
     while (3 * size < 4 * count) size *= 2;
     if (size > table.placeCount) RebuildIndex(table, size);
 }
 
-std::pmr::memory_resource& TableMemory(LabelTable& table) { return table.memory->pool; }
+std::pmr::memory_resource& TableMemory(LabelTable& table)
+{
+    if (table.memory == nullptr) ReserveLabels(table, 0);
+    return table.memory->pool;
+}
 
 std::string_view LabelName(const LabelTable& table, const LabelEntry& entry) { return NameOf(table, entry); }
 

@@ -51,7 +51,7 @@ struct IndexGroup {
 // and the groups after it are tried in turn up to the first that has a
 // free place. A place's entry is looked at only where the tag matches.
 struct LabelTable {
-    std::unique_ptr<WorkMemory> memory = std::make_unique<WorkMemory>();
+    std::unique_ptr<WorkMemory> memory;  // none until the first label or ReserveLabels
     std::vector<LabelEntry*> entryBlocks;
     std::size_t entryCount = 0;
     std::vector<char*> nameBlocks;
@@ -64,8 +64,8 @@ struct LabelTable {
 };
 
 // Makes the index large enough for `count` labels, so that it does not
-// grow while they are entered. Before the first label, a count that fills
-// much of the table's first block of memory asks for a large page there.
+// grow while they are entered; before the first label, it also sizes the
+// first block of the table's memory for them.
 void ReserveLabels(LabelTable& table, std::size_t count);
 
 // The table's memory, which other stores of a run that grow with its

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -28,8 +27,8 @@ using EventLabels = std::array<LabelEntry*, EventSlotCount>;
 
 inline constexpr std::size_t NoInstruction = SIZE_MAX;
 
-// The image being assembled, kept in the label table's memory.
-using ImageBytes = std::pmr::vector<std::uint8_t>;
+// The image being assembled.
+using ImageBytes = std::vector<std::uint8_t>;
 
 // What pass 1 learns and pass 2 writes into the image.
 struct SourceLayout {
@@ -42,7 +41,7 @@ struct SourceLayout {
     std::size_t AddressCounter = 0;  // the size of the image so far
     // The image as far as pass 1 writes it: the instructions of the EVENTS
     // section, zeros in front of them and in place of GOTO targets.
-    ImageBytes Image{&TableMemory(Labels)};
+    ImageBytes Image;
     // The label entry of each GOTO, in the order of their lines: room for
     // as many as the EVENTS section can hold, in the label table's memory.
     std::span<std::uint32_t> JumpTargets;
@@ -65,8 +64,9 @@ std::string_view TakeByteOperands(std::string_view operands, std::span<std::uint
 // followed it.
 const EventLabels& EventLabelsOf(const SourceLayout& layout, const LabelEntry& program);
 
-// Readies `layout` for a source of `size` bytes: its label table for the
-// labels such a source holds. Reading the source may begin only after it.
+// Readies `layout` for a source of `size` bytes: its label table and its
+// memory for the labels such a source holds. A file is read into that
+// memory, so this comes first.
 void PrepareLayout(SourceLayout& layout, std::uint64_t size);
 
 // Reads `source` from its current position to its end into `layout`; stops
