@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "text_output.hpp"
+
+namespace zelt {
+namespace {
+
+std::string ContentsOf(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+    return text;
+}
+
+// Small pieces wait in the buffer and large ones go to the file at once:
+// the file must still hold every piece in the order it was written.
+TEST(TextOutput, SmallAndLargePiecesReachTheFileInOrder)
+{
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    TextOutput out;
+    out.file = file;
+    std::string expected;
+    const auto write = [&](const std::string& piece) {
+        Write(out, piece);
+        expected += piece;
+    };
+    write("UNITS:");
+    write(std::string(5000, 'a'));
+    write("\r\n");
+    write(std::string(4096, 'b'));
+    write(std::string(4095, 'c'));
+    for (int i = 0; i < 20000; ++i) write("line\r\n");  // past the buffer's flush size
+    write(std::string(9000, 'd'));
+    write("end");
+    ASSERT_TRUE(FlushOutput(out));
+    EXPECT_EQ(ContentsOf(file), expected);
+    std::fclose(file);
+}
+
+}  // namespace
+}  // namespace zelt
