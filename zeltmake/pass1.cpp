@@ -45,34 +45,15 @@ constexpr std::uint64_t MostLabelsExpected = 1 << 15;
 
 enum class SectionState { BeforeUnits, InUnits, InPrograms, InEvents };
 
-// A command word of up to sixteen characters as its first and last eight,
-// which may overlap, or as LoadShort gives a shorter one, with its length.
-struct CommandWord {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    std::size_t size = 0;  // 0: none
-    friend constexpr bool operator==(const CommandWord&, const CommandWord&) = default;
-};
-
-constexpr std::size_t LongestKeptWord = 2 * sizeof(std::uint64_t);
-
-CommandWord KeptWord(std::string_view word)
-{
-    const std::size_t size = word.size();
-    if (size == 0 || size > LongestKeptWord) return {};
-    if (size < sizeof(std::uint64_t)) return {LoadShort(word.data(), size), 0, size};
-    return {LoadEight(word.data()), LoadEight(word.data() + size - sizeof(std::uint64_t)), size};
-}
-
 struct PassOne {
     SourceLayout& layout;
     TextOutput& out;
     SectionState state = SectionState::BeforeUnits;
     LabelEntry* CurrentProgram = nullptr;
     std::size_t instructionCount = 0;  // in the EVENTS section so far
-    // The command word of the last instruction line, written exactly so,
-    // and its opcode: a listing writes most of its lines with one command.
-    CommandWord lastWord{};
+    // The command word of the last instruction line and its opcode: a
+    // listing writes most of its lines with one command.
+    PackedWord lastWord{};
     Opcode lastOp = 0;
 };
 
@@ -149,7 +130,7 @@ void StartEventsSection(PassOne& pass)
 // final size at the end of the pass.
 constexpr std::size_t ImageStep = 1 << 12;
 
-void MakeRoom(ImageBytes& image, std::size_t end)
+void MakeRoom(std::vector<std::uint8_t>& image, std::size_t end)
 {
     if (image.size() < end) image.resize(std::min(MaxImageSize, end + ImageStep));
 }
@@ -168,7 +149,7 @@ void NoteFault(PassOne& pass, std::string_view message)
 void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
 {
     SourceLayout& layout = pass.layout;
-    ImageBytes& image = layout.Image;
+    std::vector<std::uint8_t>& image = layout.Image;
     const std::size_t length = InstructionLength(op);
     const std::size_t at = layout.AddressCounter - length;
     MakeRoom(image, layout.AddressCounter);
@@ -208,12 +189,12 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
 
 Opcode CommandOf(PassOne& pass, std::string_view word)
 {
-    const CommandWord kept = KeptWord(word);
-    if (kept.size != 0 && kept == pass.lastWord) return pass.lastOp;
-    const Opcode op = LookupCommandWord(word);
-    pass.lastWord = kept;
-    pass.lastOp = op;
-    return op;
+    if (word.empty() || word.size() > LongestCommandName) return LookupCommandWord(word);
+    const PackedWord packed = PackWord(word);
+    if (packed == pass.lastWord) return pass.lastOp;
+    pass.lastOp = LookupPackedCommand(packed);
+    pass.lastWord = packed;
+    return pass.lastOp;
 }
 
 // The reader found the first blank of the line as it read it: the command

@@ -27,9 +27,6 @@ using EventLabels = std::array<LabelEntry*, EventSlotCount>;
 
 inline constexpr std::size_t NoInstruction = SIZE_MAX;
 
-// The image being assembled.
-using ImageBytes = std::vector<std::uint8_t>;
-
 // What pass 1 learns and pass 2 writes into the image.
 struct SourceLayout {
     LabelTable Labels;
@@ -41,7 +38,7 @@ struct SourceLayout {
     std::size_t AddressCounter = 0;  // the size of the image so far
     // The image as far as pass 1 writes it: the instructions of the EVENTS
     // section, zeros in front of them and in place of GOTO targets.
-    ImageBytes Image;
+    std::vector<std::uint8_t> Image;
     // The label entry of each GOTO, in the order of their lines: room for
     // as many as the EVENTS section can hold, in the label table's memory.
     std::span<std::uint32_t> JumpTargets;

@@ -9,18 +9,18 @@ namespace zelt {
 namespace {
 
 // The image grows to the furthest byte written, zero-filled behind its end.
-void MakeRoom(ImageBytes& image, std::size_t end)
+void MakeRoom(std::vector<std::uint8_t>& image, std::size_t end)
 {
     if (image.size() < end) image.resize(end);
 }
 
-void PutWord(ImageBytes& image, std::size_t offset, ImageOffset value)
+void PutWord(std::vector<std::uint8_t>& image, std::size_t offset, ImageOffset value)
 {
     MakeRoom(image, offset + 2);
     WriteWord(image, offset, value);
 }
 
-void WriteUnitTable(const SourceLayout& layout, ImageBytes& image, TextOutput& out)
+void WriteUnitTable(const SourceLayout& layout, std::vector<std::uint8_t>& image, TextOutput& out)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelEntry* program = layout.UnitProgramLabels[unit];
@@ -32,7 +32,7 @@ void WriteUnitTable(const SourceLayout& layout, ImageBytes& image, TextOutput& o
     }
 }
 
-void WriteHeaderWords(ImageBytes& image)
+void WriteHeaderWords(std::vector<std::uint8_t>& image)
 {
     for (std::size_t i = 0; i < HeaderWords.size(); ++i) PutWord(image, HeaderWordsOffset + 2 * i, HeaderWords[i]);
 }
@@ -47,7 +47,7 @@ int CountEvents(const EventLabels& events)
 
 // A program that several units share is written once for each of them,
 // with the same bytes at the same place.
-void WritePrograms(const SourceLayout& layout, ImageBytes& image, TextOutput& out)
+void WritePrograms(const SourceLayout& layout, std::vector<std::uint8_t>& image, TextOutput& out)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelEntry& program = *layout.UnitProgramLabels[unit];
@@ -112,9 +112,9 @@ void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
 // Points every GOTO that pass 1 encoded at its label, in the order of
 // their lines; the first instruction that cannot be written stops the run
 // at its line.
-void WriteJumpTargets(SourceReader& source, const SourceLayout& layout, ImageBytes& image)
+void WriteJumpTargets(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image)
 {
-    const std::uint32_t* target = layout.JumpTargets.data();
+    auto target = layout.JumpTargets.begin();
     std::size_t instruction = 0;
     for (std::size_t at = layout.EventsStart; at < layout.AddressCounter; at += InstructionLength(image[at])) {
         if (instruction == layout.FaultyInstruction) {
@@ -150,7 +150,7 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
 void RunPass2(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     source.LineNumber = 0;
-    ImageBytes& image = layout.Image;
+    std::vector<std::uint8_t>& image = layout.Image;
     WriteUnitTable(layout, image, out);
     WriteHeaderWords(image);
     WritePrograms(layout, image, out);

@@ -515,7 +515,7 @@ std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
 std::string_view FirstWordTail(std::string_view line)
 {
     // A label line holds no blank: its name is all behind the colon.
-    if (IsLabelLine(line)) return line.substr(1);
+    if (IsLabelLine(line)) return LabelLineName(line);
     const std::size_t end = FirstBlank(line);
     return end <= 1 ? std::string_view() : line.substr(1, end - 1);
 }
@@ -584,32 +584,6 @@ bool SameTextNoCase(std::string_view left, std::string_view right)
 
 namespace {
 
-// A command word folded to upper case and packed into numbers, so that
-// comparing it with a name takes a few comparisons: a word of up to
-// sixteen characters as its first eight and its last eight, which may
-// overlap, a shorter one as LoadShort gives it, and its length.
-struct PackedWord {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    std::size_t size = 0;
-    friend constexpr bool operator==(const PackedWord&, const PackedWord&) = default;
-};
-
-inline PackedWord PackWord(std::string_view word)
-{
-    const std::size_t size = word.size();
-    if (size < sizeof(std::uint64_t)) return {FoldEight(LoadShort(word.data(), size)), 0, size};
-    return {FoldEight(LoadEight(word.data())), FoldEight(LoadEight(word.data() + size - sizeof(std::uint64_t))), size};
-}
-
-constexpr std::size_t LongestCommandName = [] {
-    std::size_t longest = 0;
-    for (const auto& names : CommandNames)
-        for (std::string_view name : names) longest = std::max(longest, name.size());
-    return longest;
-}();
-static_assert(LongestCommandName <= 2 * sizeof(std::uint64_t), "a command name packs into two numbers");
-
 // The words of one opcode's columns all give that opcode, and no two
 // opcodes share a name, so the order in which names are tried cannot
 // change the opcode found.
@@ -658,12 +632,14 @@ Opcode LookupCommand(std::string_view line) { return LookupCommandWord(line.subs
 
 Opcode LookupCommandWord(std::string_view word)
 {
-    if (word.size() <= LongestCommandName) {
-        const PackedWord packed = PackWord(word);
-        for (std::size_t place = CommandPlaceOf(packed); CommandIndex[place].used;
-             place = (place + 1) % CommandPlaceCount)
-            if (CommandIndex[place].name == packed) return CommandIndex[place].op;
-    }
+    if (word.empty() || word.size() > LongestCommandName) AbortAssembly("Error: Invalid command.");
+    return LookupPackedCommand(PackWord(word));
+}
+
+Opcode LookupPackedCommand(const PackedWord& word)
+{
+    for (std::size_t place = CommandPlaceOf(word); CommandIndex[place].used; place = (place + 1) % CommandPlaceCount)
+        if (CommandIndex[place].name == word) return CommandIndex[place].op;
     AbortAssembly("Error: Invalid command.");
 }
 

@@ -3,6 +3,7 @@
 // helpers that split a normalised line into its fields.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -149,10 +150,39 @@ constexpr std::uint64_t FoldEight(std::uint64_t word)
 // Equal when the letters a to z are taken as A to Z; nothing else is folded.
 bool SameTextNoCase(std::string_view left, std::string_view right);
 
+// A command word folded to upper case and packed into numbers, so that
+// comparing it with a name takes a few comparisons: a word of up to
+// sixteen characters as its first eight and its last eight, which may
+// overlap, a shorter one as LoadShort gives it, and its length.
+struct PackedWord {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::size_t size = 0;
+    friend constexpr bool operator==(const PackedWord&, const PackedWord&) = default;
+};
+
+inline constexpr std::size_t LongestCommandName = [] {
+    std::size_t longest = 0;
+    for (const auto& names : CommandNames)
+        for (std::string_view name : names) longest = std::max(longest, name.size());
+    return longest;
+}();
+static_assert(LongestCommandName <= 2 * sizeof(std::uint64_t), "a command name packs into two numbers");
+
+// For a word of one to LongestCommandName characters.
+inline PackedWord PackWord(std::string_view word)
+{
+    const std::size_t size = word.size();
+    if (size < sizeof(std::uint64_t)) return {FoldEight(LoadShort(word.data(), size)), 0, size};
+    return {FoldEight(LoadEight(word.data())), FoldEight(LoadEight(word.data() + size - sizeof(std::uint64_t))), size};
+}
+
 // The opcode named by the first word of an instruction line, in any of the
 // three name columns; stops the run when the word names no command.
 Opcode LookupCommand(std::string_view line);
 // The same for the word itself.
 Opcode LookupCommandWord(std::string_view word);
+// The same for a packed word.
+Opcode LookupPackedCommand(const PackedWord& word);
 
 }  // namespace zelt
