@@ -130,7 +130,7 @@ void StartEventsSection(PassOne& pass)
 // final size at the end of the pass.
 constexpr std::size_t ImageStep = 1 << 12;
 
-void MakeRoom(std::vector<std::uint8_t>& image, std::size_t end)
+void GrowImage(std::vector<std::uint8_t>& image, std::size_t end)
 {
     if (image.size() < end) image.resize(std::min(MaxImageSize, end + ImageStep));
 }
@@ -152,7 +152,7 @@ void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
     std::vector<std::uint8_t>& image = layout.Image;
     const std::size_t length = InstructionLength(op);
     const std::size_t at = layout.AddressCounter - length;
-    MakeRoom(image, layout.AddressCounter);
+    GrowImage(image, layout.AddressCounter);
     image[at] = op;
     if (op != GotoOpcode) {
         const std::string_view fault = TakeByteOperands(operands, std::span(image).subspan(at + 1, length - 1));
@@ -222,6 +222,8 @@ void PrepareLayout(SourceLayout& layout, std::uint64_t size)
 void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     PassOne pass{layout, out};
+    // A caller that read a file has readied the layout already; then this
+    // finds everything in place.
     PrepareLayout(layout, source.textSize);
     while (!AtEndOfSource(source)) {
         ReadSourceLine(source);
