@@ -20,13 +20,6 @@ void FatalError(std::string_view message)
 
 namespace {
 
-struct ShowUsageStop {};
-
-[[noreturn]] void ShowUsage()
-{
-    throw ShowUsageStop{};
-}
-
 constexpr std::array<std::string_view, 3> UsageLines = {
     "Usage: ZELTLIST <entry-278-file>",
     "To save to a file use output redirection.",
@@ -227,13 +220,13 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
 
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
 {
-    try {
-        if (args.size() != 1) ShowUsage();
-        ImageFile image = ReadImageFile(args[0]);
-        return Listed(out, image.bytes, image.readFailed);
-    } catch (const ShowUsageStop&) {
+    if (args.size() != 1) {
         for (std::string_view line : UsageLines) WriteLine(out, line);
         return 1;
+    }
+    try {
+        ImageFile image = ReadImageFile(args[0]);
+        return Listed(out, image.bytes, image.readFailed);
     } catch (const ListingStopped& stop) {
         return Stopped(out, stop);
     }

@@ -22,13 +22,10 @@ void AbortAssembly(std::string_view message)
 
 namespace {
 
-struct UsageShown {};
-
-[[noreturn]] void PrintUsage(TextOutput& out)
+void PrintUsage(TextOutput& out)
 {
     WriteLine(out, "Usage: ZELTMAKE <source-file> <output-file>");
     WriteLine(out, "To use a compiled file import it to #278 of maindat.war.");
-    throw UsageShown{};
 }
 
 struct CloseFile {
@@ -124,7 +121,6 @@ void DiscardOutput(TempFile& temp)
 
 void Assemble(Assembly& run, const std::vector<std::string>& args, TempFile& temp, TextOutput& out)
 {
-    if (args.size() != 2) PrintUsage(out);
     const std::string& sourceName = args[0];
     const std::string& outputName = args[1];
     OpenSourceByName(run, sourceName);
@@ -160,13 +156,15 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
 
 int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
 {
+    if (args.size() != 2) {
+        PrintUsage(out);
+        return 1;
+    }
     Assembly run;
     TempFile temp;
     try {
         Assemble(run, args, temp, out);
         return 0;
-    } catch (const UsageShown&) {
-        return 1;
     } catch (const AssemblyStopped& stop) {
         DiscardOutput(temp);
         return Stopped(run, stop, out);
