@@ -219,7 +219,10 @@ void PrepareLayout(SourceLayout& layout, std::uint64_t size)
     ReserveLabels(layout.Labels, static_cast<std::size_t>(expected));
 }
 
-void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
+// Reading a line and entering its label take most of the pass: the loop
+// is compiled with the reader and the label table built into it, so that
+// a line costs no calls.
+[[gnu::flatten]] void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     PassOne pass{layout, out};
     // A caller that read a file has readied the layout already; then this
