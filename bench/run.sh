@@ -95,11 +95,15 @@ for name in "${inputs[@]}"; do
 done
 add "zeltmake replacing" true "$zeltmake $data/worst_65535.src $data/worst_65535.kept"
 
-# The load on a shared machine drifts over seconds, and hyperfine times one
-# command after the other. So the commands are timed in several short
-# rounds, each starting at another command, and a command's time is the
-# median of its medians over the rounds.
-rounds=5
+# The load on a shared machine drifts: a virtual machine may run at two
+# thirds of its speed for a fraction of a second, then at full speed
+# again. Hyperfine times one command after the other, so the commands are
+# timed in many short rounds, each starting at another command, and a
+# command's time is the median of its medians over the rounds. Each of our
+# programs runs right beside its xxd counterpart in every round, so the
+# ratio of the two in one round compares runs made under the same load:
+# the targets are judged on the median of these ratios over the rounds.
+rounds=${BENCH_ROUNDS:-20}
 count=${#names[@]}
 rm -f "$build"/times-*.csv "$build/hyperfine.txt"
 for ((round = 0; round < rounds; round++)); do
@@ -110,7 +114,7 @@ for ((round = 0; round < rounds; round++)); do
   done
   # Without a shell between hyperfine and the programs; the floors exit
   # with 1 after their usage text, hence --ignore-failure.
-  hyperfine --shell=none --ignore-failure --warmup 5 --runs 60 --style basic \
+  hyperfine --shell=none --ignore-failure --warmup 3 --runs 15 --style basic \
     --export-csv "$build/times-$round.csv" "${commands[@]}" >>"$build/hyperfine.txt" 2>&1
 done
 
@@ -142,6 +146,8 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
   FNR == 1 { next }
   {
     medians[$1] = medians[$1] " " $4 * 1000
+    if (FNR == 2) rounds[++roundCount] = FILENAME
+    inRound[FILENAME, $1] = $4
     if (!($1 in fastest) || $7 * 1000 < fastest[$1]) fastest[$1] = $7 * 1000
   }
   END {
@@ -170,13 +176,21 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
       if (mem["zeltlist " k] > worst) worst = mem["zeltlist " k]
       if (mem["zeltmake " k] > worst) worst = mem["zeltmake " k]
     }
-    lr = median["zeltlist worst_65535"] / median["xxd worst_65535"]
-    mr = median["zeltmake worst_65535"] / median["xxd -r worst_65535"]
+    for (r = 1; r <= roundCount; r++) {
+      file = rounds[r]
+      listRatios = listRatios " " inRound[file, "zeltlist worst_65535"] / inRound[file, "xxd worst_65535"]
+      makeRatios = makeRatios " " inRound[file, "zeltmake worst_65535"] / inRound[file, "xxd -r worst_65535"]
+    }
+    lr = middle(listRatios)
+    mr = middle(makeRatios)
     flr = fastest["zeltlist worst_65535"] / fastest["xxd worst_65535"]
     fmr = fastest["zeltmake worst_65535"] / fastest["xxd -r worst_65535"]
-    printf "\nRatios of the fastest runs (less disturbed by other load on the machine):\n"
-    printf "  zeltlist / xxd %.2f, zeltmake / xxd -r %.2f on the 65535-byte worst case\n", flr, fmr
-    printf "\nTargets (medians)\n"
+    printf "\nRatios on the 65535-byte worst case, zeltlist / xxd and zeltmake / xxd -r:\n"
+    printf "  of the medians above:          %.2f  %.2f\n", median["zeltlist worst_65535"] / median["xxd worst_65535"], \
+      median["zeltmake worst_65535"] / median["xxd -r worst_65535"]
+    printf "  of the fastest runs:           %.2f  %.2f\n", flr, fmr
+    printf "  median of the round ratios:    %.2f  %.2f  (runs side by side, under one load)\n", lr, mr
+    printf "\nTargets (ratios: median of the round ratios)\n"
     printf "  zeltlist / xxd on the 65535-byte worst case <= 1.0: %.2f  %s\n", lr, lr <= 1.0 ? "holds" : "MISSED"
     printf "  zeltmake / xxd -r on its listing <= 1.0:           %.2f  %s\n", mr, mr <= 1.0 ? "holds" : "MISSED"
     printf "  growth above the floor <= 16x:                     %.1fx, %.1fx  %s\n", lg, mg, lg <= 16 && mg <= 16 ? "holds" : "MISSED"
