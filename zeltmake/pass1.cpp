@@ -118,21 +118,18 @@ void StartEventsSection(PassOne& pass)
     SourceLayout& layout = pass.layout;
     pass.state = SectionState::InEvents;
     layout.EventsStart = CurrentAddress(layout);
-    // Room for the most that the image can hold; memory that is never
-    // written is never taken from the system.
-    layout.Image.reserve(MaxImageSize);
     const std::size_t mostJumps = (MaxImageSize - layout.EventsStart) / InstructionLength(GotoOpcode);
     void* jumps = TableMemory(layout.Labels).allocate(mostJumps * sizeof(std::uint32_t), alignof(std::uint32_t));
     layout.JumpTargets = {static_cast<std::uint32_t*>(jumps), mostJumps};
 }
 
-// The image grows in steps of a few pages, zero-filled, and takes its
-// final size at the end of the pass.
+// The image grows in steps of a few pages and takes its final size at the
+// end of the pass.
 constexpr std::size_t ImageStep = 1 << 12;
 
-void GrowImage(std::vector<std::uint8_t>& image, std::size_t end)
+void GrowImageInSteps(SourceLayout& layout, std::size_t end)
 {
-    if (image.size() < end) image.resize(std::min(MaxImageSize, end + ImageStep));
+    if (layout.Image.size() < end) GrowImage(layout, std::min(MaxImageSize, end + ImageStep));
 }
 
 void NoteFault(PassOne& pass, std::string_view message)
@@ -149,13 +146,13 @@ void NoteFault(PassOne& pass, std::string_view message)
 void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
 {
     SourceLayout& layout = pass.layout;
-    std::vector<std::uint8_t>& image = layout.Image;
     const std::size_t length = InstructionLength(op);
     const std::size_t at = layout.AddressCounter - length;
-    GrowImage(image, layout.AddressCounter);
+    GrowImageInSteps(layout, layout.AddressCounter);
+    const std::span<std::uint8_t> image = layout.Image;
     image[at] = op;
     if (op != GotoOpcode) {
-        const std::string_view fault = TakeByteOperands(operands, std::span(image).subspan(at + 1, length - 1));
+        const std::string_view fault = TakeByteOperands(operands, image.subspan(at + 1, length - 1));
         if (!fault.empty()) NoteFault(pass, fault);
     } else if (operands.empty()) {
         NoteFault(pass, ParameterExpected);
@@ -213,6 +210,19 @@ void HandleEventsLine(PassOne& pass, std::string_view line, std::size_t blank)
 
 }  // namespace
 
+void GrowImage(SourceLayout& layout, std::size_t end)
+{
+    if (layout.Image.size() >= end) return;
+    // The offsets that pass 1 gives and checks keep every byte written
+    // within the largest image; the room ends there all the same.
+    if (end > MaxImageSize) AbortAssembly("Error: Script image too large.");
+    if (layout.ImageRoom == nullptr)
+        layout.ImageRoom = static_cast<std::uint8_t*>(TableMemory(layout.Labels).allocate(MaxImageSize, 1));
+    const std::size_t size = layout.Image.size();
+    std::fill(layout.ImageRoom + size, layout.ImageRoom + end, std::uint8_t{0});
+    layout.Image = {layout.ImageRoom, end};
+}
+
 void PrepareLayout(SourceLayout& layout, std::uint64_t size)
 {
     const std::uint64_t expected = std::min(size / CharactersPerLabel, MostLabelsExpected);
@@ -239,7 +249,7 @@ void PrepareLayout(SourceLayout& layout, std::uint64_t size)
         case SectionState::InEvents: HandleEventsLine(pass, line, source.FirstBlank); break;
         }
     }
-    if (layout.Image.size() > layout.AddressCounter) layout.Image.resize(layout.AddressCounter);
+    if (layout.Image.size() > layout.AddressCounter) layout.Image = layout.Image.first(layout.AddressCounter);
 }
 
 }  // namespace zelt

@@ -13,7 +13,6 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "label_table.hpp"
 #include "script_defs.hpp"
@@ -36,9 +35,12 @@ struct SourceLayout {
     std::unordered_map<const LabelEntry*, EventLabels> ProgramEventLabels;
     ImageOffset EventsStart = 0;     // 0 until "EVENTS:"
     std::size_t AddressCounter = 0;  // the size of the image so far
-    // The image as far as pass 1 writes it: the instructions of the EVENTS
-    // section, zeros in front of them and in place of GOTO targets.
-    std::vector<std::uint8_t> Image;
+    // The image as far as the passes have written it: the instructions of
+    // the EVENTS section, zeros in front of them and in place of GOTO
+    // targets. It lies at the front of room for the largest image, in the
+    // label table's memory.
+    std::span<std::uint8_t> Image;
+    std::uint8_t* ImageRoom = nullptr;  // MaxImageSize bytes, taken when the image is first written
     // The label entry of each GOTO, in the order of their lines: room for
     // as many as the EVENTS section can hold, in the label table's memory.
     std::span<std::uint32_t> JumpTargets;
@@ -60,6 +62,10 @@ std::string_view TakeByteOperands(std::string_view operands, std::span<std::uint
 // The event labels of a program label; all none when no event line
 // followed it.
 const EventLabels& EventLabelsOf(const SourceLayout& layout, const LabelEntry& program);
+
+// Makes the image at least `end` bytes long (at most MaxImageSize),
+// zero-filled behind its old end.
+void GrowImage(SourceLayout& layout, std::size_t end);
 
 // Readies `layout` for a source of `size` bytes: its label table and its
 // memory for the labels such a source holds. A file is read into that

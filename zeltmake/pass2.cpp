@@ -8,19 +8,14 @@ namespace zelt {
 
 namespace {
 
-// The image grows to the furthest byte written, zero-filled behind its end.
-void MakeRoom(std::vector<std::uint8_t>& image, std::size_t end)
+// The image grows to the furthest byte written.
+void PutWord(SourceLayout& layout, std::size_t offset, ImageOffset value)
 {
-    if (image.size() < end) image.resize(end);
+    GrowImage(layout, offset + 2);
+    WriteWord(layout.Image, offset, value);
 }
 
-void PutWord(std::vector<std::uint8_t>& image, std::size_t offset, ImageOffset value)
-{
-    MakeRoom(image, offset + 2);
-    WriteWord(image, offset, value);
-}
-
-void WriteUnitTable(const SourceLayout& layout, std::vector<std::uint8_t>& image, TextOutput& out)
+void WriteUnitTable(SourceLayout& layout, TextOutput& out)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelEntry* program = layout.UnitProgramLabels[unit];
@@ -28,13 +23,13 @@ void WriteUnitTable(const SourceLayout& layout, std::vector<std::uint8_t>& image
             Write(out, "Error: Program for unit " + std::to_string(unit) + " not defined.");
             AbortAssembly("");
         }
-        PutWord(image, UnitTableOffset + 2 * static_cast<std::size_t>(unit), program->value);
+        PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit), program->value);
     }
 }
 
-void WriteHeaderWords(std::vector<std::uint8_t>& image)
+void WriteHeaderWords(SourceLayout& layout)
 {
-    for (std::size_t i = 0; i < HeaderWords.size(); ++i) PutWord(image, HeaderWordsOffset + 2 * i, HeaderWords[i]);
+    for (std::size_t i = 0; i < HeaderWords.size(); ++i) PutWord(layout, HeaderWordsOffset + 2 * i, HeaderWords[i]);
 }
 
 // The leading run of filled event slots.
@@ -47,7 +42,7 @@ int CountEvents(const EventLabels& events)
 
 // A program that several units share is written once for each of them,
 // with the same bytes at the same place.
-void WritePrograms(const SourceLayout& layout, std::vector<std::uint8_t>& image, TextOutput& out)
+void WritePrograms(SourceLayout& layout, TextOutput& out)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelEntry& program = *layout.UnitProgramLabels[unit];
@@ -60,7 +55,7 @@ void WritePrograms(const SourceLayout& layout, std::vector<std::uint8_t>& image,
             AbortAssembly("");
         }
         for (int slot = 0; slot < count; ++slot)
-            PutWord(image, program.value + 2 * static_cast<std::size_t>(slot), events[slot]->value);
+            PutWord(layout, program.value + 2 * static_cast<std::size_t>(slot), events[slot]->value);
     }
 }
 
@@ -112,8 +107,9 @@ void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
 // Points every GOTO that pass 1 encoded at its label, in the order of
 // their lines; the first instruction that cannot be written stops the run
 // at its line.
-void WriteJumpTargets(SourceReader& source, const SourceLayout& layout, std::vector<std::uint8_t>& image)
+void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
 {
+    const std::span<std::uint8_t> image = layout.Image;
     auto target = layout.JumpTargets.begin();
     std::size_t instruction = 0;
     for (std::size_t at = layout.EventsStart; at < layout.AddressCounter; at += InstructionLength(image[at])) {
@@ -150,12 +146,11 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
 void RunPass2(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     source.LineNumber = 0;
-    std::vector<std::uint8_t>& image = layout.Image;
-    WriteUnitTable(layout, image, out);
-    WriteHeaderWords(image);
-    WritePrograms(layout, image, out);
+    WriteUnitTable(layout, out);
+    WriteHeaderWords(layout);
+    WritePrograms(layout, out);
     CheckEventsSectionFound(source, layout);
-    WriteJumpTargets(source, layout, image);
+    WriteJumpTargets(source, layout);
     CheckEventLabelsDefined(source, layout);
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "pass1.hpp"
 #include "source_lines.hpp"

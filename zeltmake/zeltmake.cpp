@@ -148,7 +148,7 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
         OpenSource(run.Source, std::string(sourceBytes));
         RunPass1(run.Source, run.Layout, out);
         RunPass2(run.Source, run.Layout, out);
-        return {0, std::move(run.Layout.Image)};
+        return {0, std::vector<std::uint8_t>(run.Layout.Image.begin(), run.Layout.Image.end())};
     } catch (const AssemblyStopped& stop) {
         return {Stopped(run, stop, out), {}};
     }
