@@ -100,6 +100,9 @@ TempFile CreateOutput(const std::string& name)
     TempFile temp;
     if (!IsFolder(name)) temp = CreateFileBeside(name);
     if (temp.file == nullptr) AbortAssembly("Error: Cannot open output file.");
+    // The image is written in one piece: a buffer of the stream would only
+    // take memory and a second write for its last bytes.
+    std::setvbuf(temp.file, nullptr, _IONBF, 0);
     return temp;
 }
 
