@@ -220,12 +220,7 @@ struct EntryFound {
                                                          const LabelEntry& made)
 {
     if (name.size() > ShortTextCapacity) throw std::length_error("label name longer than a line");
-    if (4 * (table.entryCount + 1) > 3 * table.placeCount) {
-        if (table.placeCount == 0)
-            ReserveLabels(table, 0);
-        else
-            RebuildIndex(table, 2 * table.placeCount);
-    }
+    if (table.placeCount == 0) ReserveLabels(table, 0);
     const std::uint64_t hash = HashOfName(name);
     // A label line mostly names the label that the GOTO just before it
     // jumps to: the last entry looked up is tried before the index.
@@ -234,11 +229,17 @@ struct EntryFound {
         if (SameName(NameOf(table, last), name)) return {&last, table.lastNumber, false};
     }
     table.lastHash = hash;
-    const Place place = FindPlace(table, name, hash);
+    Place place = FindPlace(table, name, hash);
     if (!IsFree(place)) {
         const std::uint32_t number = place.group->entries[place.slot];
         table.lastNumber = number;
         return {&EntryAt(table, number), number, false};
+    }
+    // The index is kept at most three quarters full: a new entry that
+    // would fill it further first doubles it.
+    if (4 * (table.entryCount + 1) > 3 * table.placeCount) {
+        RebuildIndex(table, 2 * table.placeCount);
+        place = FindPlace(table, name, hash);
     }
     table.lastNumber = static_cast<std::uint32_t>(table.entryCount);
     const std::size_t number = table.entryCount;
