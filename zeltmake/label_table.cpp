@@ -126,8 +126,9 @@ void Fill(const LabelTable& table, const Place& place, std::uint64_t hash, std::
 }
 
 // Places the entries anew in an index of `size` places, in the order they
-// were made.
-void RebuildIndex(LabelTable& table, std::size_t size)
+// were made. Rare, like ReserveLabels: both stay out of the loops that
+// look labels up.
+[[gnu::noinline]] void RebuildIndex(LabelTable& table, std::size_t size)
 {
     // The old index stays in the pool, which never reuses memory: it is at
     // most as large as the new one.
@@ -182,7 +183,7 @@ LabelEntry& NewEntry(LabelTable& table)
 
 std::uint64_t NoCaseHash(std::string_view name) { return HashOfName(name); }
 
-void ReserveLabels(LabelTable& table, std::size_t count)
+[[gnu::noinline]] void ReserveLabels(LabelTable& table, std::size_t count)
 {
     if (table.memory == nullptr) table.memory = std::make_unique<WorkMemory>(std::max(count * BytesPerLabel, FirstMemorySize));
     std::size_t size = FirstIndexSize;

@@ -75,13 +75,13 @@ ImageOffset CurrentAddress(const SourceLayout& layout)
     return static_cast<ImageOffset>(layout.AddressCounter);
 }
 
-void HandleBeforeUnits(PassOne& pass, std::string_view line)
+[[gnu::noinline]] void HandleBeforeUnits(PassOne& pass, std::string_view line)
 {
     if (!IsSectionLabel(line, "UNITS")) AbortAssembly("Error: invalid line. \"UNITS:\" expected.");
     pass.state = SectionState::InUnits;
 }
 
-void CloseUnitsSection(PassOne& pass)
+[[gnu::noinline]] void CloseUnitsSection(PassOne& pass)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         if (pass.layout.UnitProgramLabels[unit] != nullptr) continue;
@@ -93,7 +93,7 @@ void CloseUnitsSection(PassOne& pass)
     pass.CurrentProgram = nullptr;
 }
 
-void HandleUnitsLine(PassOne& pass, std::string_view line)
+[[gnu::noinline]] void HandleUnitsLine(PassOne& pass, std::string_view line)
 {
     if (IsSectionLabel(line, "PROGRAMS")) {
         CloseUnitsSection(pass);
@@ -113,7 +113,7 @@ void HandleUnitsLine(PassOne& pass, std::string_view line)
     program = &EnterLabel(pass.layout.Labels, label, 0, pass.out);
 }
 
-void StartEventsSection(PassOne& pass)
+[[gnu::noinline]] void StartEventsSection(PassOne& pass)
 {
     SourceLayout& layout = pass.layout;
     pass.state = SectionState::InEvents;
@@ -132,7 +132,7 @@ void GrowImageInSteps(SourceLayout& layout, std::size_t end)
     if (layout.Image.size() < end) GrowImage(layout, std::min(MaxImageSize, end + ImageStep));
 }
 
-void NoteFault(PassOne& pass, std::string_view message)
+[[gnu::noinline]] void NoteFault(PassOne& pass, std::string_view message)
 {
     SourceLayout& layout = pass.layout;
     if (layout.FaultyInstruction == NoInstruction) {
@@ -162,7 +162,7 @@ void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
     ++pass.instructionCount;
 }
 
-void HandleProgramsLine(PassOne& pass, std::string_view line)
+[[gnu::noinline]] void HandleProgramsLine(PassOne& pass, std::string_view line)
 {
     SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
@@ -231,7 +231,10 @@ void PrepareLayout(SourceLayout& layout, std::uint64_t size)
 
 // Reading a line and entering its label take most of the pass: the loop
 // is compiled with the reader and the label table built into it, so that
-// a line costs no calls.
+// a line costs no calls. What runs for few lines of a large source (the
+// sections before EVENTS, a fault, a new piece of the file, a larger label
+// index) is marked noinline and stays out of the loop, which then keeps
+// its values in registers.
 [[gnu::flatten]] void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     PassOne pass{layout, out};

@@ -214,8 +214,9 @@ std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer)
 
 // Brings the next piece of the file into the buffer. The current raw line
 // moves to the front first and the unread text behind it, so that the
-// views of the current line stay valid. Ctrl-Z ends the text.
-void Refill(SourceReader& source)
+// views of the current line stay valid. Ctrl-Z ends the text. Once in
+// many lines: kept out of the loops that read line after line.
+[[gnu::noinline]] void Refill(SourceReader& source)
 {
     if (source.textEnded) return;
     char* const front = source.storage;
@@ -284,8 +285,9 @@ void SkipLineEnd(SourceReader& source)
 
 // The rest of ReadSourceLine for a line with a comment, for an overlong
 // line, whose rest is dropped, and for a line that the window does not hold
-// to its end. Gives the walk's result for the line.
-LineShape ReadLineTheLongWay(SourceReader& source, LineShape shape)
+// to its end. Gives the walk's result for the line. Rare in a listing:
+// kept out of the loops that read line after line.
+[[gnu::noinline]] LineShape ReadLineTheLongWay(SourceReader& source, LineShape shape)
 {
     const std::string_view ahead = source.window.substr(source.position);
     if (shape.walked >= ShortTextCapacity) shape = WalkCopy(ahead, source.normalized);
