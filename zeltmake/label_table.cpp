@@ -24,7 +24,9 @@ constexpr std::size_t BytesPerLabel = 40;
 constexpr std::size_t FirstMemorySize = 64 << 10;
 // Name places are 32-bit numbers, entry numbers too.
 constexpr std::size_t MostNameBlocks = (std::uint64_t{1} << 32) / NameBlockSize;
-constexpr std::size_t MostEntries = std::numeric_limits<std::uint32_t>::max();
+// A whole number of entry blocks, so that the limit is met where a block
+// is added.
+constexpr std::size_t MostEntries = std::numeric_limits<std::uint32_t>::max() / EntryBlockSize * EntryBlockSize;
 
 constexpr std::uint64_t Spread = 0x9E3779B97F4A7C15ull;
 
@@ -157,25 +159,32 @@ void CopyName(std::string_view name, char* to)
     std::memcpy(to + name.size() - Eight, &tail, Eight);
 }
 
+[[gnu::noinline]] void AddNameBlock(LabelTable& table)
+{
+    if (table.nameBlocks.size() == MostNameBlocks) throw std::length_error("too many label names");
+    table.nameBlocks.push_back(static_cast<char*>(table.memory->pool.allocate(NameBlockSize, 1)));
+    table.nameBlockUsed = 0;
+}
+
 std::uint32_t StoreName(LabelTable& table, std::string_view name)
 {
-    if (table.nameBlocks.empty() || table.nameBlockUsed + name.size() > NameBlockSize) {
-        if (table.nameBlocks.size() == MostNameBlocks) throw std::length_error("too many label names");
-        table.nameBlocks.push_back(static_cast<char*>(table.memory->pool.allocate(NameBlockSize, 1)));
-        table.nameBlockUsed = 0;
-    }
+    if (table.nameBlocks.empty() || table.nameBlockUsed + name.size() > NameBlockSize) AddNameBlock(table);
     const std::size_t at = (table.nameBlocks.size() - 1) * NameBlockSize + table.nameBlockUsed;
     CopyName(name, table.nameBlocks.back() + table.nameBlockUsed);
     table.nameBlockUsed += name.size();
     return static_cast<std::uint32_t>(at);
 }
 
-LabelEntry& NewEntry(LabelTable& table)
+[[gnu::noinline]] void AddEntryBlock(LabelTable& table)
 {
     if (table.entryCount == MostEntries) throw std::length_error("too many labels");
-    if (table.entryCount % EntryBlockSize == 0)
-        table.entryBlocks.push_back(static_cast<LabelEntry*>(
-            table.memory->pool.allocate(EntryBlockSize * sizeof(LabelEntry), alignof(LabelEntry))));
+    table.entryBlocks.push_back(static_cast<LabelEntry*>(
+        table.memory->pool.allocate(EntryBlockSize * sizeof(LabelEntry), alignof(LabelEntry))));
+}
+
+LabelEntry& NewEntry(LabelTable& table)
+{
+    if (table.entryCount % EntryBlockSize == 0) AddEntryBlock(table);
     return EntryAt(table, table.entryCount++);
 }
 
