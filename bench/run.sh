@@ -16,8 +16,9 @@
 # Then it prints the ratios to xxd, the growth from 4 KiB to 65535 bytes of
 # the time above each program's floor, and the peak memory of each run, and
 # checks them against the targets. Timings are medians of the rounds'
-# medians; the ratios of the fastest runs are printed too, as they suffer
-# less from other load on the machine.
+# medians; the ratios are given of these, of the fastest runs, and as the
+# median of the ratios within each round, on which the targets are judged.
+# BENCH_ROUNDS sets the number of rounds (20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
