@@ -216,11 +216,10 @@ void GrowImage(SourceLayout& layout, std::size_t end)
     // The offsets that pass 1 gives and checks keep every byte written
     // within the largest image; the room ends there all the same.
     if (end > MaxImageSize) AbortAssembly("Error: Script image too large.");
-    if (layout.ImageRoom == nullptr)
-        layout.ImageRoom = static_cast<std::uint8_t*>(TableMemory(layout.Labels).allocate(MaxImageSize, 1));
-    const std::size_t size = layout.Image.size();
-    std::fill(layout.ImageRoom + size, layout.ImageRoom + end, std::uint8_t{0});
-    layout.Image = {layout.ImageRoom, end};
+    std::uint8_t* room = layout.Image.data();
+    if (room == nullptr) room = static_cast<std::uint8_t*>(TableMemory(layout.Labels).allocate(MaxImageSize, 1));
+    std::fill(room + layout.Image.size(), room + end, std::uint8_t{0});
+    layout.Image = {room, end};
 }
 
 void PrepareLayout(SourceLayout& layout, std::uint64_t size)

@@ -37,10 +37,9 @@ struct SourceLayout {
     std::size_t AddressCounter = 0;  // the size of the image so far
     // The image as far as the passes have written it: the instructions of
     // the EVENTS section, zeros in front of them and in place of GOTO
-    // targets. It lies at the front of room for the largest image, in the
-    // label table's memory.
+    // targets. It lies at the front of room for the largest image, taken
+    // from the label table's memory when the first byte is written.
     std::span<std::uint8_t> Image;
-    std::uint8_t* ImageRoom = nullptr;  // MaxImageSize bytes, taken when the image is first written
     // The label entry of each GOTO, in the order of their lines: room for
     // as many as the EVENTS section can hold, in the label table's memory.
     std::span<std::uint32_t> JumpTargets;
