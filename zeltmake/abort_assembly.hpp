@@ -13,8 +13,7 @@ struct AssemblyStopped {
     std::string message;
 };
 
-// Keeps the first 255 characters of the message. Called from the hot
-// loops on their error paths only, so it is never built into them.
-[[noreturn, gnu::cold, gnu::noinline]] void AbortAssembly(std::string_view message);
+// Keeps the first 255 characters of the message.
+[[noreturn]] void AbortAssembly(std::string_view message);
 
 }  // namespace zelt

@@ -18,12 +18,12 @@ void PutWord(SourceLayout& layout, std::size_t offset, ImageOffset value)
 void WriteUnitTable(SourceLayout& layout, TextOutput& out)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
-        const LabelEntry* program = layout.UnitProgramLabels[unit];
-        if (program == nullptr) {
+        const LabelNumber program = layout.UnitProgramLabels[unit];
+        if (program == NoLabel) {
             Write(out, "Error: Program for unit " + std::to_string(unit) + " not defined.");
             AbortAssembly("");
         }
-        PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit), program->value);
+        PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit), LabelAt(layout.Labels, program).value);
     }
 }
 
@@ -36,7 +36,7 @@ void WriteHeaderWords(SourceLayout& layout)
 int CountEvents(const EventLabels& events)
 {
     int count = 0;
-    while (count < EventSlotCount && events[count] != nullptr) ++count;
+    while (count < EventSlotCount && events[count] != NoLabel) ++count;
     return count;
 }
 
@@ -45,7 +45,7 @@ int CountEvents(const EventLabels& events)
 void WritePrograms(SourceLayout& layout, TextOutput& out)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
-        const LabelEntry& program = *layout.UnitProgramLabels[unit];
+        const LabelNumber program = layout.UnitProgramLabels[unit];
         const EventLabels& events = EventLabelsOf(layout, program);
         const int count = CountEvents(events);
         if (count != EventCounts[unit]) {
@@ -54,45 +54,10 @@ void WritePrograms(SourceLayout& layout, TextOutput& out)
                                " defined.");
             AbortAssembly("");
         }
+        const std::size_t start = LabelAt(layout.Labels, program).value;
         for (int slot = 0; slot < count; ++slot)
-            PutWord(layout, program.value + 2 * static_cast<std::size_t>(slot), events[slot]->value);
+            PutWord(layout, start + 2 * static_cast<std::size_t>(slot), LabelAt(layout.Labels, events[slot]).value);
     }
-}
-
-// A source that ends before the line that pass 1 read has changed since.
-void ReadLineAgain(SourceReader& source)
-{
-    if (AtEndOfSource(source)) {
-        source.LineNumber = 0;
-        AbortAssembly("Error: Cannot reopen source file.");
-    }
-    ReadSourceLine(source);
-}
-
-bool IsEventsLine(std::string_view line) { return IsLabelLine(line) && SameTextNoCase(FirstWordTail(line), "EVENTS"); }
-
-// Reads the source again from its start up to the instruction line that
-// pass 1 counted as `instruction` in the EVENTS section, for an error that
-// stops the run at that line. Pass 1 went through the text without an
-// error, so its first "EVENTS:" line is the one that started the section.
-void ReadInstructionLineAgain(SourceReader& source, std::size_t instruction)
-{
-    RewindSource(source);
-    do ReadLineAgain(source);
-    while (!IsEventsLine(source.SourceLine));
-    std::size_t count = 0;
-    for (;;) {
-        ReadLineAgain(source);
-        const std::string_view line = source.SourceLine;
-        if (!line.empty() && !IsLabelLine(line) && count++ == instruction) return;
-    }
-}
-
-[[noreturn]] void StopAtJump(SourceReader& source, std::size_t instruction, const LabelEntry& target)
-{
-    ReadInstructionLineAgain(source, instruction);
-    const std::string name(RestOfLine(source.SourceLine));
-    AbortAssembly("Error: Label " + name + (target.onlyJumpedTo ? ": not found." : " has zero value."));
 }
 
 // Pass 1 starts the EVENTS section at its "EVENTS:" line; without one
@@ -104,26 +69,35 @@ void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
     AbortAssembly("Error: cannot find EVENTS: label.");
 }
 
+[[noreturn]] void StopAtLine(SourceReader& source, const SourceLineAt& line, std::string_view message)
+{
+    source.LineNumber = line.LineNumber;
+    source.RawLine = line.RawLine;
+    AbortAssembly(message);
+}
+
+// The message names the target as the normalised line writes it.
+[[noreturn]] void StopAtJump(SourceReader& source, const Jump& jump, std::string_view problem)
+{
+    LineBuffer buffer;
+    const std::string name(RestOfLine(NormalizeLine(jump.line.RawLine, buffer)));
+    StopAtLine(source, jump.line, "Error: Label " + name + std::string(problem));
+}
+
 // Points every GOTO that pass 1 encoded at its label, in the order of
-// their lines; the first instruction that cannot be written stops the run
-// at its line.
+// their lines; the first instruction that cannot be written, a GOTO or the
+// first one with wrong operands, stops the run at its line.
 void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
 {
-    const std::span<std::uint8_t> image = layout.Image;
-    auto target = layout.JumpTargets.begin();
-    std::size_t instruction = 0;
-    for (std::size_t at = layout.EventsStart; at < layout.AddressCounter; at += InstructionLength(image[at])) {
-        if (instruction == layout.FaultyInstruction) {
-            ReadInstructionLineAgain(source, instruction);
-            AbortAssembly(layout.FaultMessage);
-        }
-        if (image[at] == GotoOpcode) {
-            const LabelEntry& label = LabelAt(layout.Labels, *target++);
-            if (label.onlyJumpedTo || label.value == 0) StopAtJump(source, instruction, label);
-            WriteWord(image, at + 1, label.value);
-        }
-        ++instruction;
+    const std::optional<Fault>& fault = layout.FirstFault;
+    for (const Jump& jump : layout.Jumps) {
+        if (fault && fault->at < jump.at) break;
+        const LabelEntry* label = FindLabel(layout.Labels, jump.target);
+        if (label == nullptr) StopAtJump(source, jump, ": not found.");
+        if (label->value == 0) StopAtJump(source, jump, " has zero value.");
+        WriteWord(layout.Image, jump.at + 1, label->value);
     }
+    if (fault) StopAtLine(source, fault->line, fault->message);
 }
 
 // An event pointer of 0 would send the game to the start of the image:
@@ -132,11 +106,10 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
 {
     source.LineNumber = 0;
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
-        const EventLabels& events = EventLabelsOf(layout, *layout.UnitProgramLabels[unit]);
+        const EventLabels& events = EventLabelsOf(layout, layout.UnitProgramLabels[unit]);
         for (int slot = 0; slot < EventCounts[unit]; ++slot) {
-            const LabelEntry& event = *events[slot];
-            if (event.value == 0)
-                AbortAssembly("Error: Label " + std::string(LabelName(layout.Labels, event)) + " has zero value.");
+            const LabelEntry& event = LabelAt(layout.Labels, events[slot]);
+            if (event.value == 0) AbortAssembly("Error: Label " + std::string(event.name) + " has zero value.");
         }
     }
 }

@@ -2,9 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <memory>
+#include <new>
 #include <optional>
-#include <span>
 
 #include "abort_assembly.hpp"
 #include "pass1.hpp"
@@ -28,69 +27,42 @@ void PrintUsage(TextOutput& out)
     WriteLine(out, "To use a compiled file import it to #278 of maindat.war.");
 }
 
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // Everything one run builds; it outlives the passes so that an error
 // report can still name the current line.
 struct Assembly {
-    std::unique_ptr<std::FILE, CloseFile> sourceFile;
     SourceReader Source;
-    SourceLayout Layout;  // and the image in it
+    SourceLayout Layout;
+    std::optional<std::string> outputName;  // none: the image stays in memory
+    TempFile output;
 };
 
-int Stopped(const Assembly& run, const AssemblyStopped& stop, TextOutput& out)
+int Stopped(const Assembly& run, std::string_view message, TextOutput& out)
 {
-    WriteLine(out, stop.message);
+    WriteLine(out, message);
     if (run.Source.LineNumber > 0)
         WriteLine(out, "at line " + std::to_string(run.Source.LineNumber) + ": " + std::string(run.Source.RawLine));
     return 1;
 }
 
-void ReadWholeFile(std::FILE* file, std::string& bytes)
+// The whole file, read once; room for it is taken at once where its size
+// is known (not for a pipe).
+std::string ReadSourceFile(const std::string& name)
 {
-    std::array<char, 1 << 16> chunk;
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) bytes.append(chunk.data(), got);
-    if (std::ferror(file) != 0) AbortAssembly("Error: Cannot open source file.");
-}
-
-// The size of a file that can be read from its start again; none for one
-// that cannot, such as a pipe.
-std::optional<std::uint64_t> SizeOfFile(std::FILE* file)
-{
-    if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
-    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = sized ? std::ftell(file) : 0;
-    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
-}
-
-// A source file that can be read from its start again is read in pieces,
-// and from its start again only to show the line of an error; one that
-// cannot (a pipe) is read whole, once. The layout is readied for the
-// file's size before the first piece is read into its memory.
-void OpenSourceByName(Assembly& run, const std::string& name)
-{
-    run.sourceFile.reset(OpenFileForReading(name));
-    if (run.sourceFile == nullptr) AbortAssembly("Error: Cannot open source file.");
-    // The source is read in large pieces straight into the reader's own
-    // buffer; a buffer of the stream would only copy them once more.
-    std::setvbuf(run.sourceFile.get(), nullptr, _IONBF, 0);
-    if (const std::optional<std::uint64_t> size = SizeOfFile(run.sourceFile.get())) {
-        PrepareLayout(run.Layout, *size);
-        OpenSourceFile(run.Source, run.sourceFile.get(), *size, TableMemory(run.Layout.Labels));
-        return;
+    std::FILE* file = OpenFileForReading(name);
+    if (file == nullptr) AbortAssembly("Error: Cannot open source file.");
+    std::string text;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) text.reserve(static_cast<std::size_t>(size));
+        std::fseek(file, 0, SEEK_SET);
     }
-    std::string bytes;
-    ReadWholeFile(run.sourceFile.get(), bytes);
-    OpenSource(run.Source, std::move(bytes));
-}
-
-void CloseSource(Assembly& run)
-{
-    run.Source.file = nullptr;
-    run.sourceFile.reset();
+    std::array<char, 1 << 16> piece;
+    std::size_t got = 0;
+    while ((got = std::fread(piece.data(), 1, piece.size(), file)) > 0) text.append(piece.data(), got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) AbortAssembly("Error: Cannot open source file.");
+    return text;
 }
 
 // The output is written beside its final name and takes that name only
@@ -100,13 +72,10 @@ TempFile CreateOutput(const std::string& name)
     TempFile temp;
     if (!IsFolder(name)) temp = CreateFileBeside(name);
     if (temp.file == nullptr) AbortAssembly("Error: Cannot open output file.");
-    // The image is written in one piece: a buffer of the stream would only
-    // take memory and a second write for its last bytes.
-    std::setvbuf(temp.file, nullptr, _IONBF, 0);
     return temp;
 }
 
-bool StoreOutput(TempFile& temp, std::span<const std::uint8_t> image, const std::string& name)
+bool StoreOutput(TempFile& temp, const std::vector<std::uint8_t>& image, const std::string& name)
 {
     const bool written = std::fwrite(image.data(), 1, image.size(), temp.file) == image.size();
     const bool closed = std::fclose(temp.file) == 0;
@@ -122,24 +91,38 @@ void DiscardOutput(TempFile& temp)
     temp.name.clear();
 }
 
-void Assemble(Assembly& run, const std::vector<std::string>& args, TempFile& temp, TextOutput& out)
+// The one sequence of every run, with a file or in memory: pass 1, the
+// output file (so that a pass-1 error leaves no trace of it), pass 2, and
+// the image stored under the output name.
+void Assemble(Assembly& run, TextOutput& out)
 {
-    const std::string& sourceName = args[0];
-    const std::string& outputName = args[1];
-    OpenSourceByName(run, sourceName);
     RunPass1(run.Source, run.Layout, out);
-
     run.Source.LineNumber = 0;
-    temp = CreateOutput(outputName);
+    if (run.outputName) run.output = CreateOutput(*run.outputName);
     RunPass2(run.Source, run.Layout, out);
-    // The source is closed before the image takes the output name, which
-    // may be the source's own: Windows does not replace an open file.
-    CloseSource(run);
-    if (!StoreOutput(temp, run.Layout.Image, outputName)) {
+    if (run.outputName && !StoreOutput(run.output, run.Layout.Image, *run.outputName)) {
         run.Source.LineNumber = 0;
         AbortAssembly("Error writing output file.");
     }
-    temp.name.clear();
+    run.output.name.clear();
+}
+
+// Runs Assemble on the named source file, or on `sourceBytes` when no
+// name is given; every way a run can stop ends here with its message.
+int RunAssembly(Assembly& run, const std::optional<std::string>& sourceName, std::string_view sourceBytes,
+                TextOutput& out)
+{
+    try {
+        OpenSource(run.Source, sourceName ? ReadSourceFile(*sourceName) : std::string(sourceBytes));
+        Assemble(run, out);
+        return 0;
+    } catch (const AssemblyStopped& stop) {
+        DiscardOutput(run.output);
+        return Stopped(run, stop.message, out);
+    } catch (const std::bad_alloc&) {
+        DiscardOutput(run.output);
+        return Stopped(run, "Error: Out of memory.", out);
+    }
 }
 
 }  // namespace
@@ -147,14 +130,9 @@ void Assemble(Assembly& run, const std::vector<std::string>& args, TempFile& tem
 AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
 {
     Assembly run;
-    try {
-        OpenSource(run.Source, std::string(sourceBytes));
-        RunPass1(run.Source, run.Layout, out);
-        RunPass2(run.Source, run.Layout, out);
-        return {0, std::vector<std::uint8_t>(run.Layout.Image.begin(), run.Layout.Image.end())};
-    } catch (const AssemblyStopped& stop) {
-        return {Stopped(run, stop, out), {}};
-    }
+    const int exitCode = RunAssembly(run, std::nullopt, sourceBytes, out);
+    if (exitCode != 0) return {exitCode, {}};
+    return {0, std::move(run.Layout.Image)};
 }
 
 int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
@@ -164,14 +142,8 @@ int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
         return 1;
     }
     Assembly run;
-    TempFile temp;
-    try {
-        Assemble(run, args, temp, out);
-        return 0;
-    } catch (const AssemblyStopped& stop) {
-        DiscardOutput(temp);
-        return Stopped(run, stop, out);
-    }
+    run.outputName = args[1];
+    return RunAssembly(run, args[0], {}, out);
 }
 
 }  // namespace zelt

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "abort_assembly.hpp"
 #include "label_table.hpp"
@@ -24,12 +25,12 @@ TEST(EnterLabel, UseThenDefinitionIsOneLabelNamedAsFirstWritten)
 {
     LabelTable table;
     TextOutput out;
-    LabelEntry& used = EnterLabel(table, "Prog_000C", 0, out);
-    LabelEntry& defined = EnterLabel(table, "prog_000c", 284, out);
-    EXPECT_EQ(&used, &defined);
-    EXPECT_EQ(LabelName(table, defined), "Prog_000C");
-    EXPECT_EQ(defined.value, 284);
-    EXPECT_EQ(FindLabel(table, "PROG_000C"), &defined);
+    const LabelNumber used = EnterLabel(table, "Prog_000C", 0, out);
+    const LabelNumber defined = EnterLabel(table, "prog_000c", 284, out);
+    EXPECT_EQ(used, defined);
+    EXPECT_EQ(LabelAt(table, defined).name, "Prog_000C");
+    EXPECT_EQ(LabelAt(table, defined).value, 284);
+    EXPECT_EQ(FindLabel(table, "PROG_000C"), &LabelAt(table, defined));
     EXPECT_TRUE(out.text.empty());
 }
 
@@ -38,8 +39,8 @@ TEST(EnterLabel, SameOffsetAgainIsAccepted)
     LabelTable table;
     TextOutput out;
     EnterLabel(table, "Label_0130", 304, out);
-    EXPECT_EQ(EnterLabel(table, "LABEL_0130", 304, out).value, 304);
-    EXPECT_EQ(LabelName(table, EnterLabel(table, "Label_0130", 304, out)), "Label_0130");
+    EXPECT_EQ(LabelAt(table, EnterLabel(table, "LABEL_0130", 304, out)).value, 304);
+    EXPECT_EQ(LabelAt(table, EnterLabel(table, "Label_0130", 304, out)).name, "Label_0130");
 }
 
 TEST(EnterLabel, ConflictsStopWithTheNameAsWrittenNow)
@@ -73,26 +74,6 @@ TEST(FindLabel, NeverEnteredIsNoneOnlyUsedHasValueZero)
     EXPECT_EQ(FindLabel(table, "Event_012"), nullptr);
 }
 
-TEST(NoteJumpTarget, NameOnlyJumpedToIsNoLabelUntilALineNamesIt)
-{
-    LabelTable table;
-    TextOutput out;
-    const std::uint32_t number = NoteJumpTarget(table, "Later");
-    EXPECT_EQ(NoteJumpTarget(table, "LATER"), number);
-    EXPECT_TRUE(LabelAt(table, number).onlyJumpedTo);
-    EXPECT_EQ(FindLabel(table, "later"), nullptr);
-    // Defining the name is no duplicate; the jumps then reach the label.
-    LabelEntry& defined = EnterLabel(table, "later", 316, out);
-    EXPECT_EQ(&defined, &LabelAt(table, number));
-    EXPECT_FALSE(defined.onlyJumpedTo);
-    EXPECT_EQ(FindLabel(table, "Later"), &defined);
-    EXPECT_TRUE(out.text.empty());
-    // A use makes a label of value 0, as for names no GOTO jumps to.
-    const std::uint32_t used = NoteJumpTarget(table, "Ev_A");
-    EXPECT_EQ(EnterLabel(table, "ev_a", 0, out).value, 0);
-    EXPECT_FALSE(LabelAt(table, used).onlyJumpedTo);
-}
-
 std::string Numbered(char first, int number)
 {
     std::string name(1, first);
@@ -104,16 +85,17 @@ TEST(FindLabel, ManyLabelsStayDistinctAndInPlace)
 {
     LabelTable table;
     TextOutput out;
-    std::vector<LabelEntry*> entries;
+    // The table keeps views of the names: they live beside it.
+    std::vector<std::string> names;
+    for (int i = 0; i < 20000; ++i) names.push_back(Numbered('L', i));
+    std::vector<LabelNumber> numbers;
     for (int i = 0; i < 20000; ++i)
-        entries.push_back(&EnterLabel(table, Numbered('L', i), static_cast<ImageOffset>(284 + i), out));
+        numbers.push_back(EnterLabel(table, names[static_cast<std::size_t>(i)], static_cast<ImageOffset>(284 + i), out));
     // Names that differ only in characters the case fold must not touch.
-    LabelEntry& bracket = EnterLabel(table, "a[", 1000, out);
-    LabelEntry& brace = EnterLabel(table, "A{", 1001, out);
-    EXPECT_NE(&bracket, &brace);
+    EXPECT_NE(EnterLabel(table, "a[", 1000, out), EnterLabel(table, "A{", 1001, out));
     for (int i = 0; i < 20000; ++i) {
         const LabelEntry* found = FindLabel(table, Numbered('l', i));
-        ASSERT_EQ(found, entries[static_cast<std::size_t>(i)]);
+        ASSERT_EQ(found, &LabelAt(table, numbers[static_cast<std::size_t>(i)]));
         EXPECT_EQ(found->value, 284 + i);
     }
 }

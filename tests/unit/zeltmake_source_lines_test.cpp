@@ -61,20 +61,19 @@ TEST(ReadSourceLine, LineEndsByteOrderMarkAndEndOfText)
     for (const ReaderCase& c : cases) EXPECT_EQ(RawLinesOf(c.text), c.lines) << c.text;
 }
 
-TEST(ReadSourceLine, RewindReadsTheSameLinesAgain)
+TEST(ReadSourceLine, RawLineIsAViewOfTheTextAndStaysValid)
 {
     SourceReader source;
     OpenSource(source, "\xEF\xBB\xBF\tWAIT\t5 ; pause\r\nSOUND");
     ReadSourceLine(source);
-    EXPECT_EQ(source.RawLine, "\tWAIT\t5 ; pause");
+    const std::string_view first = source.RawLine;
+    EXPECT_EQ(first, "\tWAIT\t5 ; pause");
     EXPECT_EQ(source.SourceLine, "WAIT 5");
     ReadSourceLine(source);
     EXPECT_TRUE(AtEndOfSource(source));
-    RewindSource(source);
-    EXPECT_EQ(source.LineNumber, 0u);
-    ReadSourceLine(source);
-    EXPECT_EQ(source.LineNumber, 1u);
-    EXPECT_EQ(source.RawLine, "\tWAIT\t5 ; pause");
+    EXPECT_EQ(source.LineNumber, 2u);
+    EXPECT_EQ(first, "\tWAIT\t5 ; pause");
+    EXPECT_EQ(first.data(), source.text.data() + 3);
 }
 
 TEST(NormalizeLine, CommentsBlanksAndLabelForm)
@@ -131,7 +130,7 @@ std::string ReadingOf(const std::string& text)
     } catch (const AssemblyStopped& stop) {
         return stop.message;
     }
-    return std::string(source.SourceLine) + "|" + std::to_string(source.FirstBlank) + "|" + std::string(source.RawLine);
+    return std::string(source.SourceLine) + "|" + std::string(source.RawLine);
 }
 
 std::string NormalizingOf(const std::string& line)
@@ -139,15 +138,15 @@ std::string NormalizingOf(const std::string& line)
     LineBuffer buffer;
     try {
         const std::string_view normal = NormalizeLine(line, buffer);
-        return std::string(normal) + "|" + std::to_string(std::min(normal.find(' '), normal.size())) + "|" + line;
+        return std::string(normal) + "|" + line;
     } catch (const AssemblyStopped& stop) {
         return stop.message;
     }
 }
 
-// Short lines with much text behind them are read by a quicker walk than
-// long lines and the last lines of a text: all must normalise alike.
-TEST(ReadSourceLine, ShortLinesNormaliseAsAnyOther)
+// A line reads as NormalizeLine gives it, whatever ends it and whatever
+// follows it.
+TEST(ReadSourceLine, LinesNormaliseAsNormalizeLineGivesThem)
 {
     const std::string lines[] = {
         "\tGOTO        Label_0DC6", "Label_0DC3:", "\tWAIT_HST    ", "\tEN\tEvent_0DDE\t; AfterDie",
