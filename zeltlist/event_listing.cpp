@@ -1,7 +1,6 @@
 #include "event_listing.hpp"
 
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 #include "fatal_error.hpp"
@@ -11,67 +10,31 @@ namespace zelt {
 namespace {
 
 constexpr int ListingColumn = 2;  // the long command names
+constexpr std::size_t FlushSize = 1 << 16;
 
-// A tab, the command's name and its blanks: the start of every instruction
-// line, kept in a fixed-size field so that it is copied in one move.
-struct CommandField {
-    std::array<char, 16> text{};
-    std::size_t size = 0;
-};
-
-inline constexpr auto CommandFields = [] {
-    std::array<CommandField, OpcodeCount> fields{};
-    for (int op = 0; op < OpcodeCount; ++op) {
-        CommandField& field = fields[op];
-        field.text[field.size++] = '\t';
-        for (char c : CommandNames[op][ListingColumn]) field.text[field.size++] = c;
-        for (char c : NamePads[op][ListingColumn]) field.text[field.size++] = c;
-    }
-    return fields;
-}();
-static_assert(CommandFields[0].size == 1 + CommandFieldWidth);
-
-char* End(ListingText& listing)
-{
-    return listing.text.data() + listing.size;
-}
-
-void Append(ListingText& listing, char c)
-{
-    listing.text[listing.size++] = c;
-}
-
-void AppendLineEnd(ListingText& listing)
-{
-    char* end = End(listing);
-    end[0] = '\r';
-    end[1] = '\n';
-    listing.size += 2;
-}
+void AppendLineEnd(ListingText& listing) { listing.text += "\r\n"; }
 
 void AppendLabel(ListingText& listing, OffsetEntry entry)
 {
-    listing.size = static_cast<std::size_t>(PutLabel(End(listing), LabelPrefix(entry.Kind), entry.Offset) -
-                                            listing.text.data());
+    const std::size_t at = listing.text.size();
+    const std::string_view prefix = LabelPrefix(entry.Kind);
+    listing.text.resize(at + prefix.size() + LabelDigitCount);
+    PutLabel(listing.text.data() + at, prefix, entry.Offset);
 }
 
 void AppendByteValue(ListingText& listing, std::uint8_t value)
 {
-    listing.size = static_cast<std::size_t>(std::to_chars(End(listing), End(listing) + 3, value).ptr -
-                                            listing.text.data());
+    char digits[3];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    listing.text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
+// A tab, the command's name and the blanks that fill it to its field.
 void AppendCommandField(ListingText& listing, Opcode op)
 {
-    const CommandField& field = CommandFields[op];
-    std::memcpy(End(listing), field.text.data(), field.text.size());
-    listing.size += field.size;
-}
-
-// Keeps room for one more line.
-void MakeRoomForLine(ListingText& listing)
-{
-    if (listing.size > ListingText::Capacity - ListingText::LongestLine) FlushListingText(listing);
+    listing.text += '\t';
+    listing.text += CommandNames[op][ListingColumn];
+    listing.text += NamePads[op][ListingColumn];
 }
 
 [[noreturn]] void StopListing(ListingText& listing, std::string_view message)
@@ -84,22 +47,18 @@ void MakeRoomForLine(ListingText& listing)
 
 void FlushListingText(ListingText& listing)
 {
-    Write(listing.out, std::string_view(listing.text.data(), listing.size));
-    listing.size = 0;
+    Write(listing.out, listing.text);
+    listing.text.clear();
 }
 
-void PrintEmptyLine(ListingText& listing)
-{
-    MakeRoomForLine(listing);
-    AppendLineEnd(listing);
-}
+void PrintEmptyLine(ListingText& listing) { AppendLineEnd(listing); }
 
 void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
                 ListingText& listing)
 {
-    MakeRoomForLine(listing);
+    if (listing.text.size() >= FlushSize) FlushListingText(listing);
     AppendLabel(listing, entry);
-    Append(listing, ':');
+    listing.text += ':';
     AppendLineEnd(listing);
 
     const std::size_t size = image.size();
@@ -111,7 +70,6 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
         const std::size_t length = InstructionLength(op);
         if (offset + length > size) StopListing(listing, InvalidInputFile);
 
-        MakeRoomForLine(listing);
         if (op == GotoOpcode) {
             auto target = FindOffset(references, ReadWord(image, offset + 1));
             if (!target) StopListing(listing, "Internal error: jump label not found.");
@@ -122,7 +80,7 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
         }
         AppendCommandField(listing, op);
         for (std::size_t operand = 1; operand < length; ++operand) {
-            if (operand > 1) Append(listing, ',');
+            if (operand > 1) listing.text += ',';
             AppendByteValue(listing, image[offset + operand]);
         }
         AppendLineEnd(listing);

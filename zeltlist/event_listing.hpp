@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "offset_lists.hpp"
@@ -10,17 +10,14 @@
 
 namespace zelt {
 
-// The text of the EVENTS blocks, put together in place and handed to the
-// output in large pieces: the listing has a line for almost every byte of
-// code, too many for one write each.
+// The text of the EVENTS blocks, appended to one buffer that goes to the
+// output whenever it has grown large: the listing has a line for almost
+// every byte of code, too many for one write each.
 struct ListingText {
-    static constexpr std::size_t Capacity = 1 << 14;
-    static constexpr std::size_t LongestLine = 64;  // room kept for the next line
     explicit ListingText(TextOutput& output) : out(output) {}
 
     TextOutput& out;
-    std::array<char, Capacity> text;
-    std::size_t size = 0;
+    std::string text;
 };
 
 // Hands the text put together so far to the output.

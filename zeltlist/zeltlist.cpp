@@ -26,6 +26,11 @@ constexpr std::array<std::string_view, 3> UsageLines = {
     "Example: ZELTLIST 278.DAT >278.SRC",
 };
 
+void ShowUsage(TextOutput& out)
+{
+    for (std::string_view line : UsageLines) WriteLine(out, line);
+}
+
 constexpr std::size_t NamesLineBound = 70;
 
 struct Disassembly {
@@ -221,7 +226,7 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
 {
     if (args.size() != 1) {
-        for (std::string_view line : UsageLines) WriteLine(out, line);
+        ShowUsage(out);
         return 1;
     }
     try {
