@@ -9,15 +9,14 @@ namespace {
 
 constexpr std::size_t FewestPlaces = 64;
 
-// FNV-1a over the names folded to upper case, so that names equal
-// ignoring case hash alike.
+// FNV-1a over the characters without the bit that tells a lower-case
+// letter from its capital, so that names equal ignoring case hash alike.
+// Other characters lose it too ("[" meets "{"), which only makes a few
+// more names hash alike.
 std::uint32_t NoCaseHash(std::string_view name)
 {
-    std::uint32_t hash = 2166136261u;
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(FoldCase(c));
-        hash *= 16777619u;
-    }
+    std::uint32_t hash = 0;
+    for (char c : name) hash = hash * 31 + (static_cast<unsigned char>(c) & 0xDFu);
     return hash;
 }
 
@@ -51,6 +50,27 @@ std::size_t PlacesFor(std::size_t count)
     return size;
 }
 
+
+// The number of the entry for `name`, and whether it was made now, as
+// `made`.
+struct EntryFound {
+    LabelNumber number;
+    bool isNew;
+};
+
+EntryFound FindOrMakeEntry(LabelTable& table, std::string_view name, const LabelEntry& made)
+{
+    if (PlacesFor(table.entries.size() + 1) > table.places.size())
+        RebuildIndex(table, PlacesFor(table.entries.size() + 1));
+    const std::uint32_t hash = NoCaseHash(name);
+    IndexPlace& place = table.places[FindPlace(table, name, hash)];
+    if (place.entry != 0) return {place.entry - 1, false};
+    table.entries.push_back(made);
+    table.entries.back().name = name;
+    place = {hash, static_cast<std::uint32_t>(table.entries.size())};
+    return {table.entries.size() - 1, true};
+}
+
 }  // namespace
 
 void ReserveLabels(LabelTable& table, std::size_t count)
@@ -59,31 +79,33 @@ void ReserveLabels(LabelTable& table, std::size_t count)
     if (PlacesFor(count) > table.places.size()) RebuildIndex(table, PlacesFor(count));
 }
 
+
 const LabelEntry* FindLabel(const LabelTable& table, std::string_view name)
 {
     if (table.places.empty()) return nullptr;
     const IndexPlace& place = table.places[FindPlace(table, name, NoCaseHash(name))];
-    return place.entry == 0 ? nullptr : &table.entries[place.entry - 1];
+    if (place.entry == 0) return nullptr;
+    const LabelEntry& entry = table.entries[place.entry - 1];
+    return entry.onlyJumpedTo ? nullptr : &entry;
+}
+
+LabelNumber NoteJumpTarget(LabelTable& table, std::string_view name)
+{
+    return FindOrMakeEntry(table, name, {{}, 0, true}).number;
 }
 
 LabelNumber EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out)
 {
-    if (PlacesFor(table.entries.size() + 1) > table.places.size())
-        RebuildIndex(table, PlacesFor(table.entries.size() + 1));
-    const std::uint32_t hash = NoCaseHash(name);
-    IndexPlace& place = table.places[FindPlace(table, name, hash)];
-    if (place.entry == 0) {
-        table.entries.push_back({name, value});
-        place = {hash, static_cast<std::uint32_t>(table.entries.size())};
-        return table.entries.size() - 1;
-    }
-    LabelEntry& entry = table.entries[place.entry - 1];
+    const EntryFound found = FindOrMakeEntry(table, name, {{}, value, false});
+    LabelEntry& entry = table.entries[found.number];
+    if (found.isNew) return found.number;
     if (entry.value != value && entry.value != 0) {
         Write(out, "Error: duplicate label: ");
         AbortAssembly(name);
     }
     entry.value = value;
-    return place.entry - 1;
+    entry.onlyJumpedTo = false;
+    return found.number;
 }
 
 }  // namespace zelt

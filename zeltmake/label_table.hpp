@@ -14,9 +14,13 @@
 
 namespace zelt {
 
+// A name that so far only GOTO lines have jumped to has an entry too, so
+// that pass 2 finds a jump's target without looking its name up again; it
+// is no label to FindLabel until a line defines or uses it.
 struct LabelEntry {
-    std::string_view name;  // as first written; a view that the caller keeps alive
-    ImageOffset value = 0;  // 0 while the label is only used, not defined
+    std::string_view name;      // as first written; a view that the caller keeps alive
+    ImageOffset value = 0;      // 0 while the label is only used, not defined
+    bool onlyJumpedTo = false;  // no line but a GOTO has named it
 };
 
 // A place of the index: the number of an entry, plus one (0 marks a free
@@ -43,14 +47,20 @@ inline constexpr LabelNumber NoLabel = SIZE_MAX;
 // they are entered.
 void ReserveLabels(LabelTable& table, std::size_t count);
 
-// The entry whose name equals `name` ignoring case, or none.
+// The entry whose name equals `name` ignoring case, or none; a name that
+// only GOTO lines have jumped to is none.
 const LabelEntry* FindLabel(const LabelTable& table, std::string_view name);
+
+// The number of the entry for `name`, which a GOTO line jumps to; made
+// when needed, as a name only jumped to. The table keeps the view.
+LabelNumber NoteJumpTarget(LabelTable& table, std::string_view name);
 
 // The entry of a number that EnterLabel gave.
 inline const LabelEntry& LabelAt(const LabelTable& table, LabelNumber number) { return table.entries[number]; }
 
 // The entry for `name`, made when needed: the table keeps the view, so
-// `name` lives as long as the table. A value of 0 records a use, any other
+// `name` lives as long as the table. A name only jumped to becomes a label
+// here. A value of 0 records a use, any other
 // value defines the label there. A value that differs from one the label
 // already has (a use of a defined label among them) stops the run with the
 // duplicate message, whose first step goes to `out`.

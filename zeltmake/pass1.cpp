@@ -167,8 +167,8 @@ void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
         NoteFault(pass, at, ParameterExpected);
     } else {
         const bool oneWord = operands.find(' ') == std::string_view::npos;
-        layout.Jumps.push_back({at, oneWord ? InSourceText(pass.source, operands) : std::string_view(),
-                                CurrentLine(pass.source)});
+        const LabelNumber target = oneWord ? NoteJumpTarget(layout.Labels, InSourceText(pass.source, operands)) : NoLabel;
+        layout.Jumps.push_back({CurrentLine(pass.source), target, static_cast<ImageOffset>(at)});
     }
 }
 

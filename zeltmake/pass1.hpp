@@ -31,13 +31,13 @@ inline constexpr EventLabels NoEventLabels = [] {
     return none;
 }();
 
-// A GOTO whose target pass 2 fills in: the offset of its opcode, the name
-// it jumps to (a view into the source text; empty for a name with a blank,
-// which no label has) and its line.
+// A GOTO whose target pass 2 fills in: its line, the label entry of the
+// name it jumps to (none for a name with a blank, which no label has) and
+// the offset of its opcode.
 struct Jump {
-    std::size_t at = 0;
-    std::string_view target;
     SourceLineAt line;
+    LabelNumber target = NoLabel;
+    ImageOffset at = 0;
 };
 
 // An instruction whose operands are wrong: the run stops at its line in

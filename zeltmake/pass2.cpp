@@ -92,10 +92,11 @@ void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
     const std::optional<Fault>& fault = layout.FirstFault;
     for (const Jump& jump : layout.Jumps) {
         if (fault && fault->at < jump.at) break;
-        const LabelEntry* label = FindLabel(layout.Labels, jump.target);
-        if (label == nullptr) StopAtJump(source, jump, ": not found.");
-        if (label->value == 0) StopAtJump(source, jump, " has zero value.");
-        WriteWord(layout.Image, jump.at + 1, label->value);
+        if (jump.target == NoLabel || LabelAt(layout.Labels, jump.target).onlyJumpedTo)
+            StopAtJump(source, jump, ": not found.");
+        const ImageOffset value = LabelAt(layout.Labels, jump.target).value;
+        if (value == 0) StopAtJump(source, jump, " has zero value.");
+        WriteWord(layout.Image, jump.at + 1, value);
     }
     if (fault) StopAtLine(source, fault->line, fault->message);
 }

@@ -13,26 +13,30 @@ constexpr char LineFeed = 10;
 constexpr char EndOfText = 26;  // Ctrl-Z
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-// Only blank and tab separate words; every other character belongs to one.
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// What a character is to a line being normalised: only blank and tab
+// separate words, a ";" starts a comment, and every other character
+// belongs to a word.
+enum class CharKind : std::uint8_t { Word, Blank, Comment };
 
-// The place of the first blank of a normalised line, or its size.
-std::size_t FirstBlank(std::string_view line) { return std::min(line.find(' '), line.size()); }
+constexpr auto CharKinds = [] {
+    std::array<CharKind, 256> kinds{};
+    kinds[' '] = kinds['\t'] = CharKind::Blank;
+    kinds[';'] = CharKind::Comment;
+    return kinds;
+}();
 
-// The first carriage return or line feed of `text`, or its end. A line is
-// looked at in windows of its own length at most, so that a file whose
-// lines end with line feeds alone is never searched to its end for a
-// carriage return.
-std::size_t FindLineEnd(std::string_view text)
+constexpr CharKind KindOf(char c) { return CharKinds[static_cast<unsigned char>(c)]; }
+
+// The place of the first blank of a normalised line, or its size. Words
+// are short: a loop finds it sooner than a call.
+std::size_t FirstBlank(std::string_view line)
 {
-    constexpr std::size_t Window = ShortTextCapacity + 1;
-    for (std::size_t start = 0; start < text.size(); start += Window) {
-        const std::string_view window = text.substr(start, Window);
-        const std::size_t end = std::min(window.find(CarriageReturn), window.find(LineFeed));
-        if (end != std::string_view::npos) return start + end;
-    }
-    return text.size();
+    std::size_t at = 0;
+    while (at < line.size() && line[at] != ' ') ++at;
+    return at;
 }
+
+constexpr bool IsLineEnd(char c) { return c == CarriageReturn || c == LineFeed; }
 
 }  // namespace
 
@@ -52,7 +56,8 @@ void OpenSource(SourceReader& source, std::string text)
 void ReadSourceLine(SourceReader& source)
 {
     const std::string_view rest = std::string_view(source.text).substr(source.position);
-    const std::size_t length = FindLineEnd(rest);
+    std::size_t length = 0;
+    while (length < rest.size() && !IsLineEnd(rest[length])) ++length;
     std::size_t next = length;
     if (next < rest.size() && rest[next++] == CarriageReturn && next < rest.size() && rest[next] == LineFeed) ++next;
     source.position += next;
@@ -64,25 +69,26 @@ void ReadSourceLine(SourceReader& source)
 std::string_view InSourceText(const SourceReader& source, std::string_view word)
 {
     // Normalising only drops blanks and comments around words, so every
-    // word of the normalised line stands in the raw line as it is.
-    return source.RawLine.substr(source.RawLine.find(word), word.size());
+    // word of the normalised line stands in the raw line as it is, at its
+    // place in the normalised line or further on.
+    const std::string_view raw = source.RawLine;
+    const auto from = static_cast<std::size_t>(word.data() - (source.normalized.data() + 1));
+    if (raw.substr(from, word.size()) == word) return raw.substr(from, word.size());
+    return raw.substr(raw.find(word, from), word.size());
 }
 
 std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
 {
-    // Every ";" starts a comment, which runs to the end of the line.
-    line = line.substr(0, line.find(';'));
-
-    // The words, each after one blank but the first; the place in front of
-    // them is left for the colon of a label line.
+    // The words up to a comment, each after one blank but the first; the
+    // place in front of them is left for the colon of a label line.
     char* const words = buffer.data() + 1;
     std::size_t size = 0;
     std::size_t at = 0;
     for (;;) {
-        while (at < line.size() && IsBlank(line[at])) ++at;
-        if (at == line.size()) break;
+        while (at < line.size() && KindOf(line[at]) == CharKind::Blank) ++at;
+        if (at == line.size() || KindOf(line[at]) == CharKind::Comment) break;
         if (size > 0) words[size++] = ' ';
-        while (at < line.size() && !IsBlank(line[at])) words[size++] = line[at++];
+        while (at < line.size() && KindOf(line[at]) == CharKind::Word) words[size++] = line[at++];
     }
     const std::string_view text(words, size);
 
