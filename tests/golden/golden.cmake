@@ -3,9 +3,9 @@
 set(ZELT_GOLDEN_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(zelt_add_golden program name)
-  cmake_parse_arguments(CASE "NO_OUTPUT"
-                        "INPUT_HEX;EXIT;IMAGE_HEX;OLD_OUTPUT_HEX;REPLACED_OUTPUT_HEX;INPUT_NAME;OUTPUT_NAME"
-                        "ARGS;INPUT_PARTS;EXPECT" ${ARGN})
+  cmake_parse_arguments(CASE "NO_OUTPUT;CHECK_STDERR"
+                        "INPUT_HEX;EXIT;IMAGE_HEX;OLD_OUTPUT_HEX;REPLACED_OUTPUT_HEX;INPUT_NAME;OUTPUT_NAME;STDOUT_TO;STALE_HEX"
+                        "ARGS;INPUT_PARTS;EXPECT;EXPECT_STDERR;STALE_NAMES" ${ARGN})
   if(NOT DEFINED CASE_EXIT)
     message(FATAL_ERROR "golden case ${name}: EXIT missing")
   endif()
@@ -26,10 +26,17 @@ function(zelt_add_golden program name)
   if(CASE_REPLACED_OUTPUT_HEX)
     set(replaced_hex ${root}/${CASE_REPLACED_OUTPUT_HEX})
   endif()
+  set(stale_hex "")
+  if(CASE_STALE_HEX)
+    set(stale_hex ${root}/${CASE_STALE_HEX})
+  endif()
   list(TRANSFORM CASE_INPUT_PARTS PREPEND ${root}/)
   list(TRANSFORM CASE_EXPECT PREPEND ${root}/)
+  list(TRANSFORM CASE_EXPECT_STDERR PREPEND ${root}/)
   list(JOIN CASE_INPUT_PARTS "|" input_parts)
   list(JOIN CASE_EXPECT "|" expect)
+  list(JOIN CASE_EXPECT_STDERR "|" expect_stderr)
+  list(JOIN CASE_STALE_NAMES "|" stale_names)
   list(JOIN CASE_ARGS "|" args)
   add_test(NAME ${program}.${name}
            COMMAND ${CMAKE_COMMAND}
@@ -48,6 +55,11 @@ function(zelt_add_golden program name)
              -DINPUT_NAME=${CASE_INPUT_NAME}
              -DOUTPUT_NAME=${CASE_OUTPUT_NAME}
              -DNO_OUTPUT=${CASE_NO_OUTPUT}
+             -DSTDOUT_TO=${CASE_STDOUT_TO}
+             -DCHECK_STDERR=${CASE_CHECK_STDERR}
+             -DEXPECT_STDERR_PARTS=${expect_stderr}
+             -DSTALE_HEX=${stale_hex}
+             -DSTALE_NAMES=${stale_names}
              -P ${root}/run_case.cmake)
 endfunction()
 

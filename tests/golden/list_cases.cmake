@@ -77,9 +77,10 @@ zelt_list_case(unit_table_cut_in_its_last_entry
   EXPECT list/units_heading.out list/units_0_to_137.out list/error_reading_input_file.out
   EXIT 1)
 
-# The first program starts at the end of the image, or lacks its last byte:
-# its label and names lines, then the message.
-foreach(image program_at_end program_cut_by_end)
+# The first program starts past the end of an image of the unit table alone
+# (278 bytes), at the end of the image, or lacks its last byte: its label
+# and names lines, then the message.
+foreach(image unit_table_alone program_at_end program_cut_by_end)
   zelt_list_case(${image}
     INPUT_HEX images/${image}.hex
     EXPECT list/units_heading.out list/minimal_example_units.out list/programs_heading.out
@@ -109,6 +110,17 @@ zelt_list_case(event_pointers_near_the_global_area
          list/example_programs_7_and_6.out list/example_prog_0136_names.out
          list/near_end_prog_0136_events.out
          list/events_heading.out list/event_pointers_near_end_events.out
+  EXIT 0)
+
+# The last event pointer of the last program ends in the last byte of the
+# image: the pointers read in full, and their six bytes are also the code of
+# the third global event.
+zelt_list_case(event_pointers_end_with_the_image
+  INPUT_HEX images/event_pointers_end_with_the_image.hex
+  EXPECT list/units_heading.out list/event_pointers_end_with_the_image_units.out
+         list/programs_heading.out list/example_programs_7_and_6.out
+         list/event_pointers_end_with_the_image_prog_020A.out
+         list/events_heading.out list/event_pointers_end_with_the_image_events.out
   EXIT 0)
 
 # A pointer past the end is listed as Global_, then the scanner cannot read it.
@@ -166,4 +178,19 @@ if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
 { \"$4\" \"$1/image\" >/dev/full 2>\"$1/stderr\"; test $? -eq 1 && test -s \"$1/stderr\"; }"
                    sh ${full_dir} $<TARGET_FILE:hex2bin>
                    ${ZELT_GOLDEN_DIR}/images/minimal_example.hex $<TARGET_FILE:zeltlist>)
+
+  # The exact message, once, whether the listing fails at its end (a short
+  # one), in the middle (the listing of the largest image is written in
+  # many pieces) or an error message cannot be written.
+  foreach(row IN ITEMS "minimal_example|images/minimal_example.hex"
+                       "image_of_65535_bytes|images/largest_image.hex")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 what)
+    list(GET row 1 image)
+    zelt_list_case(standard_output_full_listing_${what}
+      INPUT_HEX ${image} STDOUT_TO /dev/full
+      EXPECT_STDERR list/cannot_write_standard_output.err EXIT 1)
+  endforeach()
+  zelt_list_case(standard_output_full_error_message ARGS missing/none.img
+    STDOUT_TO /dev/full EXPECT_STDERR list/cannot_write_standard_output.err EXIT 1)
 endif()

@@ -45,8 +45,9 @@ endfunction()
 # the whole console output. Without further options no output file may be
 # left; OLD_OUTPUT_HEX checks that an existing file stays as it was.
 # NO_FINAL_LINE_END leaves the last source line without its line end.
+# STALE_NAMES and STALE_HEX plant files that the run must leave alone.
 function(zelt_make_error name prefix_var source expect)
-  cmake_parse_arguments(ERROR "NO_FINAL_LINE_END" "OLD_OUTPUT_HEX" "ARGS" ${ARGN})
+  cmake_parse_arguments(ERROR "NO_FINAL_LINE_END" "OLD_OUTPUT_HEX;STALE_HEX" "ARGS;STALE_NAMES" ${ARGN})
   set(parts ${${prefix_var}})
   if(NOT source STREQUAL "")
     zelt_crlf_lines(tail "${source}")
@@ -67,6 +68,9 @@ function(zelt_make_error name prefix_var source expect)
     set(args ARGS ${ERROR_ARGS})
   else()
     set(args "")
+  endif()
+  if(ERROR_STALE_NAMES)
+    list(APPEND args STALE_NAMES ${ERROR_STALE_NAMES} STALE_HEX ${ERROR_STALE_HEX})
   endif()
   zelt_make_case(${name} INPUT_PARTS ${parts} EXPECT ${expect_file} EXIT 1 ${output_check} ${args})
 endfunction()
@@ -161,6 +165,43 @@ zelt_make_case(image_of_65535_bytes_is_written
   INPUT_PARTS ${HEAD_MANY_SOUNDS} ${last_goto}
   IMAGE_HEX images/make_largest_image.hex EXIT 0)
 
+# A lone CR right behind the last line end ends one more line, an empty one.
+zelt_generated_file(lone_cr lone_cr.src "\r")
+zelt_make_case(lone_cr_after_the_last_line_end_changes_nothing
+  INPUT_PARTS ${HEAD} make/example_events.src ${lone_cr}
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+
+# A comment line of 100000 characters behind its ";" (line 162) is one line
+# over more than one 64 KiB piece of the file: nothing of it is read as
+# code, and the lines behind it count it once.
+string(REPEAT x 100000 x100000)
+zelt_generated_file(long_comment comment_of_100000_characters.src ";${x100000}\r\n")
+set(HEAD_LONG_COMMENT ${HEAD} ${long_comment})
+zelt_make_case(comment_line_of_100000_characters_is_one_line
+  INPUT_PARTS ${HEAD_LONG_COMMENT} make/example_events.src
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+
+# Label names of 254 characters, the longest whose colon a line keeps: a
+# program label used by no unit before "Prog3:" (it shares that offset and
+# gets no events), and two event labels that differ in their last
+# character only, both standing for the first instruction.
+string(REPEAT L 253 l253)
+zelt_generated_file(long_program_label program_label_of_254_characters.src "${l253}P:\r\n")
+zelt_generated_file(long_event_labels event_labels_of_254_characters.src "${l253}A:\r\n${l253}B:\r\n")
+zelt_make_case(label_names_of_254_characters_are_labels
+  INPUT_PARTS ${HEAD_PROGRAMS} ${long_program_label} make/program_3.src make/events_label.src
+              ${long_event_labels} make/example_events.src
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+
+# Byte A0 is an ordinary character, no blank: "\tA0:" is a label line that
+# names a label, and "GOTO A0" jumps to it (the example's first GOTO).
+string(ASCII 160 byte_a0)
+zelt_generated_file(a0_label label_named_by_byte_a0.src
+  "Start:\r\n\t${byte_a0}:\t; a label of one character\r\nGOTO ${byte_a0}\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nSOUND\r\nGOTO Start\r\nWAIT 10\r\nSHOOT\r\nGOTO Start\r\n")
+zelt_make_case(byte_a0_alone_is_a_label_name
+  INPUT_PARTS ${HEAD} ${a0_label}
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+
 # --- Command line and files ---------------------------------------------
 
 zelt_add_golden(zeltmake usage_without_arguments EXPECT make/usage.out EXIT 1)
@@ -184,6 +225,22 @@ zelt_make_error(pass_1_error_comes_before_the_output_file NO_PREFIX "PROGRAMS:"
   "Error: invalid line. \"UNITS:\" expected.\nat line 1: PROGRAMS:"
   ARGS @INPUT@ @WORK@/missing/output.img)
 
+# The image is built beside the output as output.img.tmp0, tmp1, ...: stale
+# files of those names are not the run's, so the next free name is taken
+# and the stale files stay as they were, also when the run fails after the
+# output was opened (its own temporary file goes, the stale one stays).
+zelt_make_case(stale_temporary_file_beside_the_output_is_left_alone
+  INPUT_PARTS ${HEAD} make/example_events.src
+  STALE_NAMES output.img.tmp0 STALE_HEX images/minimal_example_stale.hex
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+zelt_make_case(two_stale_temporary_files_beside_the_output_are_left_alone
+  INPUT_PARTS ${HEAD} make/example_events.src
+  STALE_NAMES output.img.tmp0 output.img.tmp1 STALE_HEX images/minimal_example_stale.hex
+  IMAGE_HEX images/minimal_example.hex EXIT 0)
+zelt_make_error(failed_run_leaves_a_stale_temporary_file_alone HEAD "Start:\n\tGOTO Nowhere"
+  "Error: Label Nowhere: not found.\nat line 163: \tGOTO Nowhere"
+  OLD_OUTPUT_HEX ${OLD} STALE_NAMES output.img.tmp0 STALE_HEX images/minimal_example_stale.hex)
+
 # --- Reading lines ---------------------------------------------------------
 
 zelt_make_error(first_line_must_be_units NO_PREFIX "; a script\n\n  PROGRAMS:\t; too early"
@@ -194,6 +251,55 @@ zelt_make_error(byte_order_mark_is_not_shown BYTE_ORDER_MARK "PROGRAMS:"
 # LF, lone CR and CR LF each end a line; LF followed by CR is two line ends.
 zelt_make_error(every_line_end_counts_one_line HEAD_LINE_ENDS ""
   "Error: Invalid command.\nat line 168: BOGUS 1")
+# A lone CR right behind a CR LF ends one more, empty line (163), before
+# errors of either pass and as the last byte of the source.
+zelt_make_error(lone_cr_after_a_line_end_counts_one_line HEAD "Start:\n\r\tWAIT 256"
+  "Error: parameter invalid.\nat line 164: \tWAIT 256")
+zelt_make_error(lone_cr_after_a_line_end_before_an_invalid_command HEAD "Start:\n\r\tBOGUS"
+  "Error: Invalid command.\nat line 164: \tBOGUS")
+zelt_make_error(error_before_a_lone_cr_at_the_end HEAD "Start:\n\tWAIT 256\n\r"
+  "Error: parameter invalid.\nat line 163: \tWAIT 256" NO_FINAL_LINE_END)
+# Behind the comment line of 100000 characters (line 162).
+zelt_make_error(error_after_a_comment_of_100000_characters HEAD_LONG_COMMENT "Start:\n\tWAIT 256"
+  "Error: parameter invalid.\nat line 164: \tWAIT 256")
+zelt_make_error(invalid_command_after_a_comment_of_100000_characters HEAD_LONG_COMMENT "Start:\n\tBOGUS"
+  "Error: Invalid command.\nat line 164: \tBOGUS")
+# Line ends at the 64 KiB boundary of the file. The head takes bytes 0 to
+# 1769 (lines 1 to 161), "Start:" is line 162, 996 comment lines of 64 bytes
+# are lines 163 to 1158, and line 1159, of 13 characters, ends in the line
+# end under test, whose first byte is byte 65535. A line "SOUND" and the
+# line with the error follow it.
+set(head_size 0)
+foreach(part IN LISTS HEAD)
+  file(SIZE ${ZELT_GOLDEN_DIR}/${part} part_size)
+  math(EXPR head_size "${head_size} + ${part_size}")
+endforeach()
+string(REPEAT "-" 61 dashes)
+string(REPEAT ";${dashes}\r\n" 996 filler)
+set(before_boundary "Start:\r\n${filler};end at 65535")
+string(LENGTH "${before_boundary}" tail_size)
+math(EXPR boundary "${head_size} + ${tail_size}")
+if(NOT boundary EQUAL 65535)
+  message(FATAL_ERROR "the 64 KiB boundary cases expect their line end at byte 65535, not ${boundary}")
+endif()
+function(zelt_boundary_error name line_end error_line expect)
+  zelt_generated_file(source ${name}.src "${before_boundary}${line_end}SOUND\r\n${error_line}\r\n")
+  set(parts ${HEAD} ${source})
+  zelt_make_error(${name} parts "" "${expect}")
+endfunction()
+# CR at byte 65535 and LF at 65536 are one line end; so the error stands on
+# line 1161.
+zelt_boundary_error(cr_lf_across_64_kib_is_one_line_end "\r\n" "\tWAIT 256"
+  "Error: parameter invalid.\nat line 1161: \tWAIT 256")
+zelt_boundary_error(cr_lf_across_64_kib_before_an_invalid_command "\r\n" "\tBOGUS"
+  "Error: Invalid command.\nat line 1161: \tBOGUS")
+# A lone CR at byte 65535: "SOUND" begins at byte 65536, whole.
+zelt_boundary_error(lone_cr_at_64_kib_is_one_line_end "\r" "\tWAIT 256"
+  "Error: parameter invalid.\nat line 1161: \tWAIT 256")
+# LF at byte 65535 and CR at 65536 are two line ends, the second of an empty
+# line 1160.
+zelt_boundary_error(lf_cr_across_64_kib_are_two_line_ends "\n\r" "\tWAIT 256"
+  "Error: parameter invalid.\nat line 1162: \tWAIT 256")
 # A source that begins with Ctrl-Z has no lines.
 string(ASCII 26 ctrl_z)
 zelt_make_error(ctrl_z_first_leaves_no_lines NO_PREFIX "${ctrl_z}PROGRAMS:"
@@ -202,6 +308,12 @@ zelt_make_error(ctrl_z_first_leaves_no_lines NO_PREFIX "${ctrl_z}PROGRAMS:"
 string(ASCII 12 form_feed)
 zelt_make_error(form_feed_is_no_blank HEAD "Start:\n\tWAIT${form_feed}5"
   "Error: Invalid command.\nat line 163: \tWAIT${form_feed}5")
+# Byte A0 after blanks is part of the word too: an operand A0 is no number
+# (not a missing one), and "A0WAIT" no command.
+zelt_make_error(byte_a0_operand_is_no_blank HEAD "Start:\n\tWAIT ${byte_a0}"
+  "Error: parameter invalid.\nat line 163: \tWAIT ${byte_a0}")
+zelt_make_error(byte_a0_before_a_command_is_no_blank HEAD "Start:\n\t${byte_a0}WAIT 5"
+  "Error: Invalid command.\nat line 163: \t${byte_a0}WAIT 5")
 # A NUL byte is an ordinary character of the line, of the label name and of
 # the message.
 zelt_make_case(nul_byte_is_an_ordinary_character
@@ -232,6 +344,22 @@ zelt_make_error(blank_inside_a_label HEAD "\tMy Label:\t; two words"
   "Error: no spaces allowed in label.\nat line 162: \tMy Label:\t; two words")
 zelt_make_error(colon_alone HEAD "Start:\n  :\t; a colon alone"
   "Error: invalid line.\nat line 163:   :\t; a colon alone")
+# A second label form behind a label's colon is a command, not part of a
+# name with a blank.
+zelt_make_error(label_line_with_a_second_label HEAD "a: b:"
+  "Error: no commands allowed in same line as label.\nat line 162: a: b:")
+# A name of 254 characters and its colon fill the 255 characters a line
+# keeps: a label, defined twice here, and named in full by the message. With
+# 255 name characters the colon is cut off, and the line is no label line:
+# an instruction line in the EVENTS section, a line neither label nor event
+# line in the PROGRAMS section (behind Prog6's events).
+string(REPEAT L 255 l255)
+zelt_make_error(label_name_of_254_characters_defined_twice HEAD "${l253}A:\n\tSOUND\n${l253}A:"
+  "Error: duplicate label: ${l253}A\nat line 164: ${l253}A:")
+zelt_make_error(label_name_of_255_characters_loses_its_colon_in_events HEAD "Start:\n${l255}:"
+  "Error: Invalid command.\nat line 163: ${l255}")
+zelt_make_error(label_name_of_255_characters_loses_its_colon_in_programs HEAD_PROGRAMS "${l255}:"
+  "Error: invalid line in PROGRAMS section.\nat line 157: ${l255}")
 
 # --- Pass 1: sections ------------------------------------------------------
 
@@ -392,3 +520,19 @@ zelt_make_error(events_label_on_the_last_line HEAD ""
 set(HEAD_NEVER_DEFINED ${HEAD_UNITS} make/event_labels_never_defined.src)
 zelt_make_error(event_label_never_defined HEAD_NEVER_DEFINED ""
   "Error: Label Ev_B has zero value." OLD_OUTPUT_HEX ${OLD})
+
+# --- Standard output that cannot be written -------------------------------
+
+# A message that cannot be written ends the run with exit code 1 and says so
+# on standard error; a successful run writes nothing, so nothing fails.
+if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
+  zelt_generated_file(invalid_command_tail invalid_command_tail.src "Start:\r\n\tWAITX 5\r\n")
+  zelt_make_case(standard_output_full_error_message
+    INPUT_PARTS ${HEAD} ${invalid_command_tail} STDOUT_TO /dev/full
+    EXPECT_STDERR make/cannot_write_standard_output.err EXIT 1 NO_OUTPUT)
+  zelt_add_golden(zeltmake standard_output_full_usage STDOUT_TO /dev/full
+    EXPECT_STDERR make/cannot_write_standard_output.err EXIT 1)
+  zelt_make_case(standard_output_full_success_writes_nothing
+    INPUT_PARTS ${HEAD} make/example_events.src STDOUT_TO /dev/full CHECK_STDERR
+    IMAGE_HEX images/minimal_example.hex EXIT 0)
+endif()

@@ -21,6 +21,16 @@
 #   NO_OUTPUT       ON: the run must leave no file at the output name
 #   INPUT_NAME      file name of the prepared input in WORK_DIR ("input")
 #   OUTPUT_NAME     file name of the output file in WORK_DIR ("output.img")
+#   STDOUT_TO       standard output goes to this file (such as /dev/full)
+#                   instead of being captured, and EXPECT_PARTS is not used
+#   CHECK_STDERR    ON: standard error is captured and compared with
+#                   EXPECT_STDERR_PARTS, nothing at all when that is empty
+#   EXPECT_STDERR_PARTS  files joined byte for byte into the expected
+#                   standard error (implies CHECK_STDERR)
+#   STALE_HEX       an image description written before the run to each
+#                   file that STALE_NAMES lists (names in WORK_DIR, such as
+#                   a stale temporary file beside the output); the run must
+#                   leave each byte for byte as it was
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/compare_bytes.cmake)
@@ -29,6 +39,16 @@ function(join_files result)
   execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${ARGN} OUTPUT_FILE ${result} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     fail("cannot join ${ARGN}")
+  endif()
+endfunction()
+
+# Joins the files of a "|" list into one, or writes an empty file.
+function(expected_file result parts)
+  string(REPLACE "|" ";" parts "${parts}")
+  if(parts)
+    join_files(${result} ${parts})
+  else()
+    file(WRITE ${result} "")
   endif()
 endfunction()
 
@@ -64,25 +84,41 @@ endif()
 if(DEFINED REPLACED_OUTPUT_HEX AND NOT REPLACED_OUTPUT_HEX STREQUAL "")
   make_image(${REPLACED_OUTPUT_HEX} ${output})
 endif()
+string(REPLACE "|" ";" stale_names "${STALE_NAMES}")
+foreach(name IN LISTS stale_names)
+  make_image(${STALE_HEX} ${WORK_DIR}/${name})
+  file(COPY_FILE ${WORK_DIR}/${name} ${WORK_DIR}/before-run.${name})
+endforeach()
 
 string(REPLACE "@INPUT@" "${input}" args "${ARGS}")
 string(REPLACE "@OUTPUT@" "${output}" args "${args}")
 string(REPLACE "@WORK@" "${WORK_DIR}" args "${args}")
 string(REPLACE "|" ";" args "${args}")
 
+set(redirections OUTPUT_FILE ${WORK_DIR}/actual.out)
+if(STDOUT_TO)
+  set(redirections OUTPUT_FILE ${STDOUT_TO})
+endif()
+if(EXPECT_STDERR_PARTS)
+  set(CHECK_STDERR ON)
+endif()
+if(CHECK_STDERR)
+  list(APPEND redirections ERROR_FILE ${WORK_DIR}/actual.err)
+endif()
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args}
                 WORKING_DIRECTORY ${WORK_DIR}
                 INPUT_FILE ${CMAKE_CURRENT_LIST_FILE}
-                OUTPUT_FILE ${WORK_DIR}/actual.out
+                ${redirections}
                 RESULT_VARIABLE exit_code)
 
-string(REPLACE "|" ";" expect_parts "${EXPECT_PARTS}")
-if(expect_parts)
-  join_files(${WORK_DIR}/expected.out ${expect_parts})
-else()
-  file(WRITE ${WORK_DIR}/expected.out "")
+if(NOT STDOUT_TO)
+  expected_file(${WORK_DIR}/expected.out "${EXPECT_PARTS}")
+  compare_bytes("standard output" ${WORK_DIR}/expected.out ${WORK_DIR}/actual.out)
 endif()
-compare_bytes("standard output" ${WORK_DIR}/expected.out ${WORK_DIR}/actual.out)
+if(CHECK_STDERR)
+  expected_file(${WORK_DIR}/expected.err "${EXPECT_STDERR_PARTS}")
+  compare_bytes("standard error" ${WORK_DIR}/expected.err ${WORK_DIR}/actual.err)
+endif()
 
 if(NOT exit_code STREQUAL "${EXIT}")
   fail("exit code ${exit_code}, expected ${EXIT}")
@@ -101,9 +137,19 @@ endif()
 if(NO_OUTPUT AND EXISTS ${output})
   fail("an output file was left behind")
 endif()
+foreach(name IN LISTS stale_names)
+  if(NOT EXISTS ${WORK_DIR}/${name})
+    fail("the file ${name} present before the run is gone")
+  endif()
+  compare_bytes("the file ${name} present before the run" ${WORK_DIR}/before-run.${name} ${WORK_DIR}/${name})
+endforeach()
 
-# No temporary file of the assembler may outlive the run.
+# No temporary file of the assembler may outlive the run; files planted
+# before it are not the run's own.
 file(GLOB leftovers ${output}.tmp*)
+foreach(name IN LISTS stale_names)
+  list(REMOVE_ITEM leftovers ${WORK_DIR}/${name})
+endforeach()
 if(leftovers)
   fail("temporary files left behind: ${leftovers}")
 endif()
