@@ -15,8 +15,11 @@ constexpr std::size_t FewestPlaces = 64;
 // more names hash alike.
 std::uint32_t NoCaseHash(std::string_view name)
 {
-    std::uint32_t hash = 0;
-    for (char c : name) hash = hash * 31 + (static_cast<unsigned char>(c) & 0xDFu);
+    std::uint32_t hash = 2166136261u;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(c) & 0xDFu;
+        hash *= 16777619u;
+    }
     return hash;
 }
 

@@ -15,15 +15,18 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // What a character is to a line being normalised: only blank and tab
 // separate words, a ";" starts a comment, and every other character
-// belongs to a word.
-enum class CharKind : std::uint8_t { Word, Blank, Comment };
+// belongs to a word; a colon makes its line a label line.
+enum class CharKind : std::uint8_t { Word, Colon, Blank, Comment };
 
 constexpr auto CharKinds = [] {
     std::array<CharKind, 256> kinds{};
     kinds[' '] = kinds['\t'] = CharKind::Blank;
     kinds[';'] = CharKind::Comment;
+    kinds[':'] = CharKind::Colon;
     return kinds;
 }();
+
+constexpr bool InWord(CharKind kind) { return kind == CharKind::Word || kind == CharKind::Colon; }
 
 constexpr CharKind KindOf(char c) { return CharKinds[static_cast<unsigned char>(c)]; }
 
@@ -84,24 +87,26 @@ std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
     char* const words = buffer.data() + 1;
     std::size_t size = 0;
     std::size_t at = 0;
+    std::size_t wordCount = 0;
+    std::size_t colon = 0;  // the place of the first colon, plus one; 0 for none
     for (;;) {
         while (at < line.size() && KindOf(line[at]) == CharKind::Blank) ++at;
         if (at == line.size() || KindOf(line[at]) == CharKind::Comment) break;
-        if (size > 0) words[size++] = ' ';
-        while (at < line.size() && KindOf(line[at]) == CharKind::Word) words[size++] = line[at++];
+        if (wordCount++ > 0) words[size++] = ' ';
+        for (; at < line.size() && InWord(KindOf(line[at])); ++at) {
+            if (colon == 0 && line[at] == ':') colon = size + 1;
+            words[size++] = line[at];
+        }
     }
-    const std::string_view text(words, size);
 
     // A line with a colon is a label line, which must end at its first
     // colon; it takes the form ":Name", the colon moved to the front.
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return text;
-    if (colon + 1 != size) AbortAssembly("Error: no commands allowed in same line as label.");
-    buffer[0] = ':';
-    const std::string_view label(buffer.data(), size);
-    if (label.find(' ') != std::string_view::npos) AbortAssembly("Error: no spaces allowed in label.");
+    if (colon == 0) return {words, size};
+    if (colon != size) AbortAssembly("Error: no commands allowed in same line as label.");
+    if (wordCount > 1) AbortAssembly("Error: no spaces allowed in label.");
     if (size == 1) AbortAssembly("Error: invalid line.");
-    return label;
+    buffer[0] = ':';
+    return {buffer.data(), size};
 }
 
 std::string_view FirstWordTail(std::string_view line)

@@ -1,6 +1,6 @@
 #include "zeltmake.hpp"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -44,21 +44,33 @@ int Stopped(const Assembly& run, std::string_view message, TextOutput& out)
     return 1;
 }
 
-// The whole file, read once; room for it is taken at once where its size
-// is known (not for a pipe).
+// The size of a file that tells it, or 0 (a pipe).
+std::size_t SizeOfFile(std::FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+    const long size = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0 || size < 0) return 0;
+    return static_cast<std::size_t>(size);
+}
+
+// The whole file, read once: in one piece as large as the file says it is
+// and one byte more, then on in large pieces while more comes (a pipe, or
+// a file that grew).
 std::string ReadSourceFile(const std::string& name)
 {
     std::FILE* file = OpenFileForReading(name);
     if (file == nullptr) AbortAssembly("Error: Cannot open source file.");
     std::string text;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0) text.reserve(static_cast<std::size_t>(size));
-        std::fseek(file, 0, SEEK_SET);
+    std::size_t size = 0;
+    std::size_t wanted = SizeOfFile(file) + 1;
+    for (;;) {
+        text.resize(size + wanted);
+        const std::size_t got = std::fread(text.data() + size, 1, wanted, file);
+        size += got;
+        if (got < wanted) break;
+        wanted = std::max<std::size_t>(size, 1 << 16);
     }
-    std::array<char, 1 << 16> piece;
-    std::size_t got = 0;
-    while ((got = std::fread(piece.data(), 1, piece.size(), file)) > 0) text.append(piece.data(), got);
+    text.resize(size);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) AbortAssembly("Error: Cannot open source file.");
