@@ -68,10 +68,12 @@ EntryFound FindOrMakeEntry(LabelTable& table, std::string_view name, const Label
     const std::uint32_t hash = NoCaseHash(name);
     IndexPlace& place = table.places[FindPlace(table, name, hash)];
     if (place.entry != 0) return {place.entry - 1, false};
+    // The last number is none, and the index counts entries from 1.
+    if (table.entries.size() + 1 >= NoLabel) AbortAssembly("Error: Out of memory.");
     table.entries.push_back(made);
     table.entries.back().name = name;
     place = {hash, static_cast<std::uint32_t>(table.entries.size())};
-    return {table.entries.size() - 1, true};
+    return {static_cast<LabelNumber>(table.entries.size() - 1), true};
 }
 
 }  // namespace

@@ -39,9 +39,11 @@ struct LabelTable {
     std::vector<IndexPlace> places;
 };
 
-// Labels are found by their number, which stays valid for the run.
-using LabelNumber = std::size_t;
-inline constexpr LabelNumber NoLabel = SIZE_MAX;
+// Labels are found by their number, which stays valid for the run. A
+// source has fewer labels than this by far: each takes a line of at least
+// three characters.
+using LabelNumber = std::uint32_t;
+inline constexpr LabelNumber NoLabel = UINT32_MAX;
 
 // Makes room for `count` labels, so that the table does not grow while
 // they are entered.

@@ -33,7 +33,8 @@ inline constexpr EventLabels NoEventLabels = [] {
 
 // A GOTO whose target pass 2 fills in: its line, the label entry of the
 // name it jumps to (none for a name with a blank, which no label has) and
-// the offset of its opcode.
+// the offset of its opcode. A large source has tens of thousands: a jump
+// takes few bytes.
 struct Jump {
     SourceLineAt line;
     LabelNumber target = NoLabel;

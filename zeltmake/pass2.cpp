@@ -71,17 +71,15 @@ void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
 
 [[noreturn]] void StopAtLine(SourceReader& source, const SourceLineAt& line, std::string_view message)
 {
-    source.LineNumber = line.LineNumber;
-    source.RawLine = line.RawLine;
+    ReturnToLine(source, line);
     AbortAssembly(message);
 }
 
 // The message names the target as the normalised line writes it.
 [[noreturn]] void StopAtJump(SourceReader& source, const Jump& jump, std::string_view problem)
 {
-    LineBuffer buffer;
-    const std::string name(RestOfLine(NormalizeLine(jump.line.RawLine, buffer)));
-    StopAtLine(source, jump.line, "Error: Label " + name + std::string(problem));
+    ReturnToLine(source, jump.line);
+    AbortAssembly("Error: Label " + std::string(RestOfLine(source.SourceLine)) + std::string(problem));
 }
 
 // Points every GOTO that pass 1 encoded at its label, in the order of

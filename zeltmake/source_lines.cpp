@@ -63,10 +63,18 @@ void ReadSourceLine(SourceReader& source)
     while (length < rest.size() && !IsLineEnd(rest[length])) ++length;
     std::size_t next = length;
     if (next < rest.size() && rest[next++] == CarriageReturn && next < rest.size() && rest[next] == LineFeed) ++next;
+    source.lineStart = source.position;
     source.position += next;
     ++source.LineNumber;
     source.RawLine = rest.substr(0, std::min(length, ShortTextCapacity));
     source.SourceLine = NormalizeLine(source.RawLine, source.normalized);
+}
+
+void ReturnToLine(SourceReader& source, const SourceLineAt& line)
+{
+    source.position = line.start;
+    source.LineNumber = line.LineNumber - 1;
+    ReadSourceLine(source);
 }
 
 std::string_view InSourceText(const SourceReader& source, std::string_view word)

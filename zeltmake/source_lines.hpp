@@ -24,8 +24,9 @@ struct SourceReader {
     SourceReader(const SourceReader&) = delete;  // the views below point into the reader
     SourceReader& operator=(const SourceReader&) = delete;
 
-    std::string text;          // the whole source, up to its first Ctrl-Z
-    std::size_t position = 0;  // the next character of `text`
+    std::string text;           // the whole source, up to its first Ctrl-Z
+    std::size_t position = 0;   // the next character of `text`
+    std::size_t lineStart = 0;  // where the current line starts in `text`
 
     std::uint64_t LineNumber = 0;  // 0: no line is current
     std::string_view RawLine;      // the current line as read, at most 255 characters, in `text`
@@ -34,10 +35,10 @@ struct SourceReader {
 };
 
 // A line of the source as pass 1 met it, kept for an error that pass 2
-// finds there.
+// finds there: its number and where it starts in the text.
 struct SourceLineAt {
     std::uint64_t LineNumber = 0;
-    std::string_view RawLine;
+    std::size_t start = 0;
 };
 
 // Puts the reader at the start of `text`, behind a UTF-8 byte-order mark,
@@ -51,7 +52,11 @@ inline bool AtEndOfSource(const SourceReader& source) { return source.position =
 void ReadSourceLine(SourceReader& source);
 
 // The current line, to be reported later.
-inline SourceLineAt CurrentLine(const SourceReader& source) { return {source.LineNumber, source.RawLine}; }
+inline SourceLineAt CurrentLine(const SourceReader& source) { return {source.LineNumber, source.lineStart}; }
+
+// Makes a line that was read before the current line again, read as it
+// was then.
+void ReturnToLine(SourceReader& source, const SourceLineAt& line);
 
 // A word of the current normalised line (a label name, which holds no
 // blank) as it stands in the raw line, in the source text: a view that
