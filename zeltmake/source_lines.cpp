@@ -26,7 +26,6 @@ constexpr auto CharKinds = [] {
     return kinds;
 }();
 
-constexpr bool InWord(CharKind kind) { return kind == CharKind::Word || kind == CharKind::Colon; }
 
 constexpr CharKind KindOf(char c) { return CharKinds[static_cast<unsigned char>(c)]; }
 
@@ -81,10 +80,12 @@ std::string_view InSourceText(const SourceReader& source, std::string_view word)
 {
     // Normalising only drops blanks and comments around words, so every
     // word of the normalised line stands in the raw line as it is, at its
-    // place in the normalised line or further on.
+    // place in the normalised line or further on. A label line's name
+    // mostly stands at that place, a GOTO's target at the end of its line.
     const std::string_view raw = source.RawLine;
     const auto from = static_cast<std::size_t>(word.data() - (source.normalized.data() + 1));
     if (raw.substr(from, word.size()) == word) return raw.substr(from, word.size());
+    if (raw.ends_with(word)) return raw.substr(raw.size() - word.size());
     return raw.substr(raw.find(word, from), word.size());
 }
 
@@ -101,9 +102,11 @@ std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
         while (at < line.size() && KindOf(line[at]) == CharKind::Blank) ++at;
         if (at == line.size() || KindOf(line[at]) == CharKind::Comment) break;
         if (wordCount++ > 0) words[size++] = ' ';
-        for (; at < line.size() && InWord(KindOf(line[at])); ++at) {
-            if (colon == 0 && line[at] == ':') colon = size + 1;
-            words[size++] = line[at];
+        for (;;) {  // one word, colons and all
+            while (at < line.size() && KindOf(line[at]) == CharKind::Word) words[size++] = line[at++];
+            if (at == line.size() || KindOf(line[at]) != CharKind::Colon) break;
+            if (colon == 0) colon = size + 1;
+            words[size++] = line[at++];
         }
     }
 
