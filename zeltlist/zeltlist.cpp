@@ -42,7 +42,7 @@ struct Disassembly {
     OffsetList ProgramList;
     OffsetList EventStartList;
     OffsetList ReferenceList;
-    ExtentList Extents;
+    ExtentList extents;
 };
 
 // An image read whole. A read that fails is reported where the unit table
@@ -184,7 +184,7 @@ void PrintEventsSection(Disassembly& run)
 
     const std::vector<OffsetEntry> eventStarts = ListEntries(run.EventStartList);
     for (const OffsetEntry& entry : eventStarts)
-        ScanEvent(run.image, run.Extents, run.ReferenceList, entry.Offset);
+        ScanEvent(run.image, run.extents, run.ReferenceList, entry.Offset);
     for (const OffsetEntry& entry : eventStarts) InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
     ListingText listing(run.out);
     // Walked in place: the list holds an entry for almost every third byte.

@@ -22,13 +22,13 @@ std::string_view TakeByteOperands(std::string_view operands, std::span<std::uint
 
 const EventLabels& EventLabelsOf(const SourceLayout& layout, LabelNumber program)
 {
-    const auto found = layout.ProgramEventLabels.find(program);
-    return found == layout.ProgramEventLabels.end() ? NoEventLabels : found->second;
+    const auto found = layout.programEventLabels.find(program);
+    return found == layout.programEventLabels.end() ? NoEventLabels : found->second;
 }
 
 void GrowImage(SourceLayout& layout, std::size_t end)
 {
-    if (layout.Image.size() < end) layout.Image.resize(end);
+    if (layout.image.size() < end) layout.image.resize(end);
 }
 
 namespace {
@@ -58,7 +58,7 @@ bool IsSectionLabel(std::string_view line, std::string_view name)
 // in the source text.
 LabelNumber EnterLineLabel(PassOne& pass, std::string_view name, ImageOffset value)
 {
-    return EnterLabel(pass.layout.Labels, InSourceText(pass.source, name), value, pass.out);
+    return EnterLabel(pass.layout.labels, InSourceText(pass.source, name), value, pass.out);
 }
 
 // Checked last on each line that takes bytes: the image may not outgrow
@@ -117,8 +117,8 @@ void StartEventsSection(PassOne& pass)
     SourceLayout& layout = pass.layout;
     pass.state = SectionState::InEvents;
     layout.EventsStart = CurrentAddress(layout);
-    layout.Image.reserve(MaxImageSize);
-    layout.Jumps.reserve((MaxImageSize - layout.EventsStart) / InstructionLength(GotoOpcode));
+    layout.image.reserve(MaxImageSize);
+    layout.jumps.reserve((MaxImageSize - layout.EventsStart) / InstructionLength(GotoOpcode));
 }
 
 void HandleProgramsLine(PassOne& pass, std::string_view line)
@@ -140,13 +140,13 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
     const std::string_view label = SecondWord(line);
     if (label.empty()) AbortAssembly("Error: missing event label.");
     const LabelNumber event = EnterLineLabel(pass, label, 0);
-    layout.ProgramEventLabels.try_emplace(pass.CurrentProgram, NoEventLabels).first->second[slot.value] = event;
+    layout.programEventLabels.try_emplace(pass.CurrentProgram, NoEventLabels).first->second[slot.value] = event;
     AddToAddress(layout, 2);
 }
 
 void NoteFault(PassOne& pass, std::size_t at, std::string_view message)
 {
-    if (!pass.layout.FirstFault) pass.layout.FirstFault = Fault{at, message, CurrentLine(pass.source)};
+    if (!pass.layout.firstFault) pass.layout.firstFault = Fault{at, message, CurrentLine(pass.source)};
 }
 
 // Encodes the instruction of the current line, which ends at the address
@@ -158,17 +158,17 @@ void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
     const std::size_t length = InstructionLength(op);
     const std::size_t at = layout.AddressCounter - length;
     GrowImage(layout, layout.AddressCounter);
-    layout.Image[at] = op;
+    layout.image[at] = op;
     if (op != GotoOpcode) {
-        const std::span<std::uint8_t> bytes = std::span(layout.Image).subspan(at + 1, length - 1);
+        const std::span<std::uint8_t> bytes = std::span(layout.image).subspan(at + 1, length - 1);
         const std::string_view fault = TakeByteOperands(operands, bytes);
         if (!fault.empty()) NoteFault(pass, at, fault);
     } else if (operands.empty()) {
         NoteFault(pass, at, ParameterExpected);
     } else {
         const bool oneWord = operands.find(' ') == std::string_view::npos;
-        const LabelNumber target = oneWord ? NoteJumpTarget(layout.Labels, InSourceText(pass.source, operands)) : NoLabel;
-        layout.Jumps.push_back({CurrentLine(pass.source), target, static_cast<ImageOffset>(at)});
+        const LabelNumber target = oneWord ? NoteJumpTarget(layout.labels, InSourceText(pass.source, operands)) : NoLabel;
+        layout.jumps.push_back({CurrentLine(pass.source), target, static_cast<ImageOffset>(at)});
     }
 }
 
@@ -189,7 +189,7 @@ void HandleEventsLine(PassOne& pass, std::string_view line)
 void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
 {
     PassOne pass{source, layout, out};
-    ReserveLabels(layout.Labels, std::min(source.text.size() / CharactersPerLabel, MostLabelsExpected));
+    ReserveLabels(layout.labels, std::min(source.text.size() / CharactersPerLabel, MostLabelsExpected));
     while (!AtEndOfSource(source)) {
         ReadSourceLine(source);
         const std::string_view line = source.SourceLine;

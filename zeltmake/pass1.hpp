@@ -51,7 +51,7 @@ struct Fault {
 
 // What pass 1 learns and pass 2 writes into the image.
 struct SourceLayout {
-    LabelTable Labels;
+    LabelTable labels;
     std::array<LabelNumber, UnitCount> UnitProgramLabels = [] {
         std::array<LabelNumber, UnitCount> none{};
         none.fill(NoLabel);
@@ -59,15 +59,15 @@ struct SourceLayout {
     }();
     // The event labels of every program label that event lines follow;
     // kept beside the label table, as few labels are programs.
-    std::unordered_map<LabelNumber, EventLabels> ProgramEventLabels;
+    std::unordered_map<LabelNumber, EventLabels> programEventLabels;
     ImageOffset EventsStart = 0;     // 0 until "EVENTS:"
     std::size_t AddressCounter = 0;  // the size of the image so far
     // The image as far as the passes have written it: the instructions of
     // the EVENTS section, zeros in front of them and in place of GOTO
     // targets.
-    std::vector<std::uint8_t> Image;
-    std::vector<Jump> Jumps;  // in the order of their lines
-    std::optional<Fault> FirstFault;
+    std::vector<std::uint8_t> image;
+    std::vector<Jump> jumps;  // in the order of their lines
+    std::optional<Fault> firstFault;
 };
 
 inline constexpr std::string_view ParameterExpected = "Error: parameter expected.";

@@ -12,7 +12,7 @@ namespace {
 void PutWord(SourceLayout& layout, std::size_t offset, ImageOffset value)
 {
     GrowImage(layout, offset + 2);
-    WriteWord(layout.Image, offset, value);
+    WriteWord(layout.image, offset, value);
 }
 
 void WriteUnitTable(SourceLayout& layout, TextOutput& out)
@@ -23,7 +23,7 @@ void WriteUnitTable(SourceLayout& layout, TextOutput& out)
             Write(out, "Error: Program for unit " + std::to_string(unit) + " not defined.");
             AbortAssembly("");
         }
-        PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit), LabelAt(layout.Labels, program).value);
+        PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit), LabelAt(layout.labels, program).value);
     }
 }
 
@@ -54,9 +54,9 @@ void WritePrograms(SourceLayout& layout, TextOutput& out)
                                " defined.");
             AbortAssembly("");
         }
-        const std::size_t start = LabelAt(layout.Labels, program).value;
+        const std::size_t start = LabelAt(layout.labels, program).value;
         for (int slot = 0; slot < count; ++slot)
-            PutWord(layout, start + 2 * static_cast<std::size_t>(slot), LabelAt(layout.Labels, events[slot]).value);
+            PutWord(layout, start + 2 * static_cast<std::size_t>(slot), LabelAt(layout.labels, events[slot]).value);
     }
 }
 
@@ -87,14 +87,14 @@ void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
 // first one with wrong operands, stops the run at its line.
 void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
 {
-    const std::optional<Fault>& fault = layout.FirstFault;
-    for (const Jump& jump : layout.Jumps) {
+    const std::optional<Fault>& fault = layout.firstFault;
+    for (const Jump& jump : layout.jumps) {
         if (fault && fault->at < jump.at) break;
-        if (jump.target == NoLabel || LabelAt(layout.Labels, jump.target).onlyJumpedTo)
+        if (jump.target == NoLabel || LabelAt(layout.labels, jump.target).onlyJumpedTo)
             StopAtJump(source, jump, ": not found.");
-        const ImageOffset value = LabelAt(layout.Labels, jump.target).value;
+        const ImageOffset value = LabelAt(layout.labels, jump.target).value;
         if (value == 0) StopAtJump(source, jump, " has zero value.");
-        WriteWord(layout.Image, jump.at + 1, value);
+        WriteWord(layout.image, jump.at + 1, value);
     }
     if (fault) StopAtLine(source, fault->line, fault->message);
 }
@@ -107,7 +107,7 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const EventLabels& events = EventLabelsOf(layout, layout.UnitProgramLabels[unit]);
         for (int slot = 0; slot < EventCounts[unit]; ++slot) {
-            const LabelEntry& event = LabelAt(layout.Labels, events[slot]);
+            const LabelEntry& event = LabelAt(layout.labels, events[slot]);
             if (event.value == 0) AbortAssembly("Error: Label " + std::string(event.name) + " has zero value.");
         }
     }

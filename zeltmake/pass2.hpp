@@ -10,7 +10,7 @@
 
 namespace zelt {
 
-// Completes the image that pass 1 began in `layout.Image`, which ends at
+// Completes the image that pass 1 began in `layout.image`, which ends at
 // the furthest byte written; bytes that nothing writes are zero. Stops the
 // run on the first error, writing a message's first step to `out`; the
 // line of an error becomes the current line of `source`.

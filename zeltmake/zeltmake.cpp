@@ -30,8 +30,8 @@ void PrintUsage(TextOutput& out)
 // Everything one run builds; it outlives the passes so that an error
 // report can still name the current line.
 struct Assembly {
-    SourceReader Source;
-    SourceLayout Layout;
+    SourceReader source;
+    SourceLayout layout;
     std::optional<std::string> outputName;  // none: the image stays in memory
     TempFile output;
 };
@@ -39,8 +39,8 @@ struct Assembly {
 int Stopped(const Assembly& run, std::string_view message, TextOutput& out)
 {
     WriteLine(out, message);
-    if (run.Source.LineNumber > 0)
-        WriteLine(out, "at line " + std::to_string(run.Source.LineNumber) + ": " + std::string(run.Source.RawLine));
+    if (run.source.LineNumber > 0)
+        WriteLine(out, "at line " + std::to_string(run.source.LineNumber) + ": " + std::string(run.source.RawLine));
     return 1;
 }
 
@@ -108,12 +108,12 @@ void DiscardOutput(TempFile& temp)
 // the image stored under the output name.
 void Assemble(Assembly& run, TextOutput& out)
 {
-    RunPass1(run.Source, run.Layout, out);
-    run.Source.LineNumber = 0;
+    RunPass1(run.source, run.layout, out);
+    run.source.LineNumber = 0;
     if (run.outputName) run.output = CreateOutput(*run.outputName);
-    RunPass2(run.Source, run.Layout, out);
-    if (run.outputName && !StoreOutput(run.output, run.Layout.Image, *run.outputName)) {
-        run.Source.LineNumber = 0;
+    RunPass2(run.source, run.layout, out);
+    if (run.outputName && !StoreOutput(run.output, run.layout.image, *run.outputName)) {
+        run.source.LineNumber = 0;
         AbortAssembly("Error writing output file.");
     }
     run.output.name.clear();
@@ -125,7 +125,7 @@ int RunAssembly(Assembly& run, const std::optional<std::string>& sourceName, std
                 TextOutput& out)
 {
     try {
-        OpenSource(run.Source, sourceName ? ReadSourceFile(*sourceName) : std::string(sourceBytes));
+        OpenSource(run.source, sourceName ? ReadSourceFile(*sourceName) : std::string(sourceBytes));
         Assemble(run, out);
         return 0;
     } catch (const AssemblyStopped& stop) {
@@ -144,7 +144,7 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
     Assembly run;
     const int exitCode = RunAssembly(run, std::nullopt, sourceBytes, out);
     if (exitCode != 0) return {exitCode, {}};
-    return {0, std::move(run.Layout.Image)};
+    return {0, std::move(run.layout.image)};
 }
 
 int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)

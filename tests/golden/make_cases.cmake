@@ -101,8 +101,8 @@ zelt_generated_file(lf_source example_with_line_feeds.src "${lf_text}")
 zelt_make_case(line_feed_line_ends_read_line_by_line
   INPUT_PARTS ${lf_source} IMAGE_HEX images/minimal_example.hex EXIT 0)
 
-# The source named as the output: it is read to the end twice before the
-# image takes its place.
+# The source named as the output: it is read whole before the image takes
+# its place.
 zelt_make_case(source_replaced_by_its_image
   INPUT_PARTS ${HEAD} make/example_events.src
   INPUT_NAME script.src OUTPUT_NAME script.src

@@ -31,7 +31,7 @@
 #                   file that STALE_NAMES lists (names in WORK_DIR, such as
 #                   a stale temporary file beside the output); the run must
 #                   leave each byte for byte as it was
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/compare_bytes.cmake)
 

@@ -15,7 +15,7 @@
 #   IMAGE_HEX       an image description to start from (list_make)
 #   SOURCE          the source to start from (make_list_make, make)
 #   EXPECTED_IMAGE  the image the source must give (make)
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../golden/compare_bytes.cmake)
 
