@@ -26,7 +26,6 @@ constexpr auto CharKinds = [] {
     return kinds;
 }();
 
-
 constexpr CharKind KindOf(char c) { return CharKinds[static_cast<unsigned char>(c)]; }
 
 // The place of the first blank of a normalised line, or its size. Words
@@ -91,6 +90,8 @@ std::string_view InSourceText(const SourceReader& source, std::string_view word)
 
 std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
 {
+    line = line.substr(0, ShortTextCapacity);  // as a line is read
+
     // The words up to a comment, each after one blank but the first; the
     // place in front of them is left for the colon of a label line.
     char* const words = buffer.data() + 1;

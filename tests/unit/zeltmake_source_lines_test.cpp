@@ -76,6 +76,55 @@ TEST(ReadSourceLine, RawLineIsAViewOfTheTextAndStaysValid)
     EXPECT_EQ(first.data(), source.text.data() + 3);
 }
 
+TEST(ReadSourceLine, ReturnToLineReadsAnEarlierLineAsItWasRead)
+{
+    SourceReader source;
+    OpenSource(source, "\xEF\xBB\xBFUNITS:\r\n\tGOTO\t x ; jump\r\nSOUND\r\n");
+    ReadSourceLine(source);
+    const SourceLineAt first = CurrentLine(source);
+    ReadSourceLine(source);
+    const SourceLineAt second = CurrentLine(source);
+    ReadSourceLine(source);
+    ReturnToLine(source, second);
+    EXPECT_EQ(source.LineNumber, 2u);
+    EXPECT_EQ(source.RawLine, "\tGOTO\t x ; jump");
+    EXPECT_EQ(source.SourceLine, "GOTO x");
+    ReturnToLine(source, first);
+    EXPECT_EQ(source.LineNumber, 1u);
+    EXPECT_EQ(source.RawLine, "UNITS:");
+}
+
+// A word of the normalised line, found where it stands in the raw line,
+// so that a label's name can be kept as a view of the source text.
+TEST(InSourceText, WordsOfTheNormalisedLineAreViewsOfTheRawLine)
+{
+    struct Case {
+        std::string text;
+        std::string word;  // the second word, or the name of a label line
+    };
+    const Case cases[] = {
+        {"\tU0\tProg_011C\t; Footman", "Prog_011C"},
+        {"\tGOTO        Label_0DC6", "Label_0DC6"},
+        {"GOTO  Prog_0DC6 ; Prog_0DC6", "Prog_0DC6"},
+        {"  E1 \t E1E1 E1", "E1E1"},
+        {"Label_0DC3:", "Label_0DC3"},
+        {"\t Name:  ; c", "Name"},
+        {"x x", "x"},
+    };
+    for (const Case& c : cases) {
+        SourceReader source;
+        OpenSource(source, c.text);
+        ReadSourceLine(source);
+        const std::string_view line = source.SourceLine;
+        const std::string_view word = IsLabelLine(line) ? LabelLineName(line) : SecondWord(line);
+        ASSERT_EQ(word, c.word) << c.text;
+        const std::string_view kept = InSourceText(source, word);
+        EXPECT_EQ(kept, c.word) << c.text;
+        EXPECT_GE(kept.data(), source.RawLine.data()) << c.text;
+        EXPECT_LE(kept.data() + kept.size(), source.RawLine.data() + source.RawLine.size()) << c.text;
+    }
+}
+
 TEST(NormalizeLine, CommentsBlanksAndLabelForm)
 {
     const std::pair<std::string, std::string> cases[] = {
@@ -89,6 +138,8 @@ TEST(NormalizeLine, CommentsBlanksAndLabelForm)
         {"\tUNITS:", ":UNITS"},
         {"SOUND ; a:b", "SOUND"},
         {"\x01\x02 \x1B", "\x01\x02 \x1B"},
+        {" \t\xA0 \xA0", "\xA0 \xA0"},
+        {std::string(300, 'x'), std::string(255, 'x')},
     };
     for (auto [input, expected] : cases) {
         LineBuffer buffer;
