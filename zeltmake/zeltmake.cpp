@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "abort_assembly.hpp"
 #include "pass1.hpp"
@@ -26,6 +27,8 @@ void PrintUsage(TextOutput& out)
     WriteLine(out, "Usage: ZELTMAKE <source-file> <output-file>");
     WriteLine(out, "To use a compiled file import it to #278 of maindat.war.");
 }
+
+constexpr std::string_view OutOfMemory = "Error: Out of memory.";
 
 // Everything one run builds; it outlives the passes so that an error
 // report can still name the current line.
@@ -133,7 +136,10 @@ int RunAssembly(Assembly& run, const std::optional<std::string>& sourceName, std
         return Stopped(run, stop.message, out);
     } catch (const std::bad_alloc&) {
         DiscardOutput(run.output);
-        return Stopped(run, "Error: Out of memory.", out);
+        return Stopped(run, OutOfMemory, out);
+    } catch (const std::length_error&) {  // a store asked for more than it can ever hold
+        DiscardOutput(run.output);
+        return Stopped(run, OutOfMemory, out);
     }
 }
 
