@@ -550,7 +550,9 @@ def mutate_image(rng, image):
             data[at:at + len(chunk)] = chunk
         # Changes that keep the image listable, so that more runs list it to the end.
         elif kind == 12 and starts:  # an operand byte
-            with_operands = [at for at in starts if 0 < OPERAND_BYTES[data[at]] and data[at] != GOTO]
+            # Earlier changes may have cut the image or left bytes that are no opcode.
+            with_operands = [at for at in starts if at < len(data) and data[at] < 16 and data[at] != GOTO
+                             and 0 < OPERAND_BYTES[data[at]] and at + OPERAND_BYTES[data[at]] < len(data)]
             if with_operands:
                 at = rng.choice(with_operands)
                 data[at + rng.randint(1, OPERAND_BYTES[data[at]])] = random_operand(rng)
@@ -560,7 +562,7 @@ def mutate_image(rng, image):
             put_word(data, rng.choice(pointers), rng.choice(starts))
         elif kind == 15 and starts:  # another command of the same length
             at = rng.choice(starts)
-            if data[at] != GOTO:
+            if at < len(data) and data[at] < 16 and data[at] != GOTO:
                 data[at] = rng.choice([op for op in range(16)
                                        if op != GOTO and OPERAND_BYTES[op] == OPERAND_BYTES[data[at]]])
         elif kind == 16 and len(data) >= 2 * UNIT_COUNT:  # a unit on another program of its event count
