@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -47,13 +48,18 @@ int Stopped(const Assembly& run, std::string_view message, TextOutput& out)
     return 1;
 }
 
-// The size of a file that tells it, or 0 (a pipe).
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, CloseFile>;
+
+// The size of a file that tells it, or 0 (a pipe, which is read to its end).
 std::size_t SizeOfFile(std::FILE* file)
 {
     if (std::fseek(file, 0, SEEK_END) != 0) return 0;
     const long size = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0 || size < 0) return 0;
-    return static_cast<std::size_t>(size);
+    if (std::fseek(file, 0, SEEK_SET) != 0) AbortAssembly("Error: Cannot open source file.");
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
 // The whole file, read once: in one piece as large as the file says it is
@@ -61,22 +67,20 @@ std::size_t SizeOfFile(std::FILE* file)
 // a file that grew).
 std::string ReadSourceFile(const std::string& name)
 {
-    std::FILE* file = OpenFileForReading(name);
+    const OpenFile file(OpenFileForReading(name));
     if (file == nullptr) AbortAssembly("Error: Cannot open source file.");
     std::string text;
     std::size_t size = 0;
-    std::size_t wanted = SizeOfFile(file) + 1;
+    std::size_t wanted = SizeOfFile(file.get()) + 1;
     for (;;) {
         text.resize(size + wanted);
-        const std::size_t got = std::fread(text.data() + size, 1, wanted, file);
+        const std::size_t got = std::fread(text.data() + size, 1, wanted, file.get());
         size += got;
         if (got < wanted) break;
         wanted = std::max<std::size_t>(size, 1 << 16);
     }
     text.resize(size);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) AbortAssembly("Error: Cannot open source file.");
+    if (std::ferror(file.get()) != 0) AbortAssembly("Error: Cannot open source file.");
     return text;
 }
 
