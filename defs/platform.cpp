@@ -1,6 +1,7 @@
 #include "platform.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -9,9 +10,11 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -94,6 +97,17 @@ void SetBinaryStandardOutput()
 #endif
 }
 
+bool StandardOutputIsTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
+}
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
 bool IsFolder(const std::string& name)
 {
     std::error_code error;
@@ -102,7 +116,10 @@ bool IsFolder(const std::string& name)
 
 std::FILE* OpenFileForReading(const std::string& name)
 {
-    if (IsFolder(name)) return nullptr;
+    if (IsFolder(name)) {
+        errno = EISDIR;
+        return nullptr;
+    }
 #ifdef _WIN32
     return _wfopen(PathOf(name).c_str(), L"rb");
 #else
@@ -110,35 +127,111 @@ std::FILE* OpenFileForReading(const std::string& name)
 #endif
 }
 
+FileKind KindOfFile(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(PathOf(name), error);
+    if (error || !std::filesystem::exists(status)) return FileKind::None;
+    if (std::filesystem::is_regular_file(status)) return FileKind::Regular;
+    if (std::filesystem::is_directory(status)) return FileKind::Folder;
+    return FileKind::Other;
+}
+
+std::string FollowLinks(const std::string& name)
+{
+    std::filesystem::path path = PathOf(name);
+    for (int step = 0; step < 40; ++step) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) break;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+bool IsSameFile(const std::string& first, const std::string& second)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(PathOf(first), PathOf(second), error) && !error;
+}
+
+namespace {
+
+// The folder of `target` with a separator behind it, or nothing for a name
+// in the working folder.
+std::string FolderOf(const std::string& target)
+{
+    const std::size_t slash = target.find_last_of(
+#ifdef _WIN32
+        "/\\:"
+#else
+        "/"
+#endif
+    );
+    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+}
+
+}  // namespace
+
 TempFile CreateFileBeside(const std::string& target)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = target + ".tmp" + std::to_string(attempt);
+    const std::string folder = FolderOf(target);
 #ifdef _WIN32
+    // A name of the process and a count: unique among the runs at one time.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + ".zeltmake-" + std::to_string(_getpid()) + "-" + std::to_string(attempt);
         int fd = _wopen(PathOf(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
             std::FILE* file = _fdopen(fd, "wb");
             if (file == nullptr) _close(fd);
             return {file, name};
         }
-#else
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            std::FILE* file = fdopen(fd, "wb");
-            if (file == nullptr) close(fd);
-            return {file, name};
-        }
-#endif
         if (errno != EEXIST) break;
     }
     return {};
+#else
+    std::string name = folder + ".zeltmake-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return {};
+    // mkstemp makes a file that only its owner may read: the image takes
+    // the bits of the file it replaces, or those of any new file.
+    struct stat old;
+    mode_t mode = 0;
+    if (stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        unlink(name.c_str());
+        errno = error;
+        return {};
+    }
+    return {file, name};
+#endif
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to)
+std::FILE* OpenFileForWriting(const std::string& name)
+{
+#ifdef _WIN32
+    return _wfopen(PathOf(name).c_str(), L"wb");
+#else
+    return std::fopen(name.c_str(), "wb");
+#endif
+}
+
+std::error_code ReplaceFile(const std::string& from, const std::string& to)
 {
     std::error_code error;
     std::filesystem::rename(PathOf(from), PathOf(to), error);
-    return !error;
+    return error;
 }
 
 void RemoveFile(const std::string& name)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zelt {
@@ -18,21 +19,43 @@ std::vector<std::string> ProgramArguments(int argc, wchar_t* argv[]);
 // Standard output carries CR LF itself; no platform may translate it.
 void SetBinaryStandardOutput();
 
+bool StandardOutputIsTerminal();
+
+// The system's words for an error number of errno.
+std::string SystemReason(int error);
+
 // Opens an existing regular file for binary reading; none for a folder or a
-// file that cannot be opened.
+// file that cannot be opened, with errno telling why.
 std::FILE* OpenFileForReading(const std::string& name);
 
 bool IsFolder(const std::string& name);
 
-// A new, empty file beside `target` (same folder), opened for binary writing.
+// What stands at a name, following symbolic links.
+enum class FileKind { None, Regular, Folder, Other };
+FileKind KindOfFile(const std::string& name);
+
+// The file that `name` stands for: the name itself, or for a symbolic link
+// the file it leads to, through further links (at most 40).
+std::string FollowLinks(const std::string& name);
+
+// True when both names are one existing file, however each is written.
+bool IsSameFile(const std::string& first, const std::string& second);
+
+// A new, empty file in the folder of `target` under a short name of its
+// own, opened for binary writing, with the permission bits of `target`
+// where it exists and the system has them; none, with errno telling why,
+// when it cannot be made.
 struct TempFile {
     std::FILE* file = nullptr;
     std::string name;
 };
 TempFile CreateFileBeside(const std::string& target);
 
+// Opens an existing file for binary writing as it is (a device, a pipe).
+std::FILE* OpenFileForWriting(const std::string& name);
+
 // Puts `from` in the place of `to` in one step, replacing an existing `to`.
-bool ReplaceFile(const std::string& from, const std::string& to);
+std::error_code ReplaceFile(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& name);
 
 }  // namespace zelt

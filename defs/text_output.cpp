@@ -1,5 +1,7 @@
 #include "text_output.hpp"
 
+#include "platform.hpp"
+
 namespace zelt {
 
 namespace {
@@ -53,10 +55,33 @@ void WriteLine(TextOutput& out, std::string_view text)
     Write(out, "\r\n");
 }
 
+void NoteError(TextOutput& out, std::string_view message)
+{
+    while (!message.empty()) {
+        const std::size_t end = message.find("\r\n");
+        if (end != 0) out.errorNotes.emplace_back(message.substr(0, end));
+        message = end == std::string_view::npos ? std::string_view() : message.substr(end + 2);
+    }
+}
+
+namespace {
+
+void WriteNote(std::string_view program, std::string_view kind, std::string_view note)
+{
+    std::fprintf(stderr, "%.*s: %.*s%.*s\n", static_cast<int>(program.size()), program.data(),
+                 static_cast<int>(kind.size()), kind.data(), static_cast<int>(note.size()), note.data());
+}
+
+}  // namespace
+
 int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program)
 {
-    if (FlushOutput(out)) return exitCode;
-    std::fprintf(stderr, "%.*s: cannot write standard output\n", static_cast<int>(program.size()), program.data());
+    const bool written = FlushOutput(out);
+    if (exitCode != 0 && !StandardOutputIsTerminal())
+        for (const std::string& note : out.errorNotes) WriteNote(program, "", note);
+    for (const std::string& warning : out.warnings) WriteNote(program, "warning: ", warning);
+    if (written) return exitCode;
+    WriteNote(program, "", "cannot write standard output");
     return 1;
 }
 

@@ -6,13 +6,23 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelt {
 
+// Standard output carries the listing and every message, exactly as they
+// are; standard error gets lines of its own for the person at the screen,
+// each behind the program's name.
 struct TextOutput {
     std::FILE* file = nullptr;  // none: keep everything in `text`
     std::string text;
     bool failed = false;
+    // What an error that ended the run says, and the file and the system's
+    // reason where there is one: repeated on standard error when standard
+    // output is not a terminal, so that it reaches the screen.
+    std::vector<std::string> errorNotes;
+    // Shown on standard error after every run that has them.
+    std::vector<std::string> warnings;
 };
 
 // Sends `out` to standard output. The text already leaves in large pieces,
@@ -25,8 +35,12 @@ void WriteLine(TextOutput& out, std::string_view text = {});
 // Hands the buffered text to the file; true when every write so far succeeded.
 bool FlushOutput(TextOutput& out);
 
-// Runs on the console: flushes standard output and turns a failed write into
-// exit code 1 with a note on standard error, so a full disk never exits 0.
+// Notes each line of `message` (lines end with CR LF) for standard error.
+void NoteError(TextOutput& out, std::string_view message);
+
+// Runs on the console: flushes standard output, shows the notes on standard
+// error, and turns a failed write into exit code 1 with a note, so a full
+// disk never exits 0.
 int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program);
 
 }  // namespace zelt

@@ -1,6 +1,7 @@
 #include "zeltlist.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -10,12 +11,18 @@
 #include "offset_lists.hpp"
 #include "platform.hpp"
 #include "script_defs.hpp"
+#include "version.hpp"
 
 namespace zelt {
 
 void FatalError(std::string_view message)
 {
-    throw ListingStopped{ShortText(message)};
+    throw ListingStopped{ShortText(message), {}};
+}
+
+void FatalErrorOverFile(std::string_view message, std::string reason)
+{
+    throw ListingStopped{ShortText(message), std::move(reason)};
 }
 
 namespace {
@@ -29,6 +36,18 @@ constexpr std::array<std::string_view, 3> UsageLines = {
 void ShowUsage(TextOutput& out)
 {
     for (std::string_view line : UsageLines) WriteLine(out, line);
+}
+
+void ShowHelp(TextOutput& out)
+{
+    ShowUsage(out);
+    WriteLine(out, "zeltlist lists a unit-script image as its script source; its manual: man zeltlist.");
+}
+
+// What a file error says on standard error: the file's name and why.
+std::string FileReason(std::string_view action, const std::string& name, int error)
+{
+    return std::string(action) + " \"" + name + "\": " + SystemReason(error);
 }
 
 constexpr std::size_t NamesLineBound = 70;
@@ -49,7 +68,7 @@ struct Disassembly {
 // would have been read, so everything printed before it stays the same.
 struct ImageFile {
     std::vector<std::uint8_t> bytes;
-    bool readFailed = false;
+    std::string readFailure;  // the reason, when a read failed
 };
 
 ImageFile ReadImageFile(const std::string& name)
@@ -59,7 +78,7 @@ ImageFile ReadImageFile(const std::string& name)
         std::string message = "Error: Cannot open input file \"";
         message += name;
         message += "\".";
-        FatalError(message);
+        FatalErrorOverFile(message, FileReason("cannot open", name, errno));
     }
     ImageFile image;
     // Up to one byte more than the largest image, which tells a file that
@@ -70,7 +89,7 @@ ImageFile ReadImageFile(const std::string& name)
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
         if (size >= 0 && static_cast<unsigned long>(size) < Room) first = static_cast<std::size_t>(size) + 1;
-        if (std::fseek(file, 0, SEEK_SET) != 0) image.readFailed = true;
+        if (std::fseek(file, 0, SEEK_SET) != 0) image.readFailure = FileReason("cannot read", name, errno);
     }
     image.bytes.resize(first);
     std::size_t got = std::fread(image.bytes.data(), 1, first, file);
@@ -78,14 +97,14 @@ ImageFile ReadImageFile(const std::string& name)
         image.bytes.resize(Room);
         got += std::fread(image.bytes.data() + got, 1, Room - got, file);
     }
-    if (std::ferror(file) != 0) image.readFailed = true;
+    if (std::ferror(file) != 0) image.readFailure = FileReason("cannot read", name, errno);
     std::fclose(file);
     if (got > MaxImageSize) FatalError("Error: Input file too large.");
     image.bytes.resize(got);
     return image;
 }
 
-void PrintUnitsSection(Disassembly& run, bool readFailed)
+void PrintUnitsSection(Disassembly& run, const std::string& readFailure)
 {
     TextOutput& out = run.out;
     WriteLine(out, "; ----------------- Section 1/3: Program pointers ------------------");
@@ -95,7 +114,8 @@ void PrintUnitsSection(Disassembly& run, bool readFailed)
     WriteLine(out);
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const std::size_t entry = UnitTableOffset + 2 * static_cast<std::size_t>(unit);
-        if (readFailed || entry + 2 > run.image.size()) FatalError(ErrorReadingInputFile);
+        if (!readFailure.empty()) FatalErrorOverFile(ErrorReadingInputFile, readFailure);
+        if (entry + 2 > run.image.size()) FatalError(ErrorReadingInputFile);
         const ImageOffset program = ReadWord(run.image, entry);
         run.UnitPrograms[unit] = program;
         InsertOffset(run.ProgramList, program, LabelKind::Label);
@@ -117,9 +137,8 @@ UnitId PrintProgramUnits(Disassembly& run, ImageOffset program)
         if (first < 0) {
             first = unit;
         } else if (EventCounts[unit] != EventCounts[first]) {
-            WriteLine(out, "Error: Unit " + std::to_string(first) + " and " + std::to_string(unit) +
-                               " require a different number of events");
-            FatalError("but share the same program.");
+            FatalError("Error: Unit " + std::to_string(first) + " and " + std::to_string(unit) +
+                       " require a different number of events\r\nbut share the same program.");
         }
         if (names.size() + UnitNames[unit].size() > NamesLineBound) {
             WriteLine(out, "\t" + names + ",");
@@ -196,10 +215,10 @@ void PrintEventsSection(Disassembly& run)
     WriteLine(run.out);
 }
 
-int Listed(TextOutput& out, const std::vector<std::uint8_t>& image, bool readFailed)
+int Listed(TextOutput& out, const std::vector<std::uint8_t>& image, const std::string& readFailure)
 {
     Disassembly run(image, out);
-    PrintUnitsSection(run, readFailed);
+    PrintUnitsSection(run, readFailure);
     PrintProgramsSection(run);
     EnterGlobalEvents(run);
     PrintEventsSection(run);
@@ -209,6 +228,8 @@ int Listed(TextOutput& out, const std::vector<std::uint8_t>& image, bool readFai
 int Stopped(TextOutput& out, const ListingStopped& stop)
 {
     WriteLine(out, stop.message);
+    NoteError(out, stop.message);
+    if (!stop.reason.empty()) NoteError(out, stop.reason);
     return 1;
 }
 
@@ -217,7 +238,7 @@ int Stopped(TextOutput& out, const ListingStopped& stop)
 int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
 {
     try {
-        return Listed(out, image, false);
+        return Listed(out, image, {});
     } catch (const ListingStopped& stop) {
         return Stopped(out, stop);
     }
@@ -225,13 +246,21 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
 
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
 {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        ShowHelp(out);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        WriteLine(out, "zeltlist " + std::string(ProjectVersion));
+        return 0;
+    }
     if (args.size() != 1) {
         ShowUsage(out);
         return 1;
     }
     try {
         ImageFile image = ReadImageFile(args[0]);
-        return Listed(out, image.bytes, image.readFailed);
+        return Listed(out, image.bytes, image.readFailure);
     } catch (const ListingStopped& stop) {
         return Stopped(out, stop);
     }

@@ -5,15 +5,22 @@
 
 namespace zelt {
 
-// A fatal error of the assembler: the driver prints the message, then the
-// line context when a source line is current, and ends the run with exit
-// code 1. A message with a variable middle part has its first step written
-// to the output before the rest is passed here.
+// A fatal error of the assembler: the driver prints the message (which may
+// take more than one line), then the line context when a source line is
+// current, and ends the run with exit code 1. The reason, for standard
+// error only, names a file and what the system said of it.
 struct AssemblyStopped {
     std::string message;
+    std::string reason;
 };
 
-// Keeps the first 255 characters of the message.
+// Stops the run with the first 255 characters of `message`.
 [[noreturn]] void AbortAssembly(std::string_view message);
+// The same for a message of a fixed start and a name of the source, of
+// which the first 255 characters are kept.
+[[noreturn]] void AbortAssembly(std::string_view start, std::string_view name);
+// Stops the run over a file: `message` for standard output, `reason` for
+// standard error.
+[[noreturn]] void AbortAssemblyOverFile(std::string_view message, std::string reason);
 
 }  // namespace zelt

@@ -99,15 +99,12 @@ LabelNumber NoteJumpTarget(LabelTable& table, std::string_view name)
     return FindOrMakeEntry(table, name, {{}, 0, true}).number;
 }
 
-LabelNumber EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out)
+LabelNumber EnterLabel(LabelTable& table, std::string_view name, ImageOffset value)
 {
     const EntryFound found = FindOrMakeEntry(table, name, {{}, value, false});
     LabelEntry& entry = table.entries[found.number];
     if (found.isNew) return found.number;
-    if (entry.value != value && entry.value != 0) {
-        Write(out, "Error: duplicate label: ");
-        AbortAssembly(name);
-    }
+    if (entry.value != value && entry.value != 0) AbortAssembly("Error: duplicate label: ", name);
     entry.value = value;
     entry.onlyJumpedTo = false;
     return found.number;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "script_defs.hpp"
-#include "text_output.hpp"
 
 namespace zelt {
 
@@ -65,7 +64,7 @@ inline const LabelEntry& LabelAt(const LabelTable& table, LabelNumber number) { 
 // here. A value of 0 records a use, any other
 // value defines the label there. A value that differs from one the label
 // already has (a use of a defined label among them) stops the run with the
-// duplicate message, whose first step goes to `out`.
-LabelNumber EnterLabel(LabelTable& table, std::string_view name, ImageOffset value, TextOutput& out);
+// duplicate message.
+LabelNumber EnterLabel(LabelTable& table, std::string_view name, ImageOffset value);
 
 }  // namespace zelt

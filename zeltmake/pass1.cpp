@@ -44,7 +44,6 @@ enum class SectionState { BeforeUnits, InUnits, InPrograms, InEvents };
 struct PassOne {
     SourceReader& source;
     SourceLayout& layout;
-    TextOutput& out;
     SectionState state = SectionState::BeforeUnits;
     LabelNumber CurrentProgram = NoLabel;
 };
@@ -58,7 +57,7 @@ bool IsSectionLabel(std::string_view line, std::string_view name)
 // in the source text.
 LabelNumber EnterLineLabel(PassOne& pass, std::string_view name, ImageOffset value)
 {
-    return EnterLabel(pass.layout.labels, InSourceText(pass.source, name), value, pass.out);
+    return EnterLabel(pass.layout.labels, InSourceText(pass.source, name), value);
 }
 
 // Checked last on each line that takes bytes: the image may not outgrow
@@ -81,8 +80,7 @@ void CloseUnitsSection(PassOne& pass)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         if (pass.layout.UnitProgramLabels[unit] != NoLabel) continue;
-        Write(pass.out, "Error: \"U" + std::to_string(unit));
-        AbortAssembly("\" line missing in UNITS section.");
+        AbortAssembly("Error: \"U" + std::to_string(unit) + "\" line missing in UNITS section.");
     }
     pass.state = SectionState::InPrograms;
     pass.layout.AddressCounter = ProgramsOffset;
@@ -100,10 +98,7 @@ void HandleUnitsLine(PassOne& pass, std::string_view line)
     const ParsedNumber unit = ParseNumber(FirstWordTail(line));
     if (!unit.valid || unit.value < 0 || unit.value >= UnitCount) AbortAssembly("Error: invalid unit number.");
     LabelNumber& program = pass.layout.UnitProgramLabels[unit.value];
-    if (program != NoLabel) {
-        Write(pass.out, "Error: duplicate program assignment for unit " + std::to_string(unit.value));
-        AbortAssembly("");
-    }
+    if (program != NoLabel) AbortAssembly("Error: duplicate program assignment for unit " + std::to_string(unit.value));
     const std::string_view label = SecondWord(line);
     if (label.empty()) AbortAssembly("Error: missing program label.");
     program = EnterLineLabel(pass, label, 0);
@@ -119,6 +114,7 @@ void StartEventsSection(PassOne& pass)
     layout.EventsStart = CurrentAddress(layout);
     layout.image.reserve(MaxImageSize);
     layout.jumps.reserve((MaxImageSize - layout.EventsStart) / InstructionLength(GotoOpcode));
+    layout.blockStarts.assign(MaxImageSize + 1, false);
 }
 
 void HandleProgramsLine(PassOne& pass, std::string_view line)
@@ -177,6 +173,7 @@ void HandleEventsLine(PassOne& pass, std::string_view line)
     SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
         EnterLineLabel(pass, LabelLineName(line), CurrentAddress(layout));
+        layout.blockStarts[layout.AddressCounter] = true;
         return;
     }
     const Opcode op = LookupCommand(line);
@@ -186,9 +183,9 @@ void HandleEventsLine(PassOne& pass, std::string_view line)
 
 }  // namespace
 
-void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out)
+void RunPass1(SourceReader& source, SourceLayout& layout)
 {
-    PassOne pass{source, layout, out};
+    PassOne pass{source, layout};
     ReserveLabels(layout.labels, std::min(source.text.size() / CharactersPerLabel, MostLabelsExpected));
     while (!AtEndOfSource(source)) {
         ReadSourceLine(source);

@@ -19,7 +19,6 @@
 #include "label_table.hpp"
 #include "script_defs.hpp"
 #include "source_lines.hpp"
-#include "text_output.hpp"
 
 namespace zelt {
 
@@ -68,6 +67,8 @@ struct SourceLayout {
     std::vector<std::uint8_t> image;
     std::vector<Jump> jumps;  // in the order of their lines
     std::optional<Fault> firstFault;
+    // The offsets at which a label line of the EVENTS section starts a block.
+    std::vector<bool> blockStarts;
 };
 
 inline constexpr std::string_view ParameterExpected = "Error: parameter expected.";
@@ -85,7 +86,7 @@ const EventLabels& EventLabelsOf(const SourceLayout& layout, LabelNumber program
 void GrowImage(SourceLayout& layout, std::size_t end);
 
 // Reads `source` from its current position to its end into `layout`; stops
-// the run on the first error, writing a message's first step to `out`.
-void RunPass1(SourceReader& source, SourceLayout& layout, TextOutput& out);
+// the run on the first error.
+void RunPass1(SourceReader& source, SourceLayout& layout);
 
 }  // namespace zelt

@@ -15,14 +15,11 @@ void PutWord(SourceLayout& layout, std::size_t offset, ImageOffset value)
     WriteWord(layout.image, offset, value);
 }
 
-void WriteUnitTable(SourceLayout& layout, TextOutput& out)
+void WriteUnitTable(SourceLayout& layout)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelNumber program = layout.UnitProgramLabels[unit];
-        if (program == NoLabel) {
-            Write(out, "Error: Program for unit " + std::to_string(unit) + " not defined.");
-            AbortAssembly("");
-        }
+        if (program == NoLabel) AbortAssembly("Error: Program for unit " + std::to_string(unit) + " not defined.");
         PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit), LabelAt(layout.labels, program).value);
     }
 }
@@ -42,18 +39,17 @@ int CountEvents(const EventLabels& events)
 
 // A program that several units share is written once for each of them,
 // with the same bytes at the same place.
-void WritePrograms(SourceLayout& layout, TextOutput& out)
+void WritePrograms(SourceLayout& layout)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelNumber program = layout.UnitProgramLabels[unit];
         const EventLabels& events = EventLabelsOf(layout, program);
         const int count = CountEvents(events);
-        if (count != EventCounts[unit]) {
-            WriteLine(out, "Error: Wrong number of events for unit " + std::to_string(unit) + ".");
-            WriteLine(out, std::to_string(EventCounts[unit]) + " events were expected, but " + std::to_string(count) +
-                               " defined.");
-            AbortAssembly("");
-        }
+        // Two lines and an empty third.
+        if (count != EventCounts[unit])
+            AbortAssembly("Error: Wrong number of events for unit " + std::to_string(unit) + ".\r\n" +
+                          std::to_string(EventCounts[unit]) + " events were expected, but " + std::to_string(count) +
+                          " defined.\r\n");
         const std::size_t start = LabelAt(layout.labels, program).value;
         for (int slot = 0; slot < count; ++slot)
             PutWord(layout, start + 2 * static_cast<std::size_t>(slot), LabelAt(layout.labels, events[slot]).value);
@@ -115,12 +111,12 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
 
 }  // namespace
 
-void RunPass2(SourceReader& source, SourceLayout& layout, TextOutput& out)
+void RunPass2(SourceReader& source, SourceLayout& layout)
 {
     source.LineNumber = 0;
-    WriteUnitTable(layout, out);
+    WriteUnitTable(layout);
     WriteHeaderWords(layout);
-    WritePrograms(layout, out);
+    WritePrograms(layout);
     CheckEventsSectionFound(source, layout);
     WriteJumpTargets(source, layout);
     CheckEventLabelsDefined(source, layout);

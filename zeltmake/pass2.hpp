@@ -6,14 +6,13 @@
 
 #include "pass1.hpp"
 #include "source_lines.hpp"
-#include "text_output.hpp"
 
 namespace zelt {
 
 // Completes the image that pass 1 began in `layout.image`, which ends at
 // the furthest byte written; bytes that nothing writes are zero. Stops the
-// run on the first error, writing a message's first step to `out`; the
-// line of an error becomes the current line of `source`.
-void RunPass2(SourceReader& source, SourceLayout& layout, TextOutput& out);
+// run on the first error; the line of an error becomes the current line of
+// `source`.
+void RunPass2(SourceReader& source, SourceLayout& layout);
 
 }  // namespace zelt

@@ -1,6 +1,8 @@
 #include "zeltmake.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -13,38 +15,83 @@
 #include "platform.hpp"
 #include "script_defs.hpp"
 #include "source_lines.hpp"
+#include "version.hpp"
 
 namespace zelt {
 
 void AbortAssembly(std::string_view message)
 {
-    throw AssemblyStopped{ShortText(message)};
+    throw AssemblyStopped{ShortText(message), {}};
+}
+
+void AbortAssembly(std::string_view start, std::string_view name)
+{
+    throw AssemblyStopped{std::string(start) + ShortText(name), {}};
+}
+
+void AbortAssemblyOverFile(std::string_view message, std::string reason)
+{
+    throw AssemblyStopped{ShortText(message), std::move(reason)};
 }
 
 namespace {
 
+constexpr std::array<std::string_view, 2> UsageLines = {
+    "Usage: ZELTMAKE <source-file> <output-file>",
+    "To use a compiled file import it to #278 of maindat.war.",
+};
+
 void PrintUsage(TextOutput& out)
 {
-    WriteLine(out, "Usage: ZELTMAKE <source-file> <output-file>");
-    WriteLine(out, "To use a compiled file import it to #278 of maindat.war.");
+    for (std::string_view line : UsageLines) WriteLine(out, line);
+}
+
+void PrintHelp(TextOutput& out)
+{
+    PrintUsage(out);
+    WriteLine(out, "zeltmake assembles a unit-script source into a script image; its manual: man zeltmake.");
 }
 
 constexpr std::string_view OutOfMemory = "Error: Out of memory.";
+constexpr std::string_view CannotOpenSource = "Error: Cannot open source file.";
+constexpr std::string_view CannotOpenOutput = "Error: Cannot open output file.";
+constexpr std::string_view ErrorWritingOutput = "Error writing output file.";
+
+// What a file error says on standard error: the file's name and why.
+std::string FileReason(std::string_view action, const std::string& name, std::string_view why)
+{
+    return std::string(action) + " \"" + name + "\": " + std::string(why);
+}
+
+// Where the image goes: a new file beside the file that the output name
+// stands for, renamed over it at the end, or for an existing file that is
+// no regular file (a device, a pipe) that file itself, written as it is.
+struct Output {
+    std::string name;    // as the command line gives it
+    std::string target;  // the file replaced or written
+    TempFile temp;       // no name when the target is written in place
+};
 
 // Everything one run builds; it outlives the passes so that an error
 // report can still name the current line.
 struct Assembly {
     SourceReader source;
     SourceLayout layout;
-    std::optional<std::string> outputName;  // none: the image stays in memory
-    TempFile output;
+    std::optional<std::string> sourceName;  // none: the source was given in memory
+    std::optional<Output> output;           // none: the image stays in memory
 };
 
-int Stopped(const Assembly& run, std::string_view message, TextOutput& out)
+int Stopped(const Assembly& run, const AssemblyStopped& stop, TextOutput& out)
 {
-    WriteLine(out, message);
-    if (run.source.LineNumber > 0)
-        WriteLine(out, "at line " + std::to_string(run.source.LineNumber) + ": " + std::string(run.source.RawLine));
+    WriteLine(out, stop.message);
+    NoteError(out, stop.message);
+    if (run.source.LineNumber > 0) {
+        const std::string context =
+            "at line " + std::to_string(run.source.LineNumber) + ": " + std::string(run.source.RawLine);
+        WriteLine(out, context);
+        NoteError(out, context);
+    }
+    if (!stop.reason.empty()) NoteError(out, stop.reason);
     return 1;
 }
 
@@ -54,11 +101,12 @@ struct CloseFile {
 using OpenFile = std::unique_ptr<std::FILE, CloseFile>;
 
 // The size of a file that tells it, or 0 (a pipe, which is read to its end).
-std::size_t SizeOfFile(std::FILE* file)
+std::size_t SizeOfFile(std::FILE* file, const std::string& name)
 {
     if (std::fseek(file, 0, SEEK_END) != 0) return 0;
     const long size = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) AbortAssembly("Error: Cannot open source file.");
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        AbortAssemblyOverFile(CannotOpenSource, FileReason("cannot read", name, SystemReason(errno)));
     return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
@@ -68,10 +116,10 @@ std::size_t SizeOfFile(std::FILE* file)
 std::string ReadSourceFile(const std::string& name)
 {
     const OpenFile file(OpenFileForReading(name));
-    if (file == nullptr) AbortAssembly("Error: Cannot open source file.");
+    if (file == nullptr) AbortAssemblyOverFile(CannotOpenSource, FileReason("cannot open", name, SystemReason(errno)));
     std::string text;
     std::size_t size = 0;
-    std::size_t wanted = SizeOfFile(file.get()) + 1;
+    std::size_t wanted = SizeOfFile(file.get(), name) + 1;
     for (;;) {
         text.resize(size + wanted);
         const std::size_t got = std::fread(text.data() + size, 1, wanted, file.get());
@@ -80,70 +128,113 @@ std::string ReadSourceFile(const std::string& name)
         wanted = std::max<std::size_t>(size, 1 << 16);
     }
     text.resize(size);
-    if (std::ferror(file.get()) != 0) AbortAssembly("Error: Cannot open source file.");
+    if (std::ferror(file.get()) != 0)
+        AbortAssemblyOverFile(CannotOpenSource, FileReason("cannot read", name, SystemReason(errno)));
     return text;
 }
 
-// The output is written beside its final name and takes that name only
-// when the run has succeeded, so a failed run leaves an old file as it was.
-TempFile CreateOutput(const std::string& name)
+[[noreturn]] void CannotCreate(const std::string& name, std::string_view why)
 {
-    TempFile temp;
-    if (!IsFolder(name)) temp = CreateFileBeside(name);
-    if (temp.file == nullptr) AbortAssembly("Error: Cannot open output file.");
-    return temp;
+    AbortAssemblyOverFile(CannotOpenOutput, FileReason("cannot create", name, why));
 }
 
-bool StoreOutput(TempFile& temp, const std::vector<std::uint8_t>& image, const std::string& name)
+// The output is written beside the file it replaces and takes its place
+// only when the run has succeeded, so a failed run leaves an old file as it
+// was. A symbolic link stays and has the file it leads to replaced.
+Output CreateOutput(const std::string& name, const std::optional<std::string>& sourceName)
 {
-    const bool written = std::fwrite(image.data(), 1, image.size(), temp.file) == image.size();
-    const bool closed = std::fclose(temp.file) == 0;
-    temp.file = nullptr;
-    return written && closed && ReplaceFile(temp.name, name);
+    if (name.empty()) CannotCreate(name, SystemReason(ENOENT));
+    Output output{name, FollowLinks(name), {}};
+    const FileKind kind = KindOfFile(output.target);
+    if (kind == FileKind::Folder) CannotCreate(name, SystemReason(EISDIR));
+    if (sourceName && kind != FileKind::None && IsSameFile(*sourceName, output.target))
+        AbortAssemblyOverFile(CannotOpenOutput, "the output file is the source file");
+    if (kind == FileKind::Other) {
+        output.temp.file = OpenFileForWriting(output.target);
+    } else {
+        output.temp = CreateFileBeside(output.target);
+    }
+    if (output.temp.file == nullptr) CannotCreate(name, SystemReason(errno));
+    return output;
 }
 
-void DiscardOutput(TempFile& temp)
+void StoreOutput(Output& output, const std::vector<std::uint8_t>& image)
 {
+    std::FILE* const file = output.temp.file;
+    output.temp.file = nullptr;
+    const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        AbortAssemblyOverFile(ErrorWritingOutput,
+                              FileReason("cannot write", output.name, SystemReason(written ? errno : writeError)));
+    if (output.temp.name.empty()) return;
+    if (const std::error_code error = ReplaceFile(output.temp.name, output.target))
+        AbortAssemblyOverFile(ErrorWritingOutput, FileReason("cannot replace", output.name, error.message()));
+    output.temp.name.clear();
+}
+
+void DiscardOutput(std::optional<Output>& output)
+{
+    if (!output) return;
+    TempFile& temp = output->temp;
     if (temp.file != nullptr) std::fclose(temp.file);
     temp.file = nullptr;
     if (!temp.name.empty()) RemoveFile(temp.name);
     temp.name.clear();
 }
 
+// The three global events are found by their places in the last 16 bytes
+// of the image: a source that does not list their blocks last has other
+// code there, which the game runs as those events.
+void CheckGlobalEvents(const SourceLayout& layout, TextOutput& out)
+{
+    // An image that assembles holds its unit table: it is longer than 16 bytes.
+    const std::size_t globalArea = layout.image.size() - GlobalAreaSize;
+    std::string missing;
+    for (std::size_t place : GlobalEventOffsets) {
+        const std::size_t offset = globalArea + place;
+        if (offset < layout.blockStarts.size() && layout.blockStarts[offset]) continue;
+        if (!missing.empty()) missing += ", ";
+        missing += MakeLabel(LabelPrefix(LabelKind::Global), static_cast<ImageOffset>(offset));
+    }
+    if (missing.empty()) return;
+    out.warnings.push_back(
+        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does "
+        "(no block starts at " + missing + ")");
+}
+
 // The one sequence of every run, with a file or in memory: pass 1, the
-// output file (so that a pass-1 error leaves no trace of it), pass 2, and
-// the image stored under the output name.
+// output file (so that a pass-1 error leaves no trace of it), pass 2, the
+// image stored under the output name, and the check of the global events.
 void Assemble(Assembly& run, TextOutput& out)
 {
-    RunPass1(run.source, run.layout, out);
+    RunPass1(run.source, run.layout);
     run.source.LineNumber = 0;
-    if (run.outputName) run.output = CreateOutput(*run.outputName);
-    RunPass2(run.source, run.layout, out);
-    if (run.outputName && !StoreOutput(run.output, run.layout.image, *run.outputName)) {
-        run.source.LineNumber = 0;
-        AbortAssembly("Error writing output file.");
-    }
-    run.output.name.clear();
+    if (run.output) run.output = CreateOutput(run.output->name, run.sourceName);
+    RunPass2(run.source, run.layout);
+    run.source.LineNumber = 0;
+    if (run.output) StoreOutput(*run.output, run.layout.image);
+    CheckGlobalEvents(run.layout, out);
 }
 
 // Runs Assemble on the named source file, or on `sourceBytes` when no
 // name is given; every way a run can stop ends here with its message.
-int RunAssembly(Assembly& run, const std::optional<std::string>& sourceName, std::string_view sourceBytes,
-                TextOutput& out)
+int RunAssembly(Assembly& run, std::string_view sourceBytes, TextOutput& out)
 {
     try {
-        OpenSource(run.source, sourceName ? ReadSourceFile(*sourceName) : std::string(sourceBytes));
+        OpenSource(run.source, run.sourceName ? ReadSourceFile(*run.sourceName) : std::string(sourceBytes));
         Assemble(run, out);
         return 0;
     } catch (const AssemblyStopped& stop) {
         DiscardOutput(run.output);
-        return Stopped(run, stop.message, out);
+        return Stopped(run, stop, out);
     } catch (const std::bad_alloc&) {
         DiscardOutput(run.output);
-        return Stopped(run, OutOfMemory, out);
+        return Stopped(run, {std::string(OutOfMemory), {}}, out);
     } catch (const std::length_error&) {  // a store asked for more than it can ever hold
         DiscardOutput(run.output);
-        return Stopped(run, OutOfMemory, out);
+        return Stopped(run, {std::string(OutOfMemory), {}}, out);
     }
 }
 
@@ -152,20 +243,29 @@ int RunAssembly(Assembly& run, const std::optional<std::string>& sourceName, std
 AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
 {
     Assembly run;
-    const int exitCode = RunAssembly(run, std::nullopt, sourceBytes, out);
+    const int exitCode = RunAssembly(run, sourceBytes, out);
     if (exitCode != 0) return {exitCode, {}};
     return {0, std::move(run.layout.image)};
 }
 
 int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
 {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        PrintHelp(out);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        WriteLine(out, "zeltmake " + std::string(ProjectVersion));
+        return 0;
+    }
     if (args.size() != 2) {
         PrintUsage(out);
         return 1;
     }
     Assembly run;
-    run.outputName = args[1];
-    return RunAssembly(run, args[0], {}, out);
+    run.sourceName = args[0];
+    run.output = Output{args[1], {}, {}};
+    return RunAssembly(run, {}, out);
 }
 
 }  // namespace zelt

@@ -192,5 +192,5 @@ if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
       EXPECT_STDERR list/cannot_write_standard_output.err EXIT 1)
   endforeach()
   zelt_list_case(standard_output_full_error_message ARGS missing/none.img
-    STDOUT_TO /dev/full EXPECT_STDERR list/cannot_write_standard_output.err EXIT 1)
+    STDOUT_TO /dev/full EXPECT_STDERR list/cannot_open_missing_then_cannot_write.err EXIT 1)
 endif()

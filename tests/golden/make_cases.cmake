@@ -101,12 +101,12 @@ zelt_generated_file(lf_source example_with_line_feeds.src "${lf_text}")
 zelt_make_case(line_feed_line_ends_read_line_by_line
   INPUT_PARTS ${lf_source} IMAGE_HEX images/minimal_example.hex EXIT 0)
 
-# The source named as the output: it is read whole before the image takes
-# its place.
-zelt_make_case(source_replaced_by_its_image
+# The source named as the output is refused where the output is made, and
+# the source stays as it was.
+zelt_make_case(source_named_as_output_is_refused
   INPUT_PARTS ${HEAD} make/example_events.src
   INPUT_NAME script.src OUTPUT_NAME script.src
-  IMAGE_HEX images/minimal_example.hex EXIT 0)
+  EXPECT make/cannot_open_output_file.out EXPECT_STDERR make/output_is_the_source.err EXIT 1 INPUT_KEPT)
 
 # A UTF-8 byte-order mark before "UNITS:" is skipped.
 zelt_make_case(byte_order_mark_is_skipped
@@ -529,10 +529,10 @@ if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
   zelt_generated_file(invalid_command_tail invalid_command_tail.src "Start:\r\n\tWAITX 5\r\n")
   zelt_make_case(standard_output_full_error_message
     INPUT_PARTS ${HEAD} ${invalid_command_tail} STDOUT_TO /dev/full
-    EXPECT_STDERR make/cannot_write_standard_output.err EXIT 1 NO_OUTPUT)
+    EXPECT_STDERR make/invalid_command_then_cannot_write.err EXIT 1 NO_OUTPUT)
   zelt_add_golden(zeltmake standard_output_full_usage STDOUT_TO /dev/full
     EXPECT_STDERR make/cannot_write_standard_output.err EXIT 1)
   zelt_make_case(standard_output_full_success_writes_nothing
-    INPUT_PARTS ${HEAD} make/example_events.src STDOUT_TO /dev/full CHECK_STDERR
+    INPUT_PARTS ${HEAD} make/example_events_with_global_labels.src STDOUT_TO /dev/full CHECK_STDERR
     IMAGE_HEX images/minimal_example.hex EXIT 0)
 endif()

@@ -27,6 +27,7 @@
 #                   EXPECT_STDERR_PARTS, nothing at all when that is empty
 #   EXPECT_STDERR_PARTS  files joined byte for byte into the expected
 #                   standard error (implies CHECK_STDERR)
+#   INPUT_KEPT      ON: the run must leave the input byte for byte as it was
 #   STALE_HEX       an image description written before the run to each
 #                   file that STALE_NAMES lists (names in WORK_DIR, such as
 #                   a stale temporary file beside the output); the run must
@@ -77,6 +78,9 @@ elseif(DEFINED INPUT_PARTS AND NOT INPUT_PARTS STREQUAL "")
   join_files(${input} ${parts})
 endif()
 
+if(INPUT_KEPT)
+  file(COPY_FILE ${input} ${WORK_DIR}/before-run.input)
+endif()
 if(DEFINED OLD_OUTPUT_HEX AND NOT OLD_OUTPUT_HEX STREQUAL "")
   make_image(${OLD_OUTPUT_HEX} ${output})
   file(COPY_FILE ${output} ${WORK_DIR}/old-output.img)
@@ -137,6 +141,9 @@ endif()
 if(NO_OUTPUT AND EXISTS ${output})
   fail("an output file was left behind")
 endif()
+if(INPUT_KEPT)
+  compare_bytes("the input" ${WORK_DIR}/before-run.input ${input})
+endif()
 foreach(name IN LISTS stale_names)
   if(NOT EXISTS ${WORK_DIR}/${name})
     fail("the file ${name} present before the run is gone")
@@ -146,7 +153,7 @@ endforeach()
 
 # No temporary file of the assembler may outlive the run; files planted
 # before it are not the run's own.
-file(GLOB leftovers ${output}.tmp*)
+file(GLOB leftovers LIST_DIRECTORIES true ${output}.tmp* ${WORK_DIR}/.zeltmake-*)
 foreach(name IN LISTS stale_names)
   list(REMOVE_ITEM leftovers ${WORK_DIR}/${name})
 endforeach()

@@ -199,10 +199,15 @@ TEST(RunZeltmake, OutputReplacedOnlyWhenTheRunSucceeds)
     EXPECT_EQ(out.text, "");
     EXPECT_EQ(ReadFile(output).size(), 319u);
 
-    // The source itself as the output: it is read whole before it is replaced.
-    EXPECT_EQ(RunZeltmake({source, source}, out), 0);
-    EXPECT_EQ(ReadFile(source), ReadFile(output));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 2);
+    // The source itself as the output, however it is named, is refused and
+    // stays as it was.
+    for (const std::string& same : {source, folder.Name("./in.src")}) {
+        TextOutput refused;
+        EXPECT_EQ(RunZeltmake({source, same}, refused), 1);
+        EXPECT_EQ(refused.text, "Error: Cannot open output file.\r\n");
+        EXPECT_EQ(ReadFile(source), good);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 2);
+    }
 }
 
 }  // namespace
