@@ -13,16 +13,18 @@ constexpr char LineFeed = 10;
 constexpr char EndOfText = 26;  // Ctrl-Z
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-// What a character is to a line being normalised: only blank and tab
-// separate words, a ";" starts a comment, and every other character
-// belongs to a word; a colon makes its line a label line.
-enum class CharKind : std::uint8_t { Word, Colon, Blank, Comment };
+// What a character is to a line being read: only blank and tab separate
+// words, a ";" starts a comment, a carriage return or a line feed ends the
+// line, and every other character belongs to a word; a colon makes its
+// line a label line.
+enum class CharKind : std::uint8_t { Word, Colon, Blank, Comment, LineEnd };
 
 constexpr auto CharKinds = [] {
     std::array<CharKind, 256> kinds{};
     kinds[' '] = kinds['\t'] = CharKind::Blank;
     kinds[';'] = CharKind::Comment;
     kinds[':'] = CharKind::Colon;
+    kinds[CarriageReturn] = kinds[LineFeed] = CharKind::LineEnd;
     return kinds;
 }();
 
@@ -37,7 +39,51 @@ std::size_t FirstBlank(std::string_view line)
     return at;
 }
 
-constexpr bool IsLineEnd(char c) { return c == CarriageReturn || c == LineFeed; }
+constexpr bool IsLineEnd(char c) { return KindOf(c) == CharKind::LineEnd; }
+
+// What one walk over the words of a line finds. The words are copied
+// behind the first place of the buffer, which is left for the colon of a
+// label line.
+struct LineShape {
+    std::size_t stop = 0;       // where the walk ended: a comment, a line end or the end of the text
+    std::size_t size = 0;       // characters of the words, with one blank between two
+    std::size_t wordCount = 0;
+    std::size_t colon = 0;      // the place of the first colon, plus one; 0 for none
+};
+
+// Steps 1 to 4 of normalising, on at most 255 characters: the words up to
+// a comment or a line end, each after one blank but the first.
+LineShape WalkWords(std::string_view text, LineBuffer& buffer)
+{
+    char* const words = buffer.data() + 1;
+    LineShape shape;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < text.size() && KindOf(text[at]) == CharKind::Blank) ++at;
+        if (at == text.size() || KindOf(text[at]) >= CharKind::Comment) break;
+        if (shape.wordCount++ > 0) words[shape.size++] = ' ';
+        for (;;) {  // one word, colons and all
+            while (at < text.size() && KindOf(text[at]) == CharKind::Word) words[shape.size++] = text[at++];
+            if (at == text.size() || KindOf(text[at]) != CharKind::Colon) break;
+            if (shape.colon == 0) shape.colon = shape.size + 1;
+            words[shape.size++] = text[at++];
+        }
+    }
+    shape.stop = at;
+    return shape;
+}
+
+// Steps 5 to 9: a line with a colon is a label line, which must end at its
+// first colon; it takes the form ":Name", the colon moved to the front.
+std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer)
+{
+    if (shape.colon == 0) return {buffer.data() + 1, shape.size};
+    if (shape.colon != shape.size) AbortAssembly("Error: no commands allowed in same line as label.");
+    if (shape.wordCount > 1) AbortAssembly("Error: no spaces allowed in label.");
+    if (shape.size == 1) AbortAssembly("Error: invalid line.");
+    buffer[0] = ':';
+    return {buffer.data(), shape.size};
+}
 
 }  // namespace
 
@@ -53,11 +99,13 @@ void OpenSource(SourceReader& source, std::string text)
 
 // A line ends at a carriage return, at a carriage return and line feed, or
 // at a lone line feed. It keeps its first 255 characters; the rest of it is
-// passed over.
+// passed over. The walk that normalises the line mostly finds its end too:
+// only a comment or an overlong line is read on beyond it.
 void ReadSourceLine(SourceReader& source)
 {
     const std::string_view rest = std::string_view(source.text).substr(source.position);
-    std::size_t length = 0;
+    const LineShape shape = WalkWords(rest.substr(0, ShortTextCapacity), source.normalized);
+    std::size_t length = shape.stop;
     while (length < rest.size() && !IsLineEnd(rest[length])) ++length;
     std::size_t next = length;
     if (next < rest.size() && rest[next++] == CarriageReturn && next < rest.size() && rest[next] == LineFeed) ++next;
@@ -65,7 +113,7 @@ void ReadSourceLine(SourceReader& source)
     source.position += next;
     ++source.LineNumber;
     source.RawLine = rest.substr(0, std::min(length, ShortTextCapacity));
-    source.SourceLine = NormalizeLine(source.RawLine, source.normalized);
+    source.SourceLine = FinishLabelForm(shape, source.normalized);
 }
 
 void ReturnToLine(SourceReader& source, const SourceLineAt& line)
@@ -90,35 +138,7 @@ std::string_view InSourceText(const SourceReader& source, std::string_view word)
 
 std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
 {
-    line = line.substr(0, ShortTextCapacity);  // as a line is read
-
-    // The words up to a comment, each after one blank but the first; the
-    // place in front of them is left for the colon of a label line.
-    char* const words = buffer.data() + 1;
-    std::size_t size = 0;
-    std::size_t at = 0;
-    std::size_t wordCount = 0;
-    std::size_t colon = 0;  // the place of the first colon, plus one; 0 for none
-    for (;;) {
-        while (at < line.size() && KindOf(line[at]) == CharKind::Blank) ++at;
-        if (at == line.size() || KindOf(line[at]) == CharKind::Comment) break;
-        if (wordCount++ > 0) words[size++] = ' ';
-        for (;;) {  // one word, colons and all
-            while (at < line.size() && KindOf(line[at]) == CharKind::Word) words[size++] = line[at++];
-            if (at == line.size() || KindOf(line[at]) != CharKind::Colon) break;
-            if (colon == 0) colon = size + 1;
-            words[size++] = line[at++];
-        }
-    }
-
-    // A line with a colon is a label line, which must end at its first
-    // colon; it takes the form ":Name", the colon moved to the front.
-    if (colon == 0) return {words, size};
-    if (colon != size) AbortAssembly("Error: no commands allowed in same line as label.");
-    if (wordCount > 1) AbortAssembly("Error: no spaces allowed in label.");
-    if (size == 1) AbortAssembly("Error: invalid line.");
-    buffer[0] = ':';
-    return {buffer.data(), size};
+    return FinishLabelForm(WalkWords(line.substr(0, ShortTextCapacity), buffer), buffer);
 }
 
 std::string_view FirstWordTail(std::string_view line)
