@@ -53,7 +53,6 @@ std::size_t PlacesFor(std::size_t count)
     return size;
 }
 
-
 // The number of the entry for `name`, and whether it was made now, as
 // `made`.
 struct EntryFound {
@@ -63,7 +62,7 @@ struct EntryFound {
 
 EntryFound FindOrMakeEntry(LabelTable& table, std::string_view name, const LabelEntry& made)
 {
-    if (PlacesFor(table.entries.size() + 1) > table.places.size())
+    if (4 * (table.entries.size() + 1) > 3 * table.places.size())
         RebuildIndex(table, PlacesFor(table.entries.size() + 1));
     const std::uint32_t hash = NoCaseHash(name);
     IndexPlace& place = table.places[FindPlace(table, name, hash)];
