@@ -176,13 +176,18 @@ def describe_bytes(label, old, new):
             f"(line {line}): old {old[max(0, at - 30):at + 50]!r} new {new[max(0, at - 30):at + 50]!r}")
 
 
+# Set by --ignore-stderr: builds that add notes on standard error are still
+# compared on everything else.
+IGNORE_STDERR = False
+
+
 def differences(old, new):
     found = []
     if old.code != new.code:
         found.append(f"exit code: old {old.code}, new {new.code}")
     if old.stdout != new.stdout:
         found.append(describe_bytes("stdout", old.stdout, new.stdout))
-    if old.stderr != new.stderr:
+    if old.stderr != new.stderr and not IGNORE_STDERR:
         found.append(describe_bytes("stderr", old.stderr, new.stderr))
     if old.image != new.image:
         if old.image is None or new.image is None:
@@ -1292,10 +1297,14 @@ def main():
     parser.add_argument("--keep", help="folder where the inputs of differing cases are saved")
     parser.add_argument("--keep-max", type=int, default=20, help="differing cases saved per family (default 20)")
     parser.add_argument("--show", type=int, default=3, help="differences shown per family (default 3)")
+    parser.add_argument("--ignore-stderr", action="store_true",
+                        help="leave standard error out of the comparison")
     parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1), help="parallel cases")
     parser.add_argument("--family", action="append", choices=list(FAMILIES),
                         help="run only this family (may be repeated)")
     args = parser.parse_args()
+    global IGNORE_STDERR
+    IGNORE_STDERR = args.ignore_stderr
     for side in (args.old, args.new):
         for tool in ("zeltlist", "zeltmake"):
             if not os.access(os.path.join(side, tool), os.X_OK):
