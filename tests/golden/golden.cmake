@@ -82,3 +82,49 @@ function(zelt_make_case name)
   endif()
   zelt_add_golden(zeltmake ${name} ARGS ${CASE_ARGS} ${CASE_UNPARSED_ARGUMENTS})
 endfunction()
+
+# A case run with standard output on a terminal by run_on_terminal.sh,
+# which compares standard error byte for byte (EXPECT_STDERR, nothing at
+# all without it) and the exit code, and finds SHOWN (optional) in what
+# the terminal shows. INPUT_PARTS are joined into the file "input" of the
+# case; in ARGS @INPUT@ and @OUTPUT@ stand for "input" and "output.img" in
+# its folder.
+# A Windows build under Wine has no terminal of the host as its console,
+# so there the case is skipped, and a native Windows build has no such
+# case.
+function(zelt_terminal_case program name)
+  cmake_parse_arguments(CASE "" "EXIT;EXPECT_STDERR;SHOWN" "ARGS;INPUT_PARTS" ${ARGN})
+  set(test ${program}.${name})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${test}
+             COMMAND sh -c "echo 'skipped: standard output on a terminal is not tried under an emulator'; exit 77")
+  elseif(WIN32)
+    return()
+  else()
+    set(input -)
+    if(CASE_INPUT_PARTS)
+      set(text "")
+      foreach(part IN LISTS CASE_INPUT_PARTS)
+        file(READ ${ZELT_GOLDEN_DIR}/${part} part_text)
+        string(APPEND text "${part_text}")
+      endforeach()
+      set(input ${CMAKE_CURRENT_BINARY_DIR}/golden_terminal_inputs/${program}.${name})
+      file(WRITE ${input} "${text}")
+    endif()
+    set(expect_stderr -)
+    if(CASE_EXPECT_STDERR)
+      set(expect_stderr ${ZELT_GOLDEN_DIR}/${CASE_EXPECT_STDERR})
+    endif()
+    if(NOT DEFINED CASE_SHOWN)
+      set(CASE_SHOWN -)
+    endif()
+    list(TRANSFORM CASE_ARGS REPLACE "^@INPUT@$" "input")
+    list(TRANSFORM CASE_ARGS REPLACE "^@OUTPUT@$" "output.img")
+    add_test(NAME ${test}
+             COMMAND sh ${ZELT_GOLDEN_DIR}/run_on_terminal.sh
+                     ${CMAKE_CURRENT_BINARY_DIR}/golden/${program}/${name}
+                     ${CASE_EXIT} ${expect_stderr} "${CASE_SHOWN}" ${input}
+                     $<TARGET_FILE:${program}> ${CASE_ARGS})
+  endif()
+  set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()

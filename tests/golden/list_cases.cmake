@@ -28,6 +28,33 @@ zelt_list_case(usage_with_two_arguments
   EXPECT list/usage.out
   EXIT 1)
 
+# --help or -h alone prints the usage and what the program is, --version
+# its name and the project's version, and neither writes to standard error.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/golden_list_version.out "zeltlist ${PROJECT_VERSION}\r\n")
+file(RELATIVE_PATH list_version_out ${ZELT_GOLDEN_DIR} ${CMAKE_CURRENT_BINARY_DIR}/golden_list_version.out)
+foreach(row IN ITEMS "long|--help" "short|-h")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 option)
+  zelt_list_case(help_option_${what} ARGS ${option}
+    EXPECT list/usage.out list/help_line.out CHECK_STDERR EXIT 0)
+endforeach()
+zelt_list_case(version_option ARGS --version EXPECT ${list_version_out} CHECK_STDERR EXIT 0)
+
+# Any other word list is as before: options with a second word are two
+# names, "-help" names a file, and so does "./--help", the way to an image
+# called --help, whether it is missing or there.
+zelt_list_case(help_option_with_a_second_word_is_usage ARGS --help --version
+  EXPECT list/usage.out EXIT 1)
+zelt_list_case(single_dash_help_names_a_file ARGS -help
+  EXPECT list/cannot_open_dash_help.out EXIT 1)
+zelt_list_case(missing_file_named_dash_dash_help ARGS ./--help
+  EXPECT list/cannot_open_dot_slash_help.out EXPECT_STDERR list/cannot_open_dot_slash_help.err EXIT 1)
+zelt_list_case(image_named_dash_dash_help_lists
+  INPUT_HEX images/minimal_example.hex INPUT_NAME --help ARGS ./--help
+  EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/minimal_example_events.out
+  CHECK_STDERR EXIT 0)
+
 # Relative names, so that the message shows them exactly as given.
 zelt_list_case(cannot_open_missing_file
   ARGS missing/none.img
@@ -166,6 +193,42 @@ foreach(image listing_meets_opcode_above_15 jump_label_not_found
     EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/${image}_events.out
     EXIT 1)
 endforeach()
+
+# --- Standard error when standard output is a file -------------------------
+
+# Every line of the message of a failed run goes to standard error as well,
+# behind "zeltlist: ", and for a file that cannot be opened one line more
+# names it and gives the system's reason; standard output is as it was. The
+# usage text is no error message and stays off standard error.
+function(zelt_list_stderr_case name stderr)
+  zelt_list_case(standard_error_${name} EXPECT_STDERR list/${stderr}.err EXIT 1 ${ARGN})
+endfunction()
+zelt_list_stderr_case(missing_file cannot_open_missing
+  ARGS missing/none.img EXPECT list/cannot_open_missing.out)
+zelt_list_stderr_case(folder cannot_open_folder
+  ARGS . EXPECT list/cannot_open_folder.out)
+zelt_list_stderr_case(empty_image error_reading_input_file
+  INPUT_HEX images/empty.hex EXPECT list/units_heading.out list/error_reading_input_file.out)
+zelt_list_stderr_case(image_too_large input_file_too_large
+  INPUT_HEX images/too_large.hex EXPECT list/input_file_too_large.out)
+zelt_list_stderr_case(invalid_input_file error_invalid_input_file
+  INPUT_HEX images/run_without_goto.hex
+  EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/error_invalid_input_file.out)
+# A message of two lines is two lines there.
+zelt_list_stderr_case(units_sharing_a_program units_0_and_105_share
+  INPUT_HEX images/units_0_and_105_share.hex
+  EXPECT list/units_heading.out list/units_0_and_105_share_units.out list/programs_heading.out
+         list/units_0_and_105_share_programs.out)
+zelt_list_stderr_case(jump_label_not_found jump_label_not_found
+  INPUT_HEX images/jump_label_not_found.hex
+  EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/jump_label_not_found_events.out)
+zelt_add_golden(zeltlist standard_error_usage_is_no_error_message
+  EXPECT list/usage.out CHECK_STDERR EXIT 1)
+
+# With standard output on a terminal the message is shown there once, and
+# nothing goes to standard error.
+zelt_terminal_case(zeltlist terminal_error_stays_off_standard_error ARGS missing/none.img
+  SHOWN "Error: Cannot open input file \"missing/none.img\"." EXIT 1)
 
 # --- Standard output that cannot be written ---------------------------------
 

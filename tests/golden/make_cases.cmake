@@ -46,8 +46,9 @@ endfunction()
 # left; OLD_OUTPUT_HEX checks that an existing file stays as it was.
 # NO_FINAL_LINE_END leaves the last source line without its line end.
 # STALE_NAMES and STALE_HEX plant files that the run must leave alone.
+# EXPECT_STDERR names the file of the expected standard error.
 function(zelt_make_error name prefix_var source expect)
-  cmake_parse_arguments(ERROR "NO_FINAL_LINE_END" "OLD_OUTPUT_HEX;STALE_HEX" "ARGS;STALE_NAMES" ${ARGN})
+  cmake_parse_arguments(ERROR "NO_FINAL_LINE_END" "OLD_OUTPUT_HEX;STALE_HEX;EXPECT_STDERR" "ARGS;STALE_NAMES" ${ARGN})
   set(parts ${${prefix_var}})
   if(NOT source STREQUAL "")
     zelt_crlf_lines(tail "${source}")
@@ -72,18 +73,23 @@ function(zelt_make_error name prefix_var source expect)
   if(ERROR_STALE_NAMES)
     list(APPEND args STALE_NAMES ${ERROR_STALE_NAMES} STALE_HEX ${ERROR_STALE_HEX})
   endif()
+  if(ERROR_EXPECT_STDERR)
+    list(APPEND args EXPECT_STDERR ${ERROR_EXPECT_STDERR})
+  endif()
   zelt_make_case(${name} INPUT_PARTS ${parts} EXPECT ${expect_file} EXIT 1 ${output_check} ${args})
 endfunction()
 
 # --- Correct sources: the image, and not a word on the console ------------
 
 # The listing of the smallest example image, exactly as the lister prints
-# it, assembles into the same 335 bytes.
+# it, assembles into the same 335 bytes, with its global events at their
+# places: no warning on standard error.
+set(EXAMPLE_LISTING list/units_heading.out list/minimal_example_units.out
+                    list/programs_heading.out list/minimal_example_programs.out
+                    list/events_heading.out list/minimal_example_events.out)
 zelt_make_case(example_listing_assembles_to_its_image
-  INPUT_PARTS list/units_heading.out list/minimal_example_units.out
-              list/programs_heading.out list/minimal_example_programs.out
-              list/events_heading.out list/minimal_example_events.out
-  IMAGE_HEX images/minimal_example.hex EXIT 0)
+  INPUT_PARTS ${EXAMPLE_LISTING}
+  IMAGE_HEX images/minimal_example.hex CHECK_STDERR EXIT 0)
 
 # A plainer source of the same script gives the same bytes.
 zelt_make_case(plain_example_source_assembles_to_its_image
@@ -210,6 +216,28 @@ zelt_make_case(usage_with_one_argument ARGS @OUTPUT@
 zelt_make_case(usage_with_three_arguments ARGS @INPUT@ @OUTPUT@ @OUTPUT@
   INPUT_PARTS ${HEAD} make/example_events.src
   EXPECT make/usage.out EXIT 1 NO_OUTPUT)
+
+# --help or -h alone prints the usage and what the program is, --version
+# its name and the project's version, and neither writes to standard error.
+zelt_generated_file(make_version_out version.out "zeltmake ${PROJECT_VERSION}\r\n")
+foreach(row IN ITEMS "long|--help" "short|-h")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 option)
+  zelt_add_golden(zeltmake help_option_${what} ARGS ${option}
+    EXPECT make/usage.out make/help_line.out CHECK_STDERR EXIT 0)
+endforeach()
+zelt_add_golden(zeltmake version_option ARGS --version EXPECT ${make_version_out} CHECK_STDERR EXIT 0)
+# Any other word list is as before: with a second word the option is the
+# name of the source, and "./--help" reaches a source called --help.
+zelt_make_error(help_option_with_an_output_names_the_source NO_PREFIX ""
+  "Error: Cannot open source file." ARGS --help @OUTPUT@
+  EXPECT_STDERR make/cannot_open_source_named_dash_dash_help.err)
+zelt_make_case(help_option_three_times_is_usage ARGS -h -h -h
+  EXPECT make/usage.out EXIT 1 NO_OUTPUT)
+zelt_make_case(source_named_dash_dash_help_assembles
+  INPUT_PARTS ${EXAMPLE_LISTING} INPUT_NAME --help ARGS ./--help @OUTPUT@
+  IMAGE_HEX images/minimal_example.hex CHECK_STDERR EXIT 0)
 
 zelt_make_error(missing_source_file NO_PREFIX ""
   "Error: Cannot open source file." ARGS @WORK@/missing.src @OUTPUT@)
@@ -520,6 +548,102 @@ zelt_make_error(events_label_on_the_last_line HEAD ""
 set(HEAD_NEVER_DEFINED ${HEAD_UNITS} make/event_labels_never_defined.src)
 zelt_make_error(event_label_never_defined HEAD_NEVER_DEFINED ""
   "Error: Label Ev_B has zero value." OLD_OUTPUT_HEX ${OLD})
+
+# --- Standard error when standard output is a file -----------------------
+
+# Every line of the message of a failed run, and its line context, goes to
+# standard error as well, behind "zeltmake: ", and for a file that cannot
+# be opened or created one line more names it and gives the system's
+# reason; standard output is as it was. Relative names, so that standard
+# error shows them as given. The usage text is no error message and stays
+# off standard error.
+zelt_make_error(standard_error_missing_source NO_PREFIX ""
+  "Error: Cannot open source file." ARGS missing.src @OUTPUT@
+  EXPECT_STDERR make/cannot_open_missing_source.err)
+zelt_make_error(standard_error_folder_as_source NO_PREFIX ""
+  "Error: Cannot open source file." ARGS . @OUTPUT@
+  EXPECT_STDERR make/cannot_open_folder_as_source.err)
+zelt_make_error(standard_error_output_in_missing_folder NO_PREFIX "; nothing but a comment"
+  "Error: Cannot open output file." ARGS @INPUT@ mods/new.img
+  EXPECT_STDERR make/cannot_create_in_missing_folder.err)
+zelt_make_error(standard_error_folder_as_output HEAD "Start:\nGOTO Start"
+  "Error: Cannot open output file." ARGS @INPUT@ .
+  EXPECT_STDERR make/cannot_create_folder.err)
+# The source under another name of the same file.
+zelt_make_case(standard_error_source_named_as_output_from_here
+  INPUT_PARTS ${HEAD} make/example_events.src
+  INPUT_NAME script.src ARGS script.src ./script.src
+  EXPECT make/cannot_open_output_file.out EXPECT_STDERR make/output_is_the_source.err EXIT 1 INPUT_KEPT)
+zelt_make_error(standard_error_pass_1_error_and_its_line NO_PREFIX "PROGRAMS:"
+  "Error: invalid line. \"UNITS:\" expected.\nat line 1: PROGRAMS:"
+  EXPECT_STDERR make/units_expected_at_line_1.err)
+zelt_make_error(standard_error_pass_2_error_and_its_line HEAD "Start:\n\tWAIT 256"
+  "Error: parameter invalid.\nat line 163: \tWAIT 256" OLD_OUTPUT_HEX ${OLD}
+  EXPECT_STDERR make/parameter_invalid_at_line_163.err)
+zelt_make_error(standard_error_label_not_found_and_its_line HEAD "Start:\n\tGOTO x"
+  "Error: Label x: not found.\nat line 163: \tGOTO x"
+  EXPECT_STDERR make/label_x_not_found.err)
+# The message of three lines ends in an empty one, which standard error
+# leaves out.
+zelt_make_error(standard_error_wrong_number_of_events HEAD_UNITS ""
+  "Error: Wrong number of events for unit 0.\n7 events were expected, but 0 defined.\n"
+  EXPECT_STDERR make/wrong_number_of_events_for_unit_0.err)
+zelt_make_error(standard_error_message_without_a_line NO_PREFIX "; nothing but comments"
+  "Error: Program for unit 0 not defined."
+  EXPECT_STDERR make/program_for_unit_0_not_defined.err)
+zelt_add_golden(zeltmake standard_error_usage_is_no_error_message
+  EXPECT make/usage.out CHECK_STDERR EXIT 1)
+
+# --- The global events' places --------------------------------------------
+
+# After a successful run zeltmake checks that a label line of the EVENTS
+# section starts a block 16, 10 and 6 bytes before the end of the image;
+# where none does, it names the place as zeltlist labels it in one warning
+# on standard error, and still writes the image and exits with 0. Each row:
+# case name | tail behind the head (from line 162) | expected image |
+# expected standard error ("-": nothing).
+foreach(row IN ITEMS
+    # The listing's layout, labels named freely: no warning.
+    "labels_named_freely_at_the_places|Start:\nGOTO Start\nA:\nWALK_SHOW 1,2\nGOTO Start\nB:\nSOUND\nGOTO Start\nC:\nWAIT 10\nSHOOT\nGOTO Start|minimal_example|-"
+    # The example's bytes, but no label line at the places.
+    "same_bytes_without_label_lines_at_the_places|Start:\nGOTO Start\nWALK_SHOW 1,2\nGOTO Start\nSOUND\nGOTO Start\nWAIT 10\nSHOOT\nGOTO Start|minimal_example|global_events_without_label_lines"
+    # A last block one byte longer: the three blocks start one byte early.
+    "last_global_block_one_byte_longer|Start:\nGOTO Start\nGlobal_013F:\nWALK_SHOW 1,2\nGOTO Start\nGlobal_0145:\nSOUND\nGOTO Start\nGlobal_0149:\nWAIT 10\nSHOOT\nSHOOT\nGOTO Start|make_last_global_block_one_byte_longer|global_events_missed_by_one_byte"
+    # One last block of 17 bytes that starts one byte before the first place.
+    "last_block_of_17_bytes|Start:\nGOTO Start\nLast:\nSOUND\nWALK_SHOW 1,2\nGOTO Start\nSOUND\nGOTO Start\nWAIT 10\nSHOOT\nGOTO Start|make_global_events_one_byte_late|global_events_missed_by_one_byte"
+    # The same bytes in three blocks: only the first place starts none.
+    "first_global_block_one_byte_longer|Start:\nGOTO Start\nFirst:\nSOUND\nWALK_SHOW 1,2\nGOTO Start\nSecond:\nSOUND\nGOTO Start\nThird:\nWAIT 10\nSHOOT\nGOTO Start|make_global_events_one_byte_late|first_global_event_missed"
+    )
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 tail)
+  list(GET row 2 image)
+  list(GET row 3 stderr)
+  zelt_crlf_lines(tail "${tail}")
+  zelt_generated_file(tail_file global_places_${what}.src "${tail}")
+  if(stderr STREQUAL "-")
+    set(stderr_check CHECK_STDERR)
+  else()
+    set(stderr_check EXPECT_STDERR make/${stderr}.err)
+  endif()
+  zelt_make_case(global_places_${what}
+    INPUT_PARTS ${HEAD} ${tail_file}
+    IMAGE_HEX images/${image}.hex ${stderr_check} EXIT 0)
+endforeach()
+
+# --- Standard output on a terminal ----------------------------------------
+
+# The message is shown there once, and nothing goes to standard error; the
+# warning on the global events goes there all the same.
+zelt_terminal_case(zeltmake terminal_error_stays_off_standard_error ARGS missing.src @OUTPUT@
+  SHOWN "Error: Cannot open source file." EXIT 1)
+zelt_generated_file(terminal_error_tail terminal_invalid_command.src "Start:\r\n\tWAITX 5\r\n")
+zelt_terminal_case(zeltmake terminal_error_and_its_line_stay_off_standard_error
+  INPUT_PARTS ${HEAD} ${terminal_error_tail} ARGS @INPUT@ @OUTPUT@
+  SHOWN "at line 163: " EXIT 1)
+zelt_terminal_case(zeltmake terminal_warning_on_standard_error
+  INPUT_PARTS ${HEAD} make/example_events.src ARGS @INPUT@ @OUTPUT@
+  EXPECT_STDERR make/global_events_without_label_lines.err EXIT 0)
 
 # --- Standard output that cannot be written -------------------------------
 

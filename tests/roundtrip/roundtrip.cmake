@@ -11,7 +11,7 @@ set(ZELT_ROUNDTRIP_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ZELT_SAMPLES_DIR ${PROJECT_SOURCE_DIR}/samples)
 
 function(zelt_add_roundtrip name mode)
-  cmake_parse_arguments(CASE "" "IMAGE;IMAGE_HEX;SOURCE;EXPECTED_IMAGE" "" ${ARGN})
+  cmake_parse_arguments(CASE "" "IMAGE;IMAGE_HEX;SOURCE;EXPECTED_IMAGE;APPEND;TAIL_HEX;EXPECTED_STDERR" "" ${ARGN})
   add_test(NAME roundtrip.${name}
            COMMAND ${CMAKE_COMMAND}
              -DMODE=${mode}
@@ -24,6 +24,9 @@ function(zelt_add_roundtrip name mode)
              -DIMAGE_HEX=${CASE_IMAGE_HEX}
              -DSOURCE=${CASE_SOURCE}
              -DEXPECTED_IMAGE=${CASE_EXPECTED_IMAGE}
+             -DAPPEND=${CASE_APPEND}
+             -DTAIL_HEX=${CASE_TAIL_HEX}
+             -DEXPECTED_STDERR=${CASE_EXPECTED_STDERR}
              -P ${ZELT_ROUNDTRIP_DIR}/run_roundtrip.cmake)
 endfunction()
 
@@ -41,3 +44,21 @@ zelt_add_roundtrip(sample_source_make_list_make_is_fixed_point make_list_make
 zelt_add_roundtrip(shipped_sample_image_matches_its_source make
   SOURCE ${ZELT_SAMPLES_DIR}/units.src
   EXPECTED_IMAGE ${ZELT_SAMPLES_DIR}/units.img)
+
+# Code appended behind the Global_ blocks of a listing (the README's
+# example) moves the global events away from their places: the image is
+# written all the same, the new code behind the old bytes, and zeltmake
+# warns. A line feed alone ends a line as CR LF does, so the text appended
+# with line feeds, as printf writes it, reads the same.
+foreach(row IN ITEMS "cr_lf|\r\n" "line_feed|\n")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 eol)
+  set(appended ${CMAKE_CURRENT_BINARY_DIR}/roundtrip_appended/my_new_${what}.src)
+  file(WRITE ${appended} "${eol}My_New:${eol}\tSHOW 3${eol}\tGOTO My_New${eol}")
+  zelt_add_roundtrip(code_appended_with_${what}_line_ends_moves_the_global_events list_append_make
+    IMAGE ${ZELT_SAMPLES_DIR}/units.img
+    APPEND ${appended}
+    TAIL_HEX ${CMAKE_CURRENT_SOURCE_DIR}/golden/images/units_appended_code.hex
+    EXPECTED_STDERR ${CMAKE_CURRENT_SOURCE_DIR}/golden/make/appended_code_moves_the_global_events.err)
+endforeach()

@@ -1,5 +1,7 @@
 # Runs one round trip between zeltlist and zeltmake in a scratch folder.
-# Every program call must succeed; a successful zeltmake prints nothing.
+# Every program call must succeed and write nothing to standard error (so
+# zeltmake finds the global events at their places); a successful zeltmake
+# prints nothing.
 #
 # Variables (-D):
 #   MODE            list_make: list the image, assemble the listing, and
@@ -8,25 +10,37 @@
 #                     assemble the listing, list again, and expect both
 #                     images and both listings to be identical
 #                   make: assemble the source and expect EXPECTED_IMAGE
+#                   list_append_make: list the image, append APPEND to the
+#                     listing, assemble it, and expect the image's bytes
+#                     followed by those of TAIL_HEX, and EXPECTED_STDERR
+#                     on the standard error of zeltmake
 #   ZELTLIST, ZELTMAKE  the programs; EMULATOR runs them (optional)
 #   HEX2BIN         the fixture tool, run through EMULATOR as well
 #   WORK_DIR        scratch folder of this case, emptied first
-#   IMAGE           the image to start from (list_make), or
+#   IMAGE           the image to start from (list_make, list_append_make),
+#                   or
 #   IMAGE_HEX       an image description to start from (list_make)
 #   SOURCE          the source to start from (make_list_make, make)
 #   EXPECTED_IMAGE  the image the source must give (make)
+#   APPEND          a file whose text is appended to the listing, and
+#   TAIL_HEX        a description of the bytes it adds (list_append_make)
+#   EXPECTED_STDERR what zeltmake writes to standard error (list_append_make)
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../golden/compare_bytes.cmake)
 
 # The programs run inside WORK_DIR on plain file names, so a Windows build
-# under Wine sees the same names as a native one.
+# under Wine sees the same names as a native one. Standard error goes to
+# <stdout_name>.err, which must stay empty unless ALLOW_STDERR is set.
 function(run_program stdout_name)
   execute_process(COMMAND ${EMULATOR} ${ARGN}
                   WORKING_DIRECTORY ${WORK_DIR}
                   INPUT_FILE ${CMAKE_CURRENT_LIST_FILE}
                   OUTPUT_FILE ${WORK_DIR}/${stdout_name}
+                  ERROR_FILE ${WORK_DIR}/${stdout_name}.err
                   RESULT_VARIABLE exit_code)
+  list(JOIN ARGN " " call)
+  file(READ ${WORK_DIR}/${stdout_name}.err said_on_stderr)
   if(NOT exit_code STREQUAL "0")
     file(READ ${WORK_DIR}/${stdout_name} said)
     string(LENGTH "${said}" length)
@@ -34,8 +48,10 @@ function(run_program stdout_name)
       math(EXPR from "${length} - 2000")
       string(SUBSTRING "${said}" ${from} 2000 said)
     endif()
-    list(JOIN ARGN " " call)
-    fail("${call} ended with ${exit_code}; its output ends with:\n${said}")
+    fail("${call} ended with ${exit_code}; its output ends with:\n${said}\nand its standard error says:\n${said_on_stderr}")
+  endif()
+  if(NOT ALLOW_STDERR AND NOT said_on_stderr STREQUAL "")
+    fail("${call} wrote to standard error:\n${said_on_stderr}")
   endif()
 endfunction()
 
@@ -64,6 +80,15 @@ function(copy_in file name)
     fail("missing input ${file}")
   endif()
   file(COPY_FILE ${file} ${WORK_DIR}/${name})
+endfunction()
+
+# Joins files of WORK_DIR byte for byte into another.
+function(join_files result)
+  list(TRANSFORM ARGN PREPEND ${WORK_DIR}/)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${ARGN} OUTPUT_FILE ${WORK_DIR}/${result} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    fail("cannot join ${ARGN}")
+  endif()
 endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -97,6 +122,22 @@ elseif(MODE STREQUAL "make")
   copy_in(${EXPECTED_IMAGE} expected.img)
   make_image(source.src made.img)
   expect_same("image of the source" expected.img made.img)
+elseif(MODE STREQUAL "list_append_make")
+  copy_in(${IMAGE} original.img)
+  copy_in(${APPEND} appended.src)
+  copy_in(${EXPECTED_STDERR} expected.err)
+  list_image(original.img listing.src)
+  join_files(edited.src listing.src appended.src)
+  execute_process(COMMAND ${EMULATOR} ${HEX2BIN} ${TAIL_HEX} ${WORK_DIR}/tail.img
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    fail("bad image description ${TAIL_HEX}: ${err}")
+  endif()
+  join_files(expected.img original.img tail.img)
+  set(ALLOW_STDERR ON)
+  make_image(edited.src edited.img)
+  expect_same("standard error of zeltmake" expected.err edited.img.out.err)
+  expect_same("image of the edited listing" expected.img edited.img)
 else()
   fail("unknown MODE '${MODE}'")
 endif()

@@ -4,6 +4,8 @@
 
 #include "image_model.hpp"
 #include "round_trip.hpp"
+#include "text_output.hpp"
+#include "zeltmake.hpp"
 
 namespace zelt {
 namespace {
@@ -16,6 +18,11 @@ TEST(RoundTrip, RandomWellFormedImagesSayTheSameAfterListingAndAssembling)
         ASSERT_TRUE(IsWellFormedImage(image)) << "round " << round;
         const std::string failure = CheckRoundTrip(image);
         ASSERT_EQ(failure, "") << "round " << round;
+        // The listing puts the blocks of the global events last, so its
+        // image has them at their places: no warning.
+        TextOutput out;
+        ASSERT_EQ(AssembleSource(ListingOf(image), out).exitCode, 0) << "round " << round;
+        ASSERT_EQ(out.warnings, std::vector<std::string>{}) << "round " << round;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "text_output.hpp"
 
@@ -42,6 +43,22 @@ TEST(TextOutput, SmallAndLargePiecesReachTheFileInOrder)
     ASSERT_TRUE(FlushOutput(out));
     EXPECT_EQ(ContentsOf(file), expected);
     std::fclose(file);
+}
+
+// Each line of a message (lines end with CR LF, the last one may not) is
+// one note for standard error, without its line end; the buffered text
+// stays as it is.
+TEST(NoteError, EachLineOfAMessageIsOneNote)
+{
+    TextOutput out;
+    NoteError(out, "Error: Wrong number of events for unit 0.\r\n7 events were expected, but 0 defined.\r\n");
+    NoteError(out, "at line 163: \tGOTO x");
+    NoteError(out, "");
+    const std::vector<std::string> notes = {"Error: Wrong number of events for unit 0.",
+                                            "7 events were expected, but 0 defined.", "at line 163: \tGOTO x"};
+    EXPECT_EQ(out.errorNotes, notes);
+    EXPECT_EQ(out.text, "");
+    EXPECT_TRUE(out.warnings.empty());
 }
 
 }  // namespace

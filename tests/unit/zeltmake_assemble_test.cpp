@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "zeltmake.hpp"
 
@@ -152,6 +160,52 @@ TEST(AssembleSource, EventLabelWithoutDefinitionStopsAfterEverythingElse)
                             ": GOTO missing\r\n");
 }
 
+// The three places of the global events, 16, 10 and 6 bytes before the end
+// of the image, must each start a block at a label line of the EVENTS
+// section; otherwise the run still succeeds and warns once, naming each
+// place that starts none as zeltlist labels it. The head ends at 013C, where
+// "Start:" stands; P3's label line stands for 0136 in the PROGRAMS section.
+TEST(AssembleSource, WarnsOfGlobalEventPlacesThatNoLabelLineStarts)
+{
+    const std::string warningStart =
+        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does "
+        "(no block starts at ";
+    struct Case {
+        std::string tail;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        // The example's layout: labels at 013F, 0145 and 0149 of 014F bytes.
+        {"GOTO Start\r\nA:\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nB:\r\nSOUND\r\nGOTO Start\r\nC:\r\n"
+         "WAIT 10\r\nSHOOT\r\nGOTO Start\r\n",
+         {}},
+        // 013F bytes: the places lie in the event tables.
+        {"GOTO Start\r\n", {warningStart + "Global_012F, Global_0135, Global_0139)"}},
+        // 0140 bytes: a label line of the PROGRAMS section at 0136 is no block.
+        {"GOTO Start\r\nSOUND\r\n", {warningStart + "Global_0130, Global_0136, Global_013A)"}},
+        // Only the middle place has a label line; a label behind the last
+        // instruction stands for the end of the image, no place.
+        {"GOTO Start\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nB:\r\nSOUND\r\nGOTO Start\r\n"
+         "WAIT 10\r\nSHOOT\r\nGOTO Start\r\nEnd:\r\n",
+         {warningStart + "Global_013F, Global_0149)"}},
+    };
+    for (const Case& c : cases) {
+        TextOutput out;
+        const AssemblyResult result = AssembleSource(SmallScriptHead() + c.tail, out);
+        EXPECT_EQ(result.exitCode, 0) << c.tail;
+        EXPECT_EQ(out.text, "") << c.tail;
+        EXPECT_TRUE(out.errorNotes.empty()) << c.tail;
+        EXPECT_EQ(out.warnings, c.warnings) << c.tail;
+    }
+
+    // A run that fails warns of nothing, wherever its blocks lie.
+    TextOutput out;
+    EXPECT_EQ(AssembleSource(SmallScriptHead() + "GOTO Start\r\nWAIT 256\r\n", out).exitCode, 1);
+    EXPECT_TRUE(out.warnings.empty());
+    const std::vector<std::string> notes = {"Error: parameter invalid.", "at line 164: WAIT 256"};
+    EXPECT_EQ(out.errorNotes, notes);
+}
+
 struct OutputFolder {
     std::filesystem::path path = std::filesystem::temp_directory_path() /
                                  ("zeltmake_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -209,6 +263,231 @@ TEST(RunZeltmake, OutputReplacedOnlyWhenTheRunSucceeds)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 2);
     }
 }
+
+// The names in a folder, sorted; a link counts as itself.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An empty output name is refused before anything is made, in the working
+// folder or beside the source.
+TEST(RunZeltmake, EmptyOutputNameIsRefused)
+{
+    OutputFolder folder;
+    WriteFile(folder.Name("in.src"), SmallScriptHead() + "GOTO Start\r\n");
+    std::filesystem::create_directory(folder.path / "work");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path / "work");
+    TextOutput out;
+    const int exitCode = RunZeltmake({"../in.src", ""}, out);
+    std::filesystem::current_path(saved);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
+    const std::vector<std::string> notes = {"Error: Cannot open output file.",
+                                            "cannot create \"\": No such file or directory"};
+    EXPECT_EQ(out.errorNotes, notes);
+    EXPECT_EQ(FilesIn(folder.path / "work"), std::vector<std::string>{});
+    EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"in.src", "work"}));
+}
+
+#ifndef _WIN32
+// What the file system does with links, permission bits, named pipes and
+// long names is tried where these exist.
+
+mode_t PermissionsOf(const std::string& name)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(name.c_str(), &status), 0) << name;
+    return status.st_mode & 07777;
+}
+
+// The image of SmallScriptHead() + "GOTO Start", as a regular file gets it.
+std::string SmallImage()
+{
+    TextOutput out;
+    const AssemblyResult result = AssembleSource(SmallScriptHead() + "GOTO Start\r\n", out);
+    EXPECT_EQ(result.exitCode, 0);
+    return std::string(result.image.begin(), result.image.end());
+}
+
+// A folder with a good source in it.
+struct SourceFolder : OutputFolder {
+    std::string source = Name("in.src");
+    SourceFolder() { WriteFile(source, SmallScriptHead() + "GOTO Start\r\n"); }
+};
+
+// The mode of the file a run replaces is the image's mode, whatever it is.
+TEST(RunZeltmakeFiles, ReplacedOutputKeepsItsPermissionBits)
+{
+    SourceFolder folder;
+    const std::string output = folder.Name("out.img");
+    for (const mode_t mode : {0600, 0640, 0444, 0755}) {
+        WriteFile(output, "old image");
+        ASSERT_EQ(chmod(output.c_str(), mode), 0);
+        TextOutput out;
+        EXPECT_EQ(RunZeltmake({folder.source, output}, out), 0) << std::oct << mode;
+        EXPECT_EQ(ReadFile(output), SmallImage());
+        EXPECT_EQ(PermissionsOf(output), mode) << std::oct << mode;
+        EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"in.src", "out.img"}));
+    }
+}
+
+// A new image gets the bits that the umask leaves of 0666, not the 0600 of
+// a temporary file.
+TEST(RunZeltmakeFiles, NewOutputTakesTheBitsTheUmaskLeaves)
+{
+    SourceFolder folder;
+    const std::string output = folder.Name("out.img");
+    struct Case {
+        mode_t mask;
+        mode_t mode;
+    };
+    const Case cases[] = {{022, 0644}, {002, 0664}, {077, 0600}, {027, 0640}};
+    const mode_t saved = umask(022);
+    for (const auto& [mask, mode] : cases) {
+        umask(mask);
+        std::filesystem::remove(output);
+        TextOutput out;
+        EXPECT_EQ(RunZeltmake({folder.source, output}, out), 0);
+        EXPECT_EQ(PermissionsOf(output), mode) << "umask " << std::oct << mask;
+    }
+    umask(saved);
+}
+
+// The file a link leads to is replaced, in its own folder, and keeps its
+// bits; every link stays as it was. A link that leads nowhere yet gets its
+// file made.
+TEST(RunZeltmakeFiles, SymbolicLinkOutputHasItsFileReplaced)
+{
+    SourceFolder folder;
+    const std::filesystem::path real = folder.path / "real";
+    std::filesystem::create_directory(real);
+    const std::string target = (real / "target.img").string();
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {"relative.img", "real/target.img"},
+        {"absolute.img", target},
+        {"twice.img", "relative.img"},  // a link to a link
+    };
+    for (const auto& [link, leadsTo] : links) std::filesystem::create_symlink(leadsTo, folder.path / link);
+    const std::vector<std::string> files = FilesIn(folder.path);
+    const auto linksStay = [&] {
+        for (const auto& [link, leadsTo] : links) {
+            EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(folder.path / link))) << link;
+            EXPECT_EQ(std::filesystem::read_symlink(folder.path / link).string(), leadsTo) << link;
+        }
+        EXPECT_EQ(FilesIn(folder.path), files);
+        EXPECT_EQ(FilesIn(real), std::vector<std::string>{"target.img"});
+    };
+    for (const auto& [link, leadsTo] : links) {
+        WriteFile(target, "old image");
+        ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+        TextOutput out;
+        EXPECT_EQ(RunZeltmake({folder.source, folder.Name(link.c_str())}, out), 0) << link;
+        EXPECT_EQ(out.text, "");
+        EXPECT_EQ(ReadFile(target), SmallImage()) << link;
+        EXPECT_EQ(PermissionsOf(target), 0600u) << link;
+        linksStay();
+    }
+
+    std::filesystem::remove(target);
+    TextOutput out;
+    EXPECT_EQ(RunZeltmake({folder.source, folder.Name("relative.img")}, out), 0);
+    EXPECT_EQ(ReadFile(target), SmallImage());
+    linksStay();
+}
+
+// The source is never the output, under whatever name: a name through
+// another folder, a hard link, a symbolic link or two. It stays as it was,
+// and so does every name of it.
+TEST(RunZeltmakeFiles, SourceUnderAnotherNameIsRefused)
+{
+    SourceFolder folder;
+    const std::string text = ReadFile(folder.source);
+    std::filesystem::create_directory(folder.path / "sub");
+    std::filesystem::create_hard_link(folder.source, folder.path / "hard.src");
+    std::filesystem::create_symlink("in.src", folder.path / "soft.src");
+    std::filesystem::create_symlink("soft.src", folder.path / "softer.src");
+    const std::vector<std::string> files = FilesIn(folder.path);
+    const std::vector<std::string> notes = {"Error: Cannot open output file.", "the output file is the source file"};
+    const std::vector<std::vector<std::string>> runs = {
+        {folder.source, folder.Name("sub/../in.src")},
+        {folder.source, folder.Name("hard.src")},
+        {folder.Name("hard.src"), folder.source},
+        {folder.source, folder.Name("soft.src")},
+        {folder.source, folder.Name("softer.src")},
+        {folder.Name("soft.src"), folder.source},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        TextOutput out;
+        EXPECT_EQ(RunZeltmake(args, out), 1) << args[0] << " " << args[1];
+        EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
+        EXPECT_EQ(out.errorNotes, notes);
+        EXPECT_EQ(ReadFile(folder.source), text);
+        EXPECT_EQ(FilesIn(folder.path), files);
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(folder.path / "soft.src")));
+        EXPECT_EQ(std::filesystem::hard_link_count(folder.path / "in.src"), 2u);
+    }
+}
+
+// An existing output that is no regular file is written into as it is: a
+// named pipe gets the image and stays a pipe, or gets nothing from a run
+// that fails after it was opened. The test holds the pipe open for reading
+// without waiting, so that opening it for writing never blocks; the image
+// is far smaller than what a pipe holds.
+TEST(RunZeltmakeFiles, NamedPipeOutputIsWrittenIntoAsItIs)
+{
+    SourceFolder folder;
+    const std::string pipe = folder.Name("pipe.img");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    struct Case {
+        std::string source;
+        int exitCode;
+        std::string written;
+    };
+    const Case cases[] = {
+        {SmallScriptHead() + "GOTO Start\r\n", 0, SmallImage()},
+        {SmallScriptHead() + "GOTO Nowhere\r\n", 1, ""},
+    };
+    for (const Case& c : cases) {
+        WriteFile(folder.source, c.source);
+        const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        TextOutput out;
+        EXPECT_EQ(RunZeltmake({folder.source, pipe}, out), c.exitCode);
+        std::string got;
+        char piece[4096];
+        for (ssize_t n; (n = read(reader, piece, sizeof piece)) > 0;) got.append(piece, static_cast<std::size_t>(n));
+        close(reader);
+        EXPECT_EQ(got, c.written);
+        EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(pipe)));
+        EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"in.src", "pipe.img"}));
+    }
+}
+
+// The temporary file no longer takes its name from the output's: names of
+// 251 to 255 characters, the most a name may have, are written. One of 256
+// cannot be, and the run leaves nothing behind.
+TEST(RunZeltmakeFiles, OutputNamesUpTo255CharactersAreWritten)
+{
+    SourceFolder folder;
+    for (const std::size_t length : {251, 252, 255}) {
+        const std::string name(length, 'n');
+        TextOutput out;
+        EXPECT_EQ(RunZeltmake({folder.source, folder.Name(name.c_str())}, out), 0) << length << ": " << out.text;
+        EXPECT_EQ(ReadFile(folder.Name(name.c_str())), SmallImage()) << length;
+        EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"in.src", name})) << length;
+        std::filesystem::remove(folder.path / name);
+    }
+    const std::string tooLong(256, 'n');
+    TextOutput out;
+    EXPECT_EQ(RunZeltmake({folder.source, folder.Name(tooLong.c_str())}, out), 1);
+    EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{"in.src"});
+}
+#endif
 
 }  // namespace
 }  // namespace zelt
