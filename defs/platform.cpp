@@ -94,6 +94,7 @@ void SetBinaryStandardOutput()
 {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);  // its notes end with a line feed alone, as everywhere
 #endif
 }
 
@@ -137,18 +138,33 @@ FileKind KindOfFile(const std::string& name)
     return FileKind::Other;
 }
 
-std::string FollowLinks(const std::string& name)
+std::optional<std::string> FollowLinks(const std::string& name)
 {
     std::filesystem::path path = PathOf(name);
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0;; ++step) {
         std::error_code error;
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) break;
+        if (step == 40) return std::nullopt;
         const std::filesystem::path target = std::filesystem::read_symlink(path, error);
         if (error) break;
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
     const std::u8string utf8 = path.u8string();
     return std::string(utf8.begin(), utf8.end());
+}
+
+int CheckNewFileName(const std::string& name)
+{
+#ifdef _WIN32
+    (void)name;
+    return 0;
+#else
+    const std::filesystem::path path = PathOf(name);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longest > 0 && path.filename().native().size() > static_cast<std::size_t>(longest)) return ENAMETOOLONG;
+    return 0;
+#endif
 }
 
 bool IsSameFile(const std::string& first, const std::string& second)
@@ -200,7 +216,7 @@ TempFile CreateFileBeside(const std::string& target)
     struct stat old;
     mode_t mode = 0;
     if (stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
+        mode = old.st_mode & 0777;
     } else {
         const mode_t mask = umask(0);
         umask(mask);

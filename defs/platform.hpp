@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -35,8 +36,12 @@ enum class FileKind { None, Regular, Folder, Other };
 FileKind KindOfFile(const std::string& name);
 
 // The file that `name` stands for: the name itself, or for a symbolic link
-// the file it leads to, through further links (at most 40).
-std::string FollowLinks(const std::string& name);
+// the file it leads to, through further links; none for more than 40.
+std::optional<std::string> FollowLinks(const std::string& name);
+
+// 0 when a new file of this name can be made as far as its name goes, or
+// the errno that tells why not (a name too long for its folder).
+int CheckNewFileName(const std::string& name);
 
 // True when both names are one existing file, however each is written.
 bool IsSameFile(const std::string& first, const std::string& second);

@@ -144,9 +144,15 @@ std::string ReadSourceFile(const std::string& name)
 Output CreateOutput(const std::string& name, const std::optional<std::string>& sourceName)
 {
     if (name.empty()) CannotCreate(name, SystemReason(ENOENT));
-    Output output{name, FollowLinks(name), {}};
+    const std::optional<std::string> target = FollowLinks(name);
+    if (!target) CannotCreate(name, SystemReason(ELOOP));
+    Output output{name, *target, {}};
     const FileKind kind = KindOfFile(output.target);
     if (kind == FileKind::Folder) CannotCreate(name, SystemReason(EISDIR));
+    // The image is made under another name and takes this one at the end:
+    // a name that cannot be made must stop the run here.
+    if (kind == FileKind::None)
+        if (const int error = CheckNewFileName(output.target)) CannotCreate(name, SystemReason(error));
     if (sourceName && kind != FileKind::None && IsSameFile(*sourceName, output.target))
         AbortAssemblyOverFile(CannotOpenOutput, "the output file is the source file");
     if (kind == FileKind::Other) {

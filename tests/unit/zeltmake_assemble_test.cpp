@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -482,10 +484,26 @@ TEST(RunZeltmakeFiles, OutputNamesUpTo255CharactersAreWritten)
         EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"in.src", name})) << length;
         std::filesystem::remove(folder.path / name);
     }
+    // A name that cannot be made is refused where the output is made.
     const std::string tooLong(256, 'n');
     TextOutput out;
     EXPECT_EQ(RunZeltmake({folder.source, folder.Name(tooLong.c_str())}, out), 1);
+    EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
     EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{"in.src"});
+}
+
+TEST(RunZeltmakeFiles, SymbolicLinkLoopIsRefused)
+{
+    SourceFolder folder;
+    std::filesystem::create_symlink("second", folder.path / "first");
+    std::filesystem::create_symlink("first", folder.path / "second");
+    TextOutput out;
+    EXPECT_EQ(RunZeltmake({folder.source, folder.Name("first")}, out), 1);
+    EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
+    ASSERT_EQ(out.errorNotes.size(), 2u);
+    EXPECT_EQ(out.errorNotes[1], "cannot create \"" + folder.Name("first") + "\": " + std::strerror(ELOOP));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "first"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "second"));
 }
 #endif
 
