@@ -20,13 +20,33 @@ WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export LC_ALL WINEDEBUG WINEDLLOVERRIDES
 wine=${ZELT_WINE:-wine}
 
+# Wine starts with the address-space randomisation of Linux turned off.
+# Its loader maps Windows' shared user data at the fixed address
+# 0x7ffe0000 before anything else; wine64-preloader, which reserves that
+# range first, is not installed by every distribution (Debian's wine64 8.0
+# lacks it). Without it the kernel may place the loader's heap over that
+# address, in about one start in 7,600, and the mapping fails: the process
+# ends with exit code 1 before the program has run. setarch -R (util-linux)
+# starts Wine without randomisation, so the layout is the same every time
+# and the range stays free. Where setarch is missing or not allowed to
+# change the personality (a restricted container), Wine starts as it is,
+# with that rare failure.
+if command -v setarch >/dev/null 2>&1 && setarch "$(uname -m)" -R true >/dev/null 2>&1; then
+  norandom="setarch $(uname -m) -R"
+elif [ "$1" = --start ]; then
+  echo "run-under-wine.sh: setarch -R is not available; Wine runs with address randomisation, and a start may fail now and then" >&2
+  norandom=""
+else
+  norandom=""
+fi
+
 case "$1" in
 --start)
   wineserver -p </dev/null >/dev/null 2>&1
-  "$wine" wineboot --init </dev/null >/dev/null 2>&1
+  $norandom "$wine" wineboot --init </dev/null >/dev/null 2>&1
   exit 0 ;;
 --stop)
   wineserver -k </dev/null >/dev/null 2>&1
   exit 0 ;;
 esac
-exec "$wine" "$@"
+exec $norandom "$wine" "$@"
