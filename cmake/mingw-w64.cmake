@@ -13,11 +13,10 @@ set(ZELT_MINGW_TRIPLE x86_64-w64-mingw32)
 # The posix thread model gives the complete C++ standard library; its
 # winpthread is linked in statically below.
 find_program(ZELT_MINGW_CXX NAMES ${ZELT_MINGW_TRIPLE}-g++-posix ${ZELT_MINGW_TRIPLE}-g++ REQUIRED)
-find_program(ZELT_MINGW_WINDRES NAMES ${ZELT_MINGW_TRIPLE}-windres)
+# windres compiles the programs' manifests and version resources.
+find_program(ZELT_MINGW_WINDRES NAMES ${ZELT_MINGW_TRIPLE}-windres REQUIRED)
 set(CMAKE_CXX_COMPILER ${ZELT_MINGW_CXX})
-if(ZELT_MINGW_WINDRES)
-  set(CMAKE_RC_COMPILER ${ZELT_MINGW_WINDRES})
-endif()
+set(CMAKE_RC_COMPILER ${ZELT_MINGW_WINDRES})
 
 set(CMAKE_FIND_ROOT_PATH /usr/${ZELT_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
