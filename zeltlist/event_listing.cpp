@@ -1,5 +1,6 @@
 #include "event_listing.hpp"
 
+#include <array>
 #include <charconv>
 #include <string_view>
 
@@ -14,12 +15,13 @@ constexpr std::size_t FlushSize = 1 << 16;
 
 void AppendLineEnd(ListingText& listing) { listing.text += "\r\n"; }
 
-void AppendLabel(ListingText& listing, OffsetEntry entry)
+// The label and what follows it on its line, in one piece.
+void AppendLabel(ListingText& listing, OffsetEntry entry, std::string_view behind)
 {
-    const std::size_t at = listing.text.size();
-    const std::string_view prefix = LabelPrefix(entry.Kind);
-    listing.text.resize(at + prefix.size() + LabelDigitCount);
-    PutLabel(listing.text.data() + at, prefix, entry.Offset);
+    std::array<char, 16> label;
+    char* end = PutLabel(label.data(), LabelPrefix(entry.Kind), entry.Offset);
+    listing.text.append(label.data(), static_cast<std::size_t>(end - label.data()));
+    listing.text += behind;
 }
 
 void AppendByteValue(ListingText& listing, std::uint8_t value)
@@ -29,12 +31,26 @@ void AppendByteValue(ListingText& listing, std::uint8_t value)
     listing.text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-// A tab, the command's name and the blanks that fill it to its field.
+// A tab, the command's name and the blanks that fill it to its field: the
+// start of every instruction line, appended in one piece.
+struct CommandField {
+    std::array<char, 1 + CommandFieldWidth> text{};
+};
+
+constexpr auto CommandFields = [] {
+    std::array<CommandField, OpcodeCount> fields{};
+    for (int op = 0; op < OpcodeCount; ++op) {
+        std::size_t size = 0;
+        fields[op].text[size++] = '\t';
+        for (char c : CommandNames[op][ListingColumn]) fields[op].text[size++] = c;
+        for (char c : NamePads[op][ListingColumn]) fields[op].text[size++] = c;
+    }
+    return fields;
+}();
+
 void AppendCommandField(ListingText& listing, Opcode op)
 {
-    listing.text += '\t';
-    listing.text += CommandNames[op][ListingColumn];
-    listing.text += NamePads[op][ListingColumn];
+    listing.text.append(CommandFields[op].text.data(), CommandFields[op].text.size());
 }
 
 [[noreturn]] void StopListing(ListingText& listing, std::string_view message)
@@ -57,9 +73,7 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
                 ListingText& listing)
 {
     if (listing.text.size() >= FlushSize) FlushListingText(listing);
-    AppendLabel(listing, entry);
-    listing.text += ':';
-    AppendLineEnd(listing);
+    AppendLabel(listing, entry, ":\r\n");
 
     const std::size_t size = image.size();
     std::size_t offset = entry.Offset;
@@ -74,8 +88,7 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
             auto target = FindOffset(references, ReadWord(image, offset + 1));
             if (!target) StopListing(listing, "Internal error: jump label not found.");
             AppendCommandField(listing, op);
-            AppendLabel(listing, *target);
-            AppendLineEnd(listing);
+            AppendLabel(listing, *target, "\r\n");
             return;
         }
         AppendCommandField(listing, op);
