@@ -224,12 +224,14 @@ static_assert(NoNameOfTwoOpcodes());
 
 }  // namespace
 
+// The long names, which listings use, are tried first: the order decides
+// only how soon a name is found.
 Opcode LookupCommand(std::string_view line)
 {
     const std::string_view word = line.substr(0, FirstBlank(line));
-    for (int op = 0; op < OpcodeCount; ++op)
-        for (std::string_view name : CommandNames[op])
-            if (SameTextNoCase(word, name)) return static_cast<Opcode>(op);
+    for (int column = CommandColumnCount - 1; column >= 0; --column)
+        for (int op = 0; op < OpcodeCount; ++op)
+            if (SameTextNoCase(word, CommandNames[op][column])) return static_cast<Opcode>(op);
     AbortAssembly("Error: Invalid command.");
 }
 
