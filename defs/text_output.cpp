@@ -64,6 +64,22 @@ void NoteError(TextOutput& out, std::string_view message)
     }
 }
 
+void WriteErrorMessage(TextOutput& out, std::string_view message)
+{
+    WriteLine(out, message);
+    NoteError(out, message);
+}
+
+std::string FileNote(std::string_view action, std::string_view name, std::string_view why)
+{
+    std::string note(action);
+    note += " \"";
+    note += name;
+    note += "\": ";
+    note += why;
+    return note;
+}
+
 namespace {
 
 void WriteNote(std::string_view program, std::string_view kind, std::string_view note)

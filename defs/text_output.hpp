@@ -37,6 +37,10 @@ bool FlushOutput(TextOutput& out);
 
 // Notes each line of `message` (lines end with CR LF) for standard error.
 void NoteError(TextOutput& out, std::string_view message);
+// Writes a message that ends the run as its line or lines, and notes it.
+void WriteErrorMessage(TextOutput& out, std::string_view message);
+// The note on a file: what could not be done with it, its name and why.
+std::string FileNote(std::string_view action, std::string_view name, std::string_view why);
 
 // Runs on the console: flushes standard output, shows the notes on standard
 // error, and turns a failed write into exit code 1 with a note, so a full

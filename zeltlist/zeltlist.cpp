@@ -8,10 +8,10 @@
 #include "event_listing.hpp"
 #include "event_scanner.hpp"
 #include "fatal_error.hpp"
+#include "info_request.hpp"
 #include "offset_lists.hpp"
 #include "platform.hpp"
 #include "script_defs.hpp"
-#include "version.hpp"
 
 namespace zelt {
 
@@ -44,11 +44,6 @@ void ShowHelp(TextOutput& out)
     WriteLine(out, "zeltlist lists a unit-script image as its script source; its manual: man zeltlist.");
 }
 
-// What a file error says on standard error: the file's name and why.
-std::string FileReason(std::string_view action, const std::string& name, int error)
-{
-    return std::string(action) + " \"" + name + "\": " + SystemReason(error);
-}
 
 constexpr std::size_t NamesLineBound = 70;
 
@@ -78,7 +73,7 @@ ImageFile ReadImageFile(const std::string& name)
         std::string message = "Error: Cannot open input file \"";
         message += name;
         message += "\".";
-        FatalErrorOverFile(message, FileReason("cannot open", name, errno));
+        FatalErrorOverFile(message, FileNote("cannot open", name, SystemReason(errno)));
     }
     ImageFile image;
     // Up to one byte more than the largest image, which tells a file that
@@ -89,7 +84,7 @@ ImageFile ReadImageFile(const std::string& name)
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
         if (size >= 0 && static_cast<unsigned long>(size) < Room) first = static_cast<std::size_t>(size) + 1;
-        if (std::fseek(file, 0, SEEK_SET) != 0) image.readFailure = FileReason("cannot read", name, errno);
+        if (std::fseek(file, 0, SEEK_SET) != 0) image.readFailure = FileNote("cannot read", name, SystemReason(errno));
     }
     image.bytes.resize(first);
     std::size_t got = std::fread(image.bytes.data(), 1, first, file);
@@ -97,7 +92,7 @@ ImageFile ReadImageFile(const std::string& name)
         image.bytes.resize(Room);
         got += std::fread(image.bytes.data() + got, 1, Room - got, file);
     }
-    if (std::ferror(file) != 0) image.readFailure = FileReason("cannot read", name, errno);
+    if (std::ferror(file) != 0) image.readFailure = FileNote("cannot read", name, SystemReason(errno));
     std::fclose(file);
     if (got > MaxImageSize) FatalError("Error: Input file too large.");
     image.bytes.resize(got);
@@ -227,8 +222,7 @@ int Listed(TextOutput& out, const std::vector<std::uint8_t>& image, const std::s
 
 int Stopped(TextOutput& out, const ListingStopped& stop)
 {
-    WriteLine(out, stop.message);
-    NoteError(out, stop.message);
+    WriteErrorMessage(out, stop.message);
     if (!stop.reason.empty()) NoteError(out, stop.reason);
     return 1;
 }
@@ -246,13 +240,10 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
 
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
 {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        ShowHelp(out);
-        return 0;
-    }
-    if (args.size() == 1 && args[0] == "--version") {
-        WriteLine(out, "zeltlist " + std::string(ProjectVersion));
-        return 0;
+    switch (InfoRequestOf(args)) {
+    case InfoRequest::Help: ShowHelp(out); return 0;
+    case InfoRequest::Version: PrintVersion(out, "zeltlist"); return 0;
+    case InfoRequest::None: break;
     }
     if (args.size() != 1) {
         ShowUsage(out);

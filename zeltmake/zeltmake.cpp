@@ -10,12 +10,12 @@
 #include <stdexcept>
 
 #include "abort_assembly.hpp"
+#include "info_request.hpp"
 #include "pass1.hpp"
 #include "pass2.hpp"
 #include "platform.hpp"
 #include "script_defs.hpp"
 #include "source_lines.hpp"
-#include "version.hpp"
 
 namespace zelt {
 
@@ -57,12 +57,6 @@ constexpr std::string_view CannotOpenSource = "Error: Cannot open source file.";
 constexpr std::string_view CannotOpenOutput = "Error: Cannot open output file.";
 constexpr std::string_view ErrorWritingOutput = "Error writing output file.";
 
-// What a file error says on standard error: the file's name and why.
-std::string FileReason(std::string_view action, const std::string& name, std::string_view why)
-{
-    return std::string(action) + " \"" + name + "\": " + std::string(why);
-}
-
 // Where the image goes: a new file beside the file that the output name
 // stands for, renamed over it at the end, or for an existing file that is
 // no regular file (a device, a pipe) that file itself, written as it is.
@@ -83,14 +77,9 @@ struct Assembly {
 
 int Stopped(const Assembly& run, const AssemblyStopped& stop, TextOutput& out)
 {
-    WriteLine(out, stop.message);
-    NoteError(out, stop.message);
-    if (run.source.LineNumber > 0) {
-        const std::string context =
-            "at line " + std::to_string(run.source.LineNumber) + ": " + std::string(run.source.RawLine);
-        WriteLine(out, context);
-        NoteError(out, context);
-    }
+    WriteErrorMessage(out, stop.message);
+    if (run.source.LineNumber > 0)
+        WriteErrorMessage(out, "at line " + std::to_string(run.source.LineNumber) + ": " + std::string(run.source.RawLine));
     if (!stop.reason.empty()) NoteError(out, stop.reason);
     return 1;
 }
@@ -106,7 +95,7 @@ std::size_t SizeOfFile(std::FILE* file, const std::string& name)
     if (std::fseek(file, 0, SEEK_END) != 0) return 0;
     const long size = std::ftell(file);
     if (std::fseek(file, 0, SEEK_SET) != 0)
-        AbortAssemblyOverFile(CannotOpenSource, FileReason("cannot read", name, SystemReason(errno)));
+        AbortAssemblyOverFile(CannotOpenSource, FileNote("cannot read", name, SystemReason(errno)));
     return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
@@ -116,7 +105,7 @@ std::size_t SizeOfFile(std::FILE* file, const std::string& name)
 std::string ReadSourceFile(const std::string& name)
 {
     const OpenFile file(OpenFileForReading(name));
-    if (file == nullptr) AbortAssemblyOverFile(CannotOpenSource, FileReason("cannot open", name, SystemReason(errno)));
+    if (file == nullptr) AbortAssemblyOverFile(CannotOpenSource, FileNote("cannot open", name, SystemReason(errno)));
     std::string text;
     std::size_t size = 0;
     std::size_t wanted = SizeOfFile(file.get(), name) + 1;
@@ -129,13 +118,13 @@ std::string ReadSourceFile(const std::string& name)
     }
     text.resize(size);
     if (std::ferror(file.get()) != 0)
-        AbortAssemblyOverFile(CannotOpenSource, FileReason("cannot read", name, SystemReason(errno)));
+        AbortAssemblyOverFile(CannotOpenSource, FileNote("cannot read", name, SystemReason(errno)));
     return text;
 }
 
 [[noreturn]] void CannotCreate(const std::string& name, std::string_view why)
 {
-    AbortAssemblyOverFile(CannotOpenOutput, FileReason("cannot create", name, why));
+    AbortAssemblyOverFile(CannotOpenOutput, FileNote("cannot create", name, why));
 }
 
 // The output is written beside the file it replaces and takes its place
@@ -173,10 +162,10 @@ void StoreOutput(Output& output, const std::vector<std::uint8_t>& image)
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed)
         AbortAssemblyOverFile(ErrorWritingOutput,
-                              FileReason("cannot write", output.name, SystemReason(written ? errno : writeError)));
+                              FileNote("cannot write", output.name, SystemReason(written ? errno : writeError)));
     if (output.temp.name.empty()) return;
     if (const std::error_code error = ReplaceFile(output.temp.name, output.target))
-        AbortAssemblyOverFile(ErrorWritingOutput, FileReason("cannot replace", output.name, error.message()));
+        AbortAssemblyOverFile(ErrorWritingOutput, FileNote("cannot replace", output.name, error.message()));
     output.temp.name.clear();
 }
 
@@ -256,13 +245,10 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
 
 int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
 {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        PrintHelp(out);
-        return 0;
-    }
-    if (args.size() == 1 && args[0] == "--version") {
-        WriteLine(out, "zeltmake " + std::string(ProjectVersion));
-        return 0;
+    switch (InfoRequestOf(args)) {
+    case InfoRequest::Help: PrintHelp(out); return 0;
+    case InfoRequest::Version: PrintVersion(out, "zeltmake"); return 0;
+    case InfoRequest::None: break;
     }
     if (args.size() != 2) {
         PrintUsage(out);

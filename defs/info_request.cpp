@@ -1,0 +1,23 @@
+#include "info_request.hpp"
+
+#include "version.hpp"
+
+namespace zelt {
+
+InfoRequest InfoRequestOf(const std::vector<std::string>& args)
+{
+    if (args.size() != 1) return InfoRequest::None;
+    if (args[0] == "--help" || args[0] == "-h") return InfoRequest::Help;
+    if (args[0] == "--version") return InfoRequest::Version;
+    return InfoRequest::None;
+}
+
+void PrintVersion(TextOutput& out, std::string_view program)
+{
+    std::string line(program);
+    line += ' ';
+    line += ProjectVersion;
+    WriteLine(out, line);
+}
+
+}  // namespace zelt
