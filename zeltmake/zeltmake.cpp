@@ -78,8 +78,9 @@ struct Assembly {
 int Stopped(const Assembly& run, const AssemblyStopped& stop, TextOutput& out)
 {
     WriteErrorMessage(out, stop.message);
-    if (run.source.LineNumber > 0)
-        WriteErrorMessage(out, "at line " + std::to_string(run.source.LineNumber) + ": " + std::string(run.source.RawLine));
+    const SourceReader& source = run.source;
+    if (source.LineNumber > 0)
+        WriteErrorMessage(out, "at line " + std::to_string(source.LineNumber) + ": " + std::string(source.RawLine));
     if (!stop.reason.empty()) NoteError(out, stop.reason);
     return 1;
 }
@@ -89,13 +90,17 @@ struct CloseFile {
 };
 using OpenFile = std::unique_ptr<std::FILE, CloseFile>;
 
+[[noreturn]] void CannotReadSource(const std::string& name)
+{
+    AbortAssemblyOverFile(CannotOpenSource, FileNote("cannot read", name, SystemReason(errno)));
+}
+
 // The size of a file that tells it, or 0 (a pipe, which is read to its end).
 std::size_t SizeOfFile(std::FILE* file, const std::string& name)
 {
     if (std::fseek(file, 0, SEEK_END) != 0) return 0;
     const long size = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0)
-        AbortAssemblyOverFile(CannotOpenSource, FileNote("cannot read", name, SystemReason(errno)));
+    if (std::fseek(file, 0, SEEK_SET) != 0) CannotReadSource(name);
     return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
@@ -117,8 +122,7 @@ std::string ReadSourceFile(const std::string& name)
         wanted = std::max<std::size_t>(size, 1 << 16);
     }
     text.resize(size);
-    if (std::ferror(file.get()) != 0)
-        AbortAssemblyOverFile(CannotOpenSource, FileNote("cannot read", name, SystemReason(errno)));
+    if (std::ferror(file.get()) != 0) CannotReadSource(name);
     return text;
 }
 
@@ -157,12 +161,14 @@ void StoreOutput(Output& output, const std::vector<std::uint8_t>& image)
 {
     std::FILE* const file = output.temp.file;
     output.temp.file = nullptr;
+    // The reason is that of the first step that failed: the write, or the close.
     const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        AbortAssemblyOverFile(ErrorWritingOutput,
-                              FileNote("cannot write", output.name, SystemReason(written ? errno : writeError)));
+    if (!written || !closed) {
+        const int error = written ? errno : writeError;
+        AbortAssemblyOverFile(ErrorWritingOutput, FileNote("cannot write", output.name, SystemReason(error)));
+    }
     if (output.temp.name.empty()) return;
     if (const std::error_code error = ReplaceFile(output.temp.name, output.target))
         AbortAssemblyOverFile(ErrorWritingOutput, FileNote("cannot replace", output.name, error.message()));
