@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text_output.hpp"
+
+namespace zelt {
+
+// One side of a comparison as it was read: a script image, or a script
+// source, which is assembled in memory.
+struct ScriptInput {
+    std::string name;  // shown where this side is the trouble
+    std::vector<std::uint8_t> bytes;
+};
+
+// Exit codes, as those of diff and cmp.
+inline constexpr int ScriptsSame = 0;
+inline constexpr int ScriptsDiffer = 1;
+inline constexpr int CompareTrouble = 2;
+
+// Compares two scripts by what they make the units do. The report, or the
+// message that stops the comparison, goes to `out`; what a listing of
+// either side could not carry goes to `out.warnings`. Gives the exit code.
+int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out);
+
+// One run of the comparer: `args` are the words after the program's name.
+int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out);
+
+}  // namespace zelt
