@@ -1,5 +1,6 @@
 #include "platform.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -126,6 +127,35 @@ std::FILE* OpenFileForReading(const std::string& name)
 #else
     return std::fopen(name.c_str(), "rb");
 #endif
+}
+
+WholeFile ReadWholeFile(const std::string& name)
+{
+    WholeFile whole;
+    std::FILE* const file = OpenFileForReading(name);
+    if (file == nullptr) {
+        whole.error = errno;
+        return whole;
+    }
+    whole.opened = true;
+    std::size_t wanted = 1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) wanted += static_cast<std::size_t>(size);
+        if (std::fseek(file, 0, SEEK_SET) != 0) whole.error = errno;
+    }
+    std::size_t size = 0;
+    while (whole.error == 0) {
+        whole.bytes.resize(size + wanted);
+        const std::size_t got = std::fread(whole.bytes.data() + size, 1, wanted, file);
+        size += got;
+        if (got < wanted) break;
+        wanted = std::max<std::size_t>(size, 1 << 16);
+    }
+    whole.bytes.resize(size);
+    if (whole.error == 0 && std::ferror(file) != 0) whole.error = errno;
+    std::fclose(file);
+    return whole;
 }
 
 FileKind KindOfFile(const std::string& name)

@@ -31,6 +31,17 @@ std::FILE* OpenFileForReading(const std::string& name);
 
 bool IsFolder(const std::string& name);
 
+// A file read whole, once: in one piece as large as the file says it is
+// and one byte more, then on in large pieces while more comes (a pipe, or
+// a file that grew). On failure `error` is the errno of the step that
+// failed and `opened` tells whether it was the opening.
+struct WholeFile {
+    std::string bytes;
+    int error = 0;
+    bool opened = false;
+};
+WholeFile ReadWholeFile(const std::string& name);
+
 // What stands at a name, following symbolic links.
 enum class FileKind { None, Regular, Folder, Other };
 FileKind KindOfFile(const std::string& name);

@@ -1,10 +1,8 @@
 #include "zeltmake.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -85,45 +83,14 @@ int Stopped(const Assembly& run, const AssemblyStopped& stop, TextOutput& out)
     return 1;
 }
 
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, CloseFile>;
-
-[[noreturn]] void CannotReadSource(const std::string& name)
-{
-    AbortAssemblyOverFile(CannotOpenSource, FileNote("cannot read", name, SystemReason(errno)));
-}
-
-// The size of a file that tells it, or 0 (a pipe, which is read to its end).
-std::size_t SizeOfFile(std::FILE* file, const std::string& name)
-{
-    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
-    const long size = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) CannotReadSource(name);
-    return size > 0 ? static_cast<std::size_t>(size) : 0;
-}
-
-// The whole file, read once: in one piece as large as the file says it is
-// and one byte more, then on in large pieces while more comes (a pipe, or
-// a file that grew).
+// The whole source file, read once.
 std::string ReadSourceFile(const std::string& name)
 {
-    const OpenFile file(OpenFileForReading(name));
-    if (file == nullptr) AbortAssemblyOverFile(CannotOpenSource, FileNote("cannot open", name, SystemReason(errno)));
-    std::string text;
-    std::size_t size = 0;
-    std::size_t wanted = SizeOfFile(file.get(), name) + 1;
-    for (;;) {
-        text.resize(size + wanted);
-        const std::size_t got = std::fread(text.data() + size, 1, wanted, file.get());
-        size += got;
-        if (got < wanted) break;
-        wanted = std::max<std::size_t>(size, 1 << 16);
-    }
-    text.resize(size);
-    if (std::ferror(file.get()) != 0) CannotReadSource(name);
-    return text;
+    WholeFile whole = ReadWholeFile(name);
+    if (whole.error != 0)
+        AbortAssemblyOverFile(CannotOpenSource,
+                              FileNote(whole.opened ? "cannot read" : "cannot open", name, SystemReason(whole.error)));
+    return std::move(whole.bytes);
 }
 
 [[noreturn]] void CannotCreate(const std::string& name, std::string_view why)
