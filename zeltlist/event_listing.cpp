@@ -24,13 +24,6 @@ void AppendLabel(ListingText& listing, OffsetEntry entry, std::string_view behin
     listing.text += behind;
 }
 
-void AppendByteValue(ListingText& listing, std::uint8_t value)
-{
-    char digits[3];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    listing.text.append(digits, static_cast<std::size_t>(end - digits));
-}
-
 // A tab, the command's name and the blanks that fill it to its field: the
 // start of every instruction line, appended in one piece.
 struct CommandField {
@@ -48,18 +41,33 @@ constexpr auto CommandFields = [] {
     return fields;
 }();
 
-void AppendCommandField(ListingText& listing, Opcode op)
-{
-    listing.text.append(CommandFields[op].text.data(), CommandFields[op].text.size());
-}
-
 [[noreturn]] void StopListing(ListingText& listing, std::string_view message)
 {
     FlushListingText(listing);
     FatalError(message);
 }
 
+void AppendByteValue(std::string& text, std::uint8_t value)
+{
+    char digits[3];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
 }  // namespace
+
+void AppendCommandField(std::string& text, Opcode op)
+{
+    text.append(CommandFields[op].text.data(), CommandFields[op].text.size());
+}
+
+void AppendOperands(std::string& text, std::span<const std::uint8_t> operands)
+{
+    for (std::size_t operand = 0; operand < operands.size(); ++operand) {
+        if (operand > 0) text += ',';
+        AppendByteValue(text, operands[operand]);
+    }
+}
 
 void FlushListingText(ListingText& listing)
 {
@@ -87,15 +95,12 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
         if (op == GotoOpcode) {
             auto target = FindOffset(references, ReadWord(image, offset + 1));
             if (!target) StopListing(listing, "Internal error: jump label not found.");
-            AppendCommandField(listing, op);
+            AppendCommandField(listing.text, op);
             AppendLabel(listing, *target, "\r\n");
             return;
         }
-        AppendCommandField(listing, op);
-        for (std::size_t operand = 1; operand < length; ++operand) {
-            if (operand > 1) listing.text += ',';
-            AppendByteValue(listing, image[offset + operand]);
-        }
+        AppendCommandField(listing.text, op);
+        AppendOperands(listing.text, std::span(image).subspan(offset + 1, length - 1));
         AppendLineEnd(listing);
 
         offset += length;

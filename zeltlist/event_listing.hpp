@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ struct ListingText {
     TextOutput& out;
     std::string text;
 };
+
+// The start of an instruction line: a tab, the command's name and the
+// blanks that fill its field.
+void AppendCommandField(std::string& text, Opcode op);
+// The operands of a command that is no GOTO, as "a,b".
+void AppendOperands(std::string& text, std::span<const std::uint8_t> operands);
 
 // Hands the text put together so far to the output.
 void FlushListingText(ListingText& listing);

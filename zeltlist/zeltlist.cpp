@@ -238,6 +238,17 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
     }
 }
 
+std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
+{
+    TextOutput listing;
+    try {
+        Listed(listing, image, {});
+        return std::nullopt;
+    } catch (const ListingStopped& stop) {
+        return stop.message;
+    }
+}
+
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
 {
     switch (InfoRequestOf(args)) {

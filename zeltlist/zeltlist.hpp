@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,5 +15,9 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out);
 
 // The listing of an image already in memory (at most MaxImageSize bytes).
 int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out);
+
+// The message that stops the listing of an image in memory, as zeltlist
+// prints it, or none when the image lists.
+std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image);
 
 }  // namespace zelt

@@ -48,11 +48,6 @@ struct PassOne {
     LabelNumber CurrentProgram = NoLabel;
 };
 
-bool IsSectionLabel(std::string_view line, std::string_view name)
-{
-    return IsLabelLine(line) && SameTextNoCase(FirstWordTail(line), name);
-}
-
 // A label named on the current line, entered under its name as it stands
 // in the source text.
 LabelNumber EnterLineLabel(PassOne& pass, std::string_view name, ImageOffset value)

@@ -141,6 +141,11 @@ std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
     return FinishLabelForm(WalkWords(line.substr(0, ShortTextCapacity), buffer), buffer);
 }
 
+bool IsSectionLabel(std::string_view line, std::string_view name)
+{
+    return IsLabelLine(line) && SameTextNoCase(FirstWordTail(line), name);
+}
+
 std::string_view FirstWordTail(std::string_view line)
 {
     const std::size_t end = FirstBlank(line);

@@ -72,6 +72,9 @@ constexpr bool IsLabelLine(std::string_view line) { return !line.empty() && line
 // The name of a label line, all behind its colon.
 constexpr std::string_view LabelLineName(std::string_view line) { return line.substr(1); }
 
+// A normalised line that is the label line of a section: "UNITS" for "UNITS:".
+bool IsSectionLabel(std::string_view line, std::string_view name);
+
 // The first word of a normalised line without its first character: the
 // name of a label line, the number of a unit or event line.
 std::string_view FirstWordTail(std::string_view line);

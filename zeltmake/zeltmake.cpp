@@ -216,6 +216,20 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
     return {0, std::move(run.layout.image)};
 }
 
+bool StartsAsScriptSource(std::string_view bytes)
+{
+    SourceReader source;
+    try {
+        OpenSource(source, std::string(bytes));
+        while (!AtEndOfSource(source)) {
+            ReadSourceLine(source);
+            if (!source.SourceLine.empty()) return IsSectionLabel(source.SourceLine, "UNITS");
+        }
+    } catch (const AssemblyStopped&) {  // a line that no source can hold
+    }
+    return false;
+}
+
 int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
 {
     switch (InfoRequestOf(args)) {

@@ -23,4 +23,9 @@ struct AssemblyResult {
 // that could create its output file; no file is touched.
 AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out);
 
+// True when the first line of `bytes` that is neither empty nor only a
+// comment is the "UNITS:" line, as zeltmake reads lines: how a script source
+// is told from an image, which is binary.
+bool StartsAsScriptSource(std::string_view bytes);
+
 }  // namespace zelt
