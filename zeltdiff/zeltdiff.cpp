@@ -1,17 +1,121 @@
 #include "zeltdiff.hpp"
 
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "info_request.hpp"
+#include "platform.hpp"
+#include "script_compare.hpp"
+#include "script_defs.hpp"
+#include "zeltlist.hpp"
+#include "zeltmake.hpp"
+
 namespace zelt {
 
-int CompareScripts(const ScriptInput&, const ScriptInput&, TextOutput& out)
+namespace {
+
+constexpr std::array<std::string_view, 3> UsageLines = {
+    "Usage: ZELTDIFF <old-script> <new-script>",
+    "Each script is an image or a source; exit code 0: they say the same,",
+    "1: they differ, 2: trouble.",
+};
+
+void ShowUsage(TextOutput& out)
 {
-    WriteErrorMessage(out, "Error: Not built yet.");
-    return CompareTrouble;
+    for (std::string_view line : UsageLines) WriteLine(out, line);
 }
 
-int RunZeltdiff(const std::vector<std::string>&, TextOutput& out)
+void ShowHelp(TextOutput& out)
 {
-    WriteErrorMessage(out, "Error: Not built yet.");
-    return CompareTrouble;
+    ShowUsage(out);
+    WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: man zeltdiff.");
+}
+
+// The side that stops the comparison is named first, then its message
+// follows as zeltlist or zeltmake gives it.
+void NameTroubledSide(const ScriptInput& input, TextOutput& out)
+{
+    WriteErrorMessage(out, "In \"" + input.name + "\":");
+}
+
+// The image that a side says: the image itself, or the source assembled in
+// memory. None when it lists or assembles with a message, which is written.
+std::optional<std::vector<std::uint8_t>> ImageOfSide(const ScriptInput& input, TextOutput& out)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
+    if (StartsAsScriptSource(bytes)) {
+        TextOutput messages;
+        AssemblyResult assembled = AssembleSource(bytes, messages);
+        if (assembled.exitCode == 0) return std::move(assembled.image);
+        NameTroubledSide(input, out);
+        Write(out, messages.text);
+        out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
+        return std::nullopt;
+    }
+    std::optional<std::string> fault;
+    if (input.bytes.size() > MaxImageSize) fault = "Error: Input file too large.";
+    else fault = ListingFault(input.bytes);
+    if (!fault) return input.bytes;
+    NameTroubledSide(input, out);
+    WriteErrorMessage(out, *fault);
+    return std::nullopt;
+}
+
+void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, TextOutput& out)
+{
+    for (const std::string& gap : ListingGaps(pair, side))
+        out.warnings.push_back("\"" + name + "\": " + gap + ", which a listing cannot carry");
+}
+
+// A file as a side; none when it cannot be read, with zeltlist's message.
+std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
+{
+    WholeFile file = ReadWholeFile(name);
+    if (file.error == 0) return ScriptInput{name, std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end())};
+    NameTroubledSide({name, {}}, out);
+    if (file.opened) {
+        WriteErrorMessage(out, "Error reading input file.");
+        NoteError(out, FileNote("cannot read", name, SystemReason(file.error)));
+    } else {
+        WriteErrorMessage(out, ShortText("Error: Cannot open input file \"" + name + "\"."));
+        NoteError(out, FileNote("cannot open", name, SystemReason(file.error)));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out)
+{
+    const std::optional<std::vector<std::uint8_t>> oldImage = ImageOfSide(oldScript, out);
+    if (!oldImage) return CompareTrouble;
+    const std::optional<std::vector<std::uint8_t>> newImage = ImageOfSide(newScript, out);
+    if (!newImage) return CompareTrouble;
+    const ScriptPair pair = PairScripts(*oldImage, *newImage);
+    WarnOfGaps(pair, Side::Old, oldScript.name, out);
+    WarnOfGaps(pair, Side::New, newScript.name, out);
+    const ScriptDifferences differences = FindDifferences(pair);
+    PrintDifferences(pair, differences, out);
+    return differences.groups.empty() && differences.globals.empty() ? ScriptsSame : ScriptsDiffer;
+}
+
+int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)
+{
+    switch (InfoRequestOf(args)) {
+    case InfoRequest::Help: ShowHelp(out); return 0;
+    case InfoRequest::Version: PrintVersion(out, "zeltdiff"); return 0;
+    case InfoRequest::None: break;
+    }
+    if (args.size() != 2) {
+        ShowUsage(out);
+        return CompareTrouble;
+    }
+    const std::optional<ScriptInput> oldScript = ReadSide(args[0], out);
+    if (!oldScript) return CompareTrouble;
+    const std::optional<ScriptInput> newScript = ReadSide(args[1], out);
+    if (!newScript) return CompareTrouble;
+    return CompareScripts(*oldScript, *newScript, out);
 }
 
 }  // namespace zelt

@@ -1,0 +1,281 @@
+#include "script_compare.hpp"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "event_listing.hpp"
+
+namespace zelt {
+
+namespace {
+
+constexpr std::size_t UnitLineBound = 70;
+constexpr std::size_t ContextSteps = 3;  // instructions shown before and after a difference
+constexpr std::size_t ChangedSteps = 3;  // at most, from each side
+
+const std::vector<std::uint8_t>& ImageOf(const ScriptPair& pair, Side side)
+{
+    return *pair.images[static_cast<int>(side)];
+}
+
+ImageOffset ProgramOf(const std::vector<std::uint8_t>& image, UnitId unit)
+{
+    return ReadWord(image, UnitTableOffset + 2 * static_cast<std::size_t>(unit));
+}
+
+ImageOffset EventStartOf(const std::vector<std::uint8_t>& image, ImageOffset program, EventSlot slot)
+{
+    return ReadWord(image, program + 2 * static_cast<std::size_t>(slot));
+}
+
+ImageOffset GlobalStartOf(const std::vector<std::uint8_t>& image, int global)
+{
+    return static_cast<ImageOffset>(image.size() - GlobalAreaSize + GlobalEventOffsets[global]);
+}
+
+struct EventStarts {
+    ImageOffset old;
+    ImageOffset now;
+};
+
+bool SameCode(const ScriptPair& pair, EventStarts starts)
+{
+    const CodeGraph& graph = pair.graph;
+    return graph.nodes[NodeAt(graph, Side::Old, starts.old)].codeClass ==
+           graph.nodes[NodeAt(graph, Side::New, starts.now)].codeClass;
+}
+
+std::vector<EventSlot> DifferingSlots(const ScriptPair& pair, UnitId unit)
+{
+    const auto& oldImage = ImageOf(pair, Side::Old);
+    const auto& newImage = ImageOf(pair, Side::New);
+    std::vector<EventSlot> slots;
+    for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot) {
+        const EventStarts starts{EventStartOf(oldImage, ProgramOf(oldImage, unit), slot),
+                                 EventStartOf(newImage, ProgramOf(newImage, unit), slot)};
+        if (!SameCode(pair, starts)) slots.push_back(slot);
+    }
+    return slots;
+}
+
+// The nodes that one side runs from an event's start, step by step, and
+// the step at which each was first met: a GOTO is shown leading there.
+struct Walk {
+    std::vector<NodeId> steps;  // steps[0] is instruction 1
+    std::unordered_map<NodeId, std::size_t> firstStep;
+};
+
+Walk WalkFrom(const CodeGraph& graph, NodeId start, std::size_t count)
+{
+    Walk walk;
+    NodeId node = start;
+    for (std::size_t step = 1; step <= count; ++step) {
+        walk.steps.push_back(node);
+        walk.firstStep.emplace(node, step);
+        node = graph.nodes[node].next;
+    }
+    return walk;
+}
+
+// The first instruction, counted from 1, at which two runs of different
+// classes differ. Runs of different classes differ within as many steps as
+// both images have nodes; the bound only guards that.
+std::size_t FirstDifference(const CodeGraph& graph, NodeId old, NodeId now)
+{
+    for (std::size_t step = 1; step <= graph.nodes.size(); ++step) {
+        if (graph.nodes[old].label != graph.nodes[now].label) return step;
+        old = graph.nodes[old].next;
+        now = graph.nodes[now].next;
+    }
+    return graph.nodes.size();
+}
+
+bool SameInstruction(const CodeGraph& graph, const Walk& old, const Walk& now, std::size_t step)
+{
+    return graph.nodes[old.steps[step - 1]].label == graph.nodes[now.steps[step - 1]].label;
+}
+
+// An instruction as the listing shows it, behind a mark of one character;
+// a GOTO names the instruction it leads to.
+std::string InstructionLine(const CodeGraph& graph, const Walk& walk, std::size_t step, char mark)
+{
+    const CodeNode& node = graph.nodes[walk.steps[step - 1]];
+    const auto op = static_cast<Opcode>(node.label & 0xFF);
+    std::string line(1, mark);
+    AppendCommandField(line, op);
+    if (op == GotoOpcode) {
+        line += '#';
+        line += std::to_string(walk.firstStep.at(node.next));
+        return line;
+    }
+    std::uint8_t operands[2];
+    for (int i = 0; i + 1 < InstructionLength(op); ++i) operands[i] = static_cast<std::uint8_t>(node.label >> (8 * (i + 1)));
+    AppendOperands(line, std::span<const std::uint8_t>(operands, static_cast<std::size_t>(InstructionLength(op) - 1)));
+    return line;
+}
+
+// The heading and the instructions around the first difference: the common
+// ones before it, up to three that differ from each side, and the common
+// ones behind them.
+void PrintEventDifference(const ScriptPair& pair, std::string_view heading, EventStarts starts, TextOutput& out)
+{
+    const CodeGraph& graph = pair.graph;
+    const NodeId oldStart = NodeAt(graph, Side::Old, starts.old);
+    const NodeId newStart = NodeAt(graph, Side::New, starts.now);
+    const std::size_t first = FirstDifference(graph, oldStart, newStart);
+    const std::size_t shown = first + ChangedSteps + ContextSteps;
+    const Walk old = WalkFrom(graph, oldStart, shown);
+    const Walk now = WalkFrom(graph, newStart, shown);
+
+    WriteLine(out, std::string(heading) + ", instruction " + std::to_string(first) + ":");
+    for (std::size_t step = first > ContextSteps ? first - ContextSteps : 1; step < first; ++step)
+        WriteLine(out, InstructionLine(graph, now, step, ' '));
+    std::size_t end = first + 1;
+    while (end < first + ChangedSteps && !SameInstruction(graph, old, now, end)) ++end;
+    for (std::size_t step = first; step < end; ++step) WriteLine(out, InstructionLine(graph, old, step, '-'));
+    for (std::size_t step = first; step < end; ++step) WriteLine(out, InstructionLine(graph, now, step, '+'));
+    for (std::size_t step = end; step < end + ContextSteps && SameInstruction(graph, old, now, step); ++step)
+        WriteLine(out, InstructionLine(graph, now, step, ' '));
+}
+
+// Units as "U0 Footman, U1 Grunt", cut into lines of about 70 characters;
+// every line but the first starts with a tab.
+void PrintUnits(std::string_view lead, const std::vector<UnitId>& units, std::string_view tail, TextOutput& out)
+{
+    std::string line(lead);
+    bool firstOnLine = true;
+    for (UnitId unit : units) {
+        const std::string name = "U" + std::to_string(unit) + " " + std::string(UnitNames[unit]);
+        if (!firstOnLine && line.size() + 2 + name.size() > UnitLineBound) {
+            WriteLine(out, line + ",");
+            line = "\t";
+        } else if (!firstOnLine) {
+            line += ", ";
+        }
+        line += name;
+        firstOnLine = false;
+    }
+    WriteLine(out, line + std::string(tail));
+}
+
+std::string Counted(std::size_t count, std::string_view what)
+{
+    return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+std::string HexOffset(std::size_t offset) { return MakeLabel("", static_cast<ImageOffset>(offset)); }
+
+}  // namespace
+
+ScriptPair PairScripts(const std::vector<std::uint8_t>& oldImage, const std::vector<std::uint8_t>& newImage)
+{
+    ScriptPair pair{{&oldImage, &newImage}, {}};
+    AddImageCode(pair.graph, Side::Old, oldImage);
+    AddImageCode(pair.graph, Side::New, newImage);
+    ClassifyCode(pair.graph);
+    return pair;
+}
+
+ScriptDifferences FindDifferences(const ScriptPair& pair)
+{
+    const auto& oldImage = ImageOf(pair, Side::Old);
+    const auto& newImage = ImageOf(pair, Side::New);
+    std::array<ImageOffset, UnitCount> oldPrograms{}, newPrograms{};
+    for (UnitId unit = 0; unit < UnitCount; ++unit) {
+        oldPrograms[unit] = ProgramOf(oldImage, unit);
+        newPrograms[unit] = ProgramOf(newImage, unit);
+    }
+    ScriptDifferences differences;
+    std::vector<bool> grouped(UnitCount, false);
+    for (UnitId first = 0; first < UnitCount; ++first) {
+        if (grouped[first]) continue;
+        UnitGroup group;
+        for (UnitId unit = first; unit < UnitCount; ++unit) {
+            const bool sameOld = oldPrograms[unit] == oldPrograms[first];
+            const bool sameNew = newPrograms[unit] == newPrograms[first];
+            if (sameOld && sameNew) {
+                group.units.push_back(unit);
+                grouped[unit] = true;
+            }
+        }
+        for (UnitId unit = 0; unit < UnitCount; ++unit) {
+            const bool sameOld = oldPrograms[unit] == oldPrograms[first];
+            const bool sameNew = newPrograms[unit] == newPrograms[first];
+            if (sameOld && !sameNew) group.partnersLost.push_back(unit);
+            if (sameNew && !sameOld) group.partnersGained.push_back(unit);
+        }
+        group.slots = DifferingSlots(pair, first);
+        if (!group.partnersLost.empty() || !group.partnersGained.empty() || !group.slots.empty())
+            differences.groups.push_back(std::move(group));
+    }
+    for (int global = 0; global < static_cast<int>(GlobalEventOffsets.size()); ++global)
+        if (!SameCode(pair, {GlobalStartOf(oldImage, global), GlobalStartOf(newImage, global)}))
+            differences.globals.push_back(global);
+    return differences;
+}
+
+void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences, TextOutput& out)
+{
+    const auto& oldImage = ImageOf(pair, Side::Old);
+    const auto& newImage = ImageOf(pair, Side::New);
+    std::size_t units = 0;
+    std::size_t events = differences.globals.size();
+    for (const UnitGroup& group : differences.groups) {
+        units += group.units.size();
+        events += group.slots.size();
+        PrintUnits("", group.units, ":", out);
+        if (!group.partnersLost.empty()) PrintUnits("no longer share a program with ", group.partnersLost, "", out);
+        if (!group.partnersGained.empty()) PrintUnits("now share a program with ", group.partnersGained, "", out);
+        const UnitId unit = group.units.front();
+        for (EventSlot slot : group.slots) {
+            const std::string heading = "E" + std::to_string(slot) + " " + std::string(EventNames[slot][1]);
+            PrintEventDifference(pair, heading,
+                                 {EventStartOf(oldImage, ProgramOf(oldImage, unit), slot),
+                                  EventStartOf(newImage, ProgramOf(newImage, unit), slot)},
+                                 out);
+        }
+        WriteLine(out);
+    }
+    for (int global : differences.globals) {
+        PrintEventDifference(pair, "Global event " + std::to_string(global),
+                             {GlobalStartOf(oldImage, global), GlobalStartOf(newImage, global)}, out);
+        WriteLine(out);
+    }
+    if (units == 0 && events == 0) {
+        WriteLine(out, "the scripts say the same");
+        return;
+    }
+    WriteLine(out, Counted(units, "unit") + " and " + Counted(events, "event") + " differ");
+}
+
+std::vector<std::string> ListingGaps(const ScriptPair& pair, Side side)
+{
+    const auto& image = ImageOf(pair, side);
+    const std::vector<NodeId>& nodeAt = pair.graph.nodeAt[static_cast<int>(side)];
+    std::vector<std::string> gaps;
+    std::vector<bool> covered(image.size(), false);
+    bool inside = false;
+    for (std::size_t offset = 0; offset < image.size(); ++offset) {
+        if (nodeAt[offset] == NoNode) continue;
+        const std::size_t length = static_cast<std::size_t>(InstructionLength(image[offset]));
+        for (std::size_t byte = 0; byte < length; ++byte) covered[offset + byte] = true;
+        for (std::size_t byte = 1; byte < length && !inside; ++byte) {
+            if (nodeAt[offset + byte] == NoNode) continue;
+            gaps.push_back("a jump or an event start leads to " + HexOffset(offset + byte) +
+                           ", inside the instruction at " + HexOffset(offset));
+            inside = true;
+        }
+    }
+    std::size_t unreached = 0, firstUnreached = 0;
+    for (std::size_t offset = image.size() - GlobalAreaSize; offset < image.size(); ++offset) {
+        if (covered[offset]) continue;
+        if (unreached++ == 0) firstUnreached = offset;
+    }
+    if (unreached > 0)
+        gaps.push_back(Counted(unreached, "byte") + " of the last 16 " + (unreached == 1 ? "is" : "are") +
+                       " reached by no event (from " + HexOffset(firstUnreached) + " on)");
+    return gaps;
+}
+
+}  // namespace zelt

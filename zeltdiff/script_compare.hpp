@@ -1,0 +1,50 @@
+// Two images that list, compared by what they make the units do: which
+// units share a program, and for every event of every program and for the
+// three global events, the instructions run from its start on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "code_graph.hpp"
+#include "script_defs.hpp"
+#include "text_output.hpp"
+
+namespace zelt {
+
+struct ScriptPair {
+    std::array<const std::vector<std::uint8_t>*, 2> images;  // old, new
+    CodeGraph graph;
+};
+
+// Both images' code, classed. The images must list and outlive the pair.
+ScriptPair PairScripts(const std::vector<std::uint8_t>& oldImage, const std::vector<std::uint8_t>& newImage);
+
+// Units that run the same program in the old image and the same program in
+// the new one, and what differs for them.
+struct UnitGroup {
+    std::vector<UnitId> units;
+    std::vector<UnitId> partnersLost;    // shared the old program with them, do not share the new one
+    std::vector<UnitId> partnersGained;  // share the new program with them, did not share the old one
+    std::vector<EventSlot> slots;        // the events whose code differs
+};
+
+struct ScriptDifferences {
+    std::vector<UnitGroup> groups;  // only those with a difference, in the order of their first unit
+    std::vector<int> globals;       // the global events whose code differs, 0 to 2
+};
+
+ScriptDifferences FindDifferences(const ScriptPair& pair);
+
+// The report: every group's units, the programs they share no longer or
+// now, and the first difference of each event with a few instructions
+// around it; then one summary line.
+void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences, TextOutput& out);
+
+// The warnings for an image whose listing would not assemble to the same
+// script: code that starts inside an instruction, and bytes of the last
+// 16 that no event reaches.
+std::vector<std::string> ListingGaps(const ScriptPair& pair, Side side);
+
+}  // namespace zelt
