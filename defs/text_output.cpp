@@ -90,7 +90,7 @@ void WriteNote(std::string_view program, std::string_view kind, std::string_view
 
 }  // namespace
 
-int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program)
+int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program, int troubleCode)
 {
     const bool written = FlushOutput(out);
     if (exitCode != 0 && !StandardOutputIsTerminal())
@@ -98,7 +98,7 @@ int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program)
     for (const std::string& warning : out.warnings) WriteNote(program, "warning: ", warning);
     if (written) return exitCode;
     WriteNote(program, "", "cannot write standard output");
-    return 1;
+    return troubleCode;
 }
 
 }  // namespace zelt

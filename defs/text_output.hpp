@@ -43,8 +43,8 @@ void WriteErrorMessage(TextOutput& out, std::string_view message);
 std::string FileNote(std::string_view action, std::string_view name, std::string_view why);
 
 // Runs on the console: flushes standard output, shows the notes on standard
-// error, and turns a failed write into exit code 1 with a note, so a full
+// error, and turns a failed write into `troubleCode` with a note, so a full
 // disk never exits 0.
-int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program);
+int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program, int troubleCode = 1);
 
 }  // namespace zelt

@@ -12,5 +12,5 @@ int main(int argc, char* argv[])
     zelt::TextOutput out;
     zelt::UseStandardOutput(out);
     int exitCode = zelt::RunZeltdiff(zelt::ProgramArguments(argc, argv), out);
-    return zelt::FinishConsoleRun(out, exitCode, "zeltdiff");
+    return zelt::FinishConsoleRun(out, exitCode, "zeltdiff", zelt::CompareTrouble);
 }
