@@ -1,5 +1,6 @@
 #include "script_compare.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,24 +40,59 @@ struct EventStarts {
     ImageOffset now;
 };
 
-bool SameCode(const ScriptPair& pair, EventStarts starts)
+std::int32_t ClassAt(const ScriptPair& pair, Side side, ImageOffset start)
 {
-    const CodeGraph& graph = pair.graph;
-    return graph.nodes[NodeAt(graph, Side::Old, starts.old)].codeClass ==
-           graph.nodes[NodeAt(graph, Side::New, starts.now)].codeClass;
+    return pair.graph.nodes[NodeAt(pair.graph, side, start)].codeClass;
 }
 
-std::vector<EventSlot> DifferingSlots(const ScriptPair& pair, UnitId unit)
+// What differs in the events of a unit: each slot whose code differs, with
+// the classes of its old and its new code.
+struct SlotChange {
+    EventSlot slot;
+    std::int32_t oldClass;
+    std::int32_t newClass;
+    bool operator==(const SlotChange&) const = default;
+};
+
+std::vector<SlotChange> ChangedSlots(const ScriptPair& pair, UnitId unit)
 {
     const auto& oldImage = ImageOf(pair, Side::Old);
     const auto& newImage = ImageOf(pair, Side::New);
-    std::vector<EventSlot> slots;
+    std::vector<SlotChange> changes;
     for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot) {
-        const EventStarts starts{EventStartOf(oldImage, ProgramOf(oldImage, unit), slot),
-                                 EventStartOf(newImage, ProgramOf(newImage, unit), slot)};
-        if (!SameCode(pair, starts)) slots.push_back(slot);
+        const std::int32_t oldClass =
+            ClassAt(pair, Side::Old, EventStartOf(oldImage, ProgramOf(oldImage, unit), slot));
+        const std::int32_t newClass =
+            ClassAt(pair, Side::New, EventStartOf(newImage, ProgramOf(newImage, unit), slot));
+        if (oldClass != newClass) changes.push_back({slot, oldClass, newClass});
     }
-    return slots;
+    return changes;
+}
+
+// Groups whose programs are shared as before and whose events change in
+// the same way are one report: code that several programs share is shown
+// once, with all the units that run it.
+void MergeAlikeGroups(std::vector<UnitGroup>& groups, std::vector<std::vector<SlotChange>>& changes)
+{
+    std::vector<UnitGroup> merged;
+    std::vector<const std::vector<SlotChange>*> mergedChanges;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        UnitGroup& group = groups[g];
+        const bool sharedAsBefore = group.partnersLost.empty() && group.partnersGained.empty();
+        std::size_t into = 0;
+        while (into < merged.size() &&
+               !(sharedAsBefore && merged[into].partnersLost.empty() && merged[into].partnersGained.empty() &&
+                 *mergedChanges[into] == changes[g]))
+            ++into;
+        if (into == merged.size()) {
+            merged.push_back(std::move(group));
+            mergedChanges.push_back(&changes[g]);
+            continue;
+        }
+        merged[into].units.insert(merged[into].units.end(), group.units.begin(), group.units.end());
+        std::sort(merged[into].units.begin(), merged[into].units.end());
+    }
+    groups = std::move(merged);
 }
 
 // The nodes that one side runs from an event's start, step by step, and
@@ -187,6 +223,7 @@ ScriptDifferences FindDifferences(const ScriptPair& pair)
         newPrograms[unit] = ProgramOf(newImage, unit);
     }
     ScriptDifferences differences;
+    std::vector<std::vector<SlotChange>> changes;
     std::vector<bool> grouped(UnitCount, false);
     for (UnitId first = 0; first < UnitCount; ++first) {
         if (grouped[first]) continue;
@@ -205,12 +242,16 @@ ScriptDifferences FindDifferences(const ScriptPair& pair)
             if (sameOld && !sameNew) group.partnersLost.push_back(unit);
             if (sameNew && !sameOld) group.partnersGained.push_back(unit);
         }
-        group.slots = DifferingSlots(pair, first);
-        if (!group.partnersLost.empty() || !group.partnersGained.empty() || !group.slots.empty())
-            differences.groups.push_back(std::move(group));
+        std::vector<SlotChange> changed = ChangedSlots(pair, first);
+        for (const SlotChange& change : changed) group.slots.push_back(change.slot);
+        if (group.partnersLost.empty() && group.partnersGained.empty() && group.slots.empty()) continue;
+        differences.groups.push_back(std::move(group));
+        changes.push_back(std::move(changed));
     }
+    MergeAlikeGroups(differences.groups, changes);
     for (int global = 0; global < static_cast<int>(GlobalEventOffsets.size()); ++global)
-        if (!SameCode(pair, {GlobalStartOf(oldImage, global), GlobalStartOf(newImage, global)}))
+        if (ClassAt(pair, Side::Old, GlobalStartOf(oldImage, global)) !=
+            ClassAt(pair, Side::New, GlobalStartOf(newImage, global)))
             differences.globals.push_back(global);
     return differences;
 }

@@ -22,7 +22,8 @@ struct ScriptPair {
 ScriptPair PairScripts(const std::vector<std::uint8_t>& oldImage, const std::vector<std::uint8_t>& newImage);
 
 // Units that run the same program in the old image and the same program in
-// the new one, and what differs for them.
+// the new one, and what differs for them; or units of several programs
+// that are shared as before and whose events change alike.
 struct UnitGroup {
     std::vector<UnitId> units;
     std::vector<UnitId> partnersLost;    // shared the old program with them, do not share the new one
