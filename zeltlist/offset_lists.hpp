@@ -24,10 +24,11 @@ struct OffsetEntry {
 // An ordered set of offsets, each with the smallest kind it was entered with.
 // A bit per offset tells which are present, so walking the list in order
 // costs a pass over 1024 words plus one step per entry. A kind is read only
-// where its bit is set, after it was written, so the kinds start unset and
-// only the pages that hold entries are ever touched.
+// where its bit is set, after it was written, so the kinds start unset (a
+// new[] without an initialiser leaves them so) and only the pages that hold
+// entries are ever touched.
 struct OffsetList {
-    std::unique_ptr<std::uint8_t[]> kinds = std::make_unique_for_overwrite<std::uint8_t[]>(OffsetSpace);
+    std::unique_ptr<std::uint8_t[]> kinds = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[OffsetSpace]);
     std::vector<std::uint64_t> present = std::vector<std::uint64_t>(OffsetSpace / 64);
 };
 

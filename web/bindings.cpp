@@ -1,0 +1,110 @@
+// The page's way into the libraries. Every call takes the bytes the page
+// holds and hands back what the program would have printed as bytes, not
+// as a JavaScript string, so that the page shows, saves and compares them
+// exactly as the console programs would write them.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script_defs.hpp"
+#include "text_output.hpp"
+#include "zeltdiff.hpp"
+#include "zeltlist.hpp"
+#include "zeltmake.hpp"
+
+namespace {
+
+using emscripten::val;
+
+val Bytes(const std::uint8_t* data, std::size_t size)
+{
+    // A Uint8Array made from a view copies it: the view points into memory
+    // that the next call may move or reuse.
+    return val::global("Uint8Array").new_(emscripten::typed_memory_view(size, data));
+}
+
+val Bytes(std::string_view text)
+{
+    return Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+std::vector<std::uint8_t> ImageOf(const std::string& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+// Where the message that ended a run starts in its text: the program writes
+// it last, as the lines it noted for standard error. The text's length when
+// no message ends it.
+std::size_t MessageStart(const zelt::TextOutput& out)
+{
+    std::string message;
+    for (const std::string& line : out.errorNotes) message += line + "\r\n";
+    if (message.empty() || !std::string_view(out.text).ends_with(message)) return out.text.size();
+    return out.text.size() - message.size();
+}
+
+val Result(int exitCode, const zelt::TextOutput& out)
+{
+    val result = val::object();
+    result.set("exitCode", exitCode);
+    result.set("text", Bytes(out.text));
+    result.set("messageStart", MessageStart(out));
+    val warnings = val::array();
+    for (const std::string& warning : out.warnings) warnings.call<void>("push", Bytes(warning));
+    result.set("warnings", warnings);
+    return result;
+}
+
+val ListImage(const std::string& bytes)
+{
+    zelt::TextOutput out;
+    // The program refuses a file this large as it reads it, before listing;
+    // the library takes images of a size that was checked.
+    if (bytes.size() > zelt::MaxImageSize) {
+        zelt::WriteErrorMessage(out, "Error: Input file too large.");
+        return Result(1, out);
+    }
+    const int exitCode = zelt::ListImage(ImageOf(bytes), out);
+    return Result(exitCode, out);
+}
+
+val AssembleSource(const std::string& sourceBytes)
+{
+    zelt::TextOutput out;
+    const zelt::AssemblyResult assembly = zelt::AssembleSource(sourceBytes, out);
+    val result = Result(assembly.exitCode, out);
+    result.set("image", Bytes(assembly.image.data(), assembly.image.size()));
+    return result;
+}
+
+val CompareScripts(const std::string& oldName, const std::string& oldBytes, const std::string& newName,
+                   const std::string& newBytes)
+{
+    zelt::TextOutput out;
+    const int exitCode = zelt::CompareScripts({oldName, ImageOf(oldBytes)}, {newName, ImageOf(newBytes)}, out);
+    return Result(exitCode, out);
+}
+
+// Every name of every command, for the page's highlighting.
+val CommandNames()
+{
+    val names = val::array();
+    for (const auto& row : zelt::CommandNames)
+        for (std::string_view name : row) names.call<void>("push", std::string(name));
+    return names;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(zelt)
+{
+    emscripten::function("listImage", &ListImage);
+    emscripten::function("assembleSource", &AssembleSource);
+    emscripten::function("compareScripts", &CompareScripts);
+    emscripten::function("commandNames", &CommandNames);
+}

@@ -1,0 +1,52 @@
+// Bundles the page into a site folder: app.js and app.css from src/ with
+// everything they import from node_modules, index.html beside them, and
+// licenses.txt with the licence of every package that went into the
+// bundle (found from what esbuild read, so it lists exactly those).
+//
+//   node bundle.mjs SITE-FOLDER      (run in web/, after npm ci)
+import { build } from "esbuild";
+import { copyFile, mkdir, readFile, readdir, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const site = process.argv[2];
+if (!site) {
+  console.error("usage: node bundle.mjs SITE-FOLDER");
+  process.exit(2);
+}
+await mkdir(site, { recursive: true });
+
+const result = await build({
+  absWorkingDir: here,
+  entryPoints: { app: "src/main.js" },
+  outdir: site,
+  bundle: true,
+  minify: true,
+  format: "iife",
+  target: ["es2020"],
+  metafile: true,
+  logLevel: "warning",
+});
+await copyFile(path.join(here, "src/index.html"), path.join(site, "index.html"));
+
+// The packages of the bundle: the folder under node_modules of each input.
+const packages = new Map();
+for (const input of Object.keys(result.metafile.inputs)) {
+  const match = /^(.*node_modules\/(?:@[^/]+\/)?[^/]+)\//.exec(input);
+  if (match) packages.set(match[1], path.join(here, match[1]));
+}
+const sections = [];
+for (const folder of [...packages.values()].sort()) {
+  const manifest = JSON.parse(await readFile(path.join(folder, "package.json"), "utf8"));
+  const licenceFile = (await readdir(folder)).find((name) => /^(licen[cs]e|copying)(\.|$)/i.test(name));
+  if (!licenceFile) throw new Error(`${manifest.name} has no licence file`);
+  const text = (await readFile(path.join(folder, licenceFile), "utf8")).trim();
+  sections.push(`${manifest.name} ${manifest.version} (${manifest.license})\n${"-".repeat(40)}\n\n${text}\n`);
+}
+await writeFile(
+  path.join(site, "licenses.txt"),
+  "The page bundles these npm packages into app.js and app.css; each is under the licence below.\n\n" +
+    sections.join("\n\n"),
+);
+console.log(`bundled ${packages.size} packages into ${site}`);

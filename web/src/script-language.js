@@ -1,0 +1,81 @@
+// The highlighting of the script source: the section labels, label lines,
+// the unit and event lines, commands under any of their names, the labels
+// that lines name, numbers and comments. It colours what it recognises and
+// judges nothing: zeltmake tells what it refuses when the page assembles.
+import { HighlightStyle, StreamLanguage, syntaxHighlighting } from "@codemirror/language";
+import { Tag, tags } from "@lezer/highlight";
+
+const labelReference = Tag.define(tags.labelName);
+
+const sectionLine = /^(UNITS|PROGRAMS|EVENTS):(?=\s*(;.*)?$)/i;
+const labelLine = /^[^\s;]+:(?=\s*(;.*)?$)/;
+const slotWord = /^[UE][+-]?(\$[0-9a-f]+|[0-9]+)(?=[\s;]|$)/i;
+const number = /^[+-]?(\$[0-9a-f]+|[0-9]+)(?=[\s,;]|$)/i;
+const word = /^[^\s,;]+/;
+
+// `commandNames`: every name of every command, from the library's table.
+function scriptParser(commandNames) {
+  const commands = new Set(commandNames.map((name) => name.toUpperCase()));
+  return {
+    name: "zelt-script",
+    // What the line started with decides what its later words are.
+    startState: () => ({ lineStart: "none" }),
+    copyState: (state) => ({ ...state }),
+    token(stream, state) {
+      if (stream.sol()) state.lineStart = "none";
+      if (stream.eatSpace()) return null;
+      if (stream.peek() === ";") {
+        stream.skipToEnd();
+        return "comment";
+      }
+      if (stream.eat(",")) return "punctuation";
+      if (state.lineStart === "none") {
+        if (stream.match(sectionLine)) {
+          state.lineStart = "label";
+          return "heading";
+        }
+        if (stream.match(labelLine)) {
+          state.lineStart = "label";
+          return "labelName";
+        }
+        if (stream.match(slotWord)) {
+          state.lineStart = "slot";
+          return "atom";
+        }
+        const first = stream.match(word);
+        const name = first ? first[0].toUpperCase() : (stream.next(), "");
+        if (!commands.has(name)) {
+          state.lineStart = "other";
+          return null;
+        }
+        state.lineStart = name === "GOTO" || name === "CMD_3" ? "goto" : "command";
+        return "keyword";
+      }
+      if (state.lineStart === "slot" || state.lineStart === "goto") {
+        stream.match(word);
+        state.lineStart = "other";
+        return "labelReference";
+      }
+      if (stream.match(number)) return "number";
+      stream.match(word) || stream.next();
+      return null;
+    },
+    tokenTable: { labelReference },
+    languageData: { commentTokens: { line: ";" } },
+  };
+}
+
+const scriptHighlighting = HighlightStyle.define([
+  { tag: tags.comment, color: "#6a737d", fontStyle: "italic" },
+  { tag: tags.heading, color: "#8250df", fontWeight: "bold" },
+  { tag: tags.labelName, color: "#0550ae", fontWeight: "bold" },
+  { tag: labelReference, color: "#0550ae" },
+  { tag: tags.keyword, color: "#a40e26" },
+  { tag: tags.atom, color: "#953800" },
+  { tag: tags.number, color: "#116329" },
+  { tag: tags.punctuation, color: "#57606a" },
+]);
+
+export function scriptSupport(commandNames) {
+  return [StreamLanguage.define(scriptParser(commandNames)), syntaxHighlighting(scriptHighlighting)];
+}
