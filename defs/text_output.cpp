@@ -28,6 +28,7 @@ bool FlushOutput(TextOutput& out)
 
 void Write(TextOutput& out, std::string_view text)
 {
+    if (out.discard) return;
     // A large piece goes to the file as it is, behind the text that waits
     // in the buffer, without a copy in the buffer.
     if (out.file != nullptr && text.size() >= DirectWriteSize) {

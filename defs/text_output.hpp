@@ -15,6 +15,7 @@ namespace zelt {
 // each behind the program's name.
 struct TextOutput {
     std::FILE* file = nullptr;  // none: keep everything in `text`
+    bool discard = false;       // drop the text: a run that is made for its outcome alone
     std::string text;
     bool failed = false;
     // What an error that ended the run says, and the file and the system's

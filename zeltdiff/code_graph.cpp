@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <span>
-#include <unordered_map>
 
 namespace zelt {
 
@@ -50,18 +49,51 @@ std::size_t LeastRotation(const std::vector<std::uint32_t>& word)
     return std::min(i, j);
 }
 
+// The nodes that stand for the classes met so far, found by a node's label
+// and the class of its successor: a class is what runs from a node on, and
+// that is its label and then what runs from its successor on. Open
+// addressing over a power of two of places, at most three quarters taken.
+struct ClassIndex {
+    std::vector<NodeId> places;
+    std::size_t mask = 0;
+};
+
+ClassIndex MakeClassIndex(std::size_t nodeCount)
+{
+    std::size_t size = 16;
+    while (size / 4 * 3 < nodeCount) size *= 2;
+    return {std::vector<NodeId>(size, NoNode), size - 1};
+}
+
 struct Classifier {
     CodeGraph& graph;
+    ClassIndex index;
     std::int32_t classCount = 0;
-    // A class for every pair of a label and the class of what follows it.
-    std::unordered_map<std::uint64_t, std::int32_t> byLabelAndNext;
     // The first class of every least rotation of a cycle's primitive part.
     std::map<std::vector<std::uint32_t>, std::int32_t> byCycle;
 };
 
-std::uint64_t KeyOf(std::uint32_t label, std::int32_t nextClass)
+std::int32_t NextClass(const CodeGraph& graph, NodeId node)
 {
-    return static_cast<std::uint64_t>(label) << 32 | static_cast<std::uint32_t>(nextClass);
+    return graph.nodes[graph.nodes[node].next].codeClass;
+}
+
+// The class of the nodes whose label and successor's class are `node`'s;
+// `node` stands for a new class, `fresh`, when there are none yet.
+std::int32_t FindOrEnterClass(Classifier& run, NodeId node, std::int32_t fresh)
+{
+    const CodeGraph& graph = run.graph;
+    const std::uint32_t label = graph.nodes[node].label;
+    const std::int32_t nextClass = NextClass(graph, node);
+    std::size_t place = (label * std::size_t{0x9E3779B1} ^ static_cast<std::uint32_t>(nextClass) * std::size_t{0x85EBCA77}) & run.index.mask;
+    for (;; place = (place + 1) & run.index.mask) {
+        const NodeId held = run.index.places[place];
+        if (held == NoNode) {
+            run.index.places[place] = node;
+            return fresh;
+        }
+        if (graph.nodes[held].label == label && NextClass(graph, held) == nextClass) return graph.nodes[held].codeClass;
+    }
 }
 
 // The nodes of a cycle run its primitive part from some place of it on, for
@@ -83,17 +115,14 @@ void ClassifyCycle(Classifier& run, std::span<const NodeId> cycle)
         nodes[cycle[k]].codeClass = entry->second + static_cast<std::int32_t>((k + period - least % period) % period);
     // Code outside any cycle that runs the same as a cycle's node meets its
     // class under the node's label and successor.
-    for (NodeId node : cycle)
-        run.byLabelAndNext.emplace(KeyOf(nodes[node].label, nodes[nodes[node].next].codeClass), nodes[node].codeClass);
+    for (NodeId node : cycle) FindOrEnterClass(run, node, nodes[node].codeClass);
 }
 
 void ClassifyBehind(Classifier& run, NodeId node)
 {
-    CodeNode& code = run.graph.nodes[node];
-    const auto [entry, added] =
-        run.byLabelAndNext.emplace(KeyOf(code.label, run.graph.nodes[code.next].codeClass), run.classCount);
-    if (added) ++run.classCount;
-    code.codeClass = entry->second;
+    const std::int32_t found = FindOrEnterClass(run, node, run.classCount);
+    if (found == run.classCount) ++run.classCount;
+    run.graph.nodes[node].codeClass = found;
 }
 
 }  // namespace
@@ -115,26 +144,26 @@ void AddImageCode(CodeGraph& graph, Side side, const std::vector<std::uint8_t>& 
 {
     std::vector<NodeId>& nodeAt = graph.nodeAt[static_cast<int>(side)];
     nodeAt.assign(MaxImageSize + 1, NoNode);
-    std::vector<std::pair<NodeId, std::size_t>> successors;  // each new node and the offset that runs next
+    const std::size_t firstNew = graph.nodes.size();
+    // Each new node holds the offset that runs next until all are made.
     for (std::size_t offset : EventStartsOf(image)) {
         while (nodeAt[offset] == NoNode) {
-            const auto node = static_cast<NodeId>(graph.nodes.size());
-            nodeAt[offset] = node;
-            graph.nodes.push_back({LabelAt(image, offset), NoNode, -1});
-            offset = NextOffset(image, offset);
-            successors.emplace_back(node, offset);
+            nodeAt[offset] = static_cast<NodeId>(graph.nodes.size());
+            const std::size_t next = NextOffset(image, offset);
+            graph.nodes.push_back({LabelAt(image, offset), static_cast<NodeId>(next), -1});
+            offset = next;
         }
     }
-    for (const auto& [node, offset] : successors) graph.nodes[node].next = nodeAt[offset];
+    for (std::size_t node = firstNew; node < graph.nodes.size(); ++node)
+        graph.nodes[node].next = nodeAt[static_cast<std::size_t>(graph.nodes[node].next)];
 }
 
 // Every node follows one path, which ends in a cycle: the nodes of each
 // cycle are classed first, then those in front of it from the cycle back.
 void ClassifyCode(CodeGraph& graph)
 {
-    Classifier run{graph, 0, {}, {}};
+    Classifier run{graph, MakeClassIndex(graph.nodes.size()), 0, {}};
     std::vector<CodeNode>& nodes = graph.nodes;
-    run.byLabelAndNext.reserve(nodes.size());
     constexpr std::int32_t Done = -2;
     std::vector<std::int32_t> placeOnPath(nodes.size(), -1);  // Done once classed
     std::vector<NodeId> path;

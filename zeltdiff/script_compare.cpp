@@ -207,6 +207,8 @@ std::string HexOffset(std::size_t offset) { return MakeLabel("", static_cast<Ima
 ScriptPair PairScripts(const std::vector<std::uint8_t>& oldImage, const std::vector<std::uint8_t>& newImage)
 {
     ScriptPair pair{{&oldImage, &newImage}, {}};
+    // At most a node for every byte of each image, so the nodes never move.
+    pair.graph.nodes.reserve(oldImage.size() + newImage.size());
     AddImageCode(pair.graph, Side::Old, oldImage);
     AddImageCode(pair.graph, Side::New, newImage);
     ClassifyCode(pair.graph);
@@ -294,23 +296,28 @@ std::vector<std::string> ListingGaps(const ScriptPair& pair, Side side)
 {
     const auto& image = ImageOf(pair, side);
     const std::vector<NodeId>& nodeAt = pair.graph.nodeAt[static_cast<int>(side)];
+    auto startsAt = [&](std::size_t offset) { return nodeAt[offset] != NoNode; };
+    auto lengthAt = [&](std::size_t offset) { return static_cast<std::size_t>(InstructionLength(image[offset])); };
     std::vector<std::string> gaps;
-    std::vector<bool> covered(image.size(), false);
-    bool inside = false;
-    for (std::size_t offset = 0; offset < image.size(); ++offset) {
-        if (nodeAt[offset] == NoNode) continue;
-        const std::size_t length = static_cast<std::size_t>(InstructionLength(image[offset]));
-        for (std::size_t byte = 0; byte < length; ++byte) covered[offset + byte] = true;
-        for (std::size_t byte = 1; byte < length && !inside; ++byte) {
-            if (nodeAt[offset + byte] == NoNode) continue;
-            gaps.push_back("a jump or an event start leads to " + HexOffset(offset + byte) +
-                           ", inside the instruction at " + HexOffset(offset));
-            inside = true;
-        }
+    // One start inside an instruction is enough to tell.
+    for (std::size_t offset = 0, inside = 0; offset < image.size() && inside == 0; ++offset) {
+        if (!startsAt(offset)) continue;
+        for (std::size_t byte = 1; byte < lengthAt(offset) && inside == 0; ++byte)
+            if (startsAt(offset + byte)) inside = offset + byte;
+        if (inside != 0)
+            gaps.push_back("a jump or an event start leads to " + HexOffset(inside) + ", inside the instruction at " +
+                           HexOffset(offset));
     }
+    // A byte is reached when it is part of an instruction that starts at
+    // most two bytes before it.
+    auto reached = [&](std::size_t offset) {
+        for (std::size_t back = 0; back < 3 && back <= offset; ++back)
+            if (startsAt(offset - back) && lengthAt(offset - back) > back) return true;
+        return false;
+    };
     std::size_t unreached = 0, firstUnreached = 0;
     for (std::size_t offset = image.size() - GlobalAreaSize; offset < image.size(); ++offset) {
-        if (covered[offset]) continue;
+        if (reached(offset)) continue;
         if (unreached++ == 0) firstUnreached = offset;
     }
     if (unreached > 0)

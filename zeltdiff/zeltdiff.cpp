@@ -39,27 +39,41 @@ void NameTroubledSide(const ScriptInput& input, TextOutput& out)
     WriteErrorMessage(out, "In \"" + input.name + "\":");
 }
 
-// The image that a side says: the image itself, or the source assembled in
-// memory. None when it lists or assembles with a message, which is written.
-std::optional<std::vector<std::uint8_t>> ImageOfSide(const ScriptInput& input, TextOutput& out)
+// The image that a side says: the side's own bytes, or its source
+// assembled in memory. Not usable when it lists or assembles with a
+// message, which is written.
+struct SideImage {
+    bool usable = false;
+    bool assembledFromSource = false;
+    std::vector<std::uint8_t> assembled;
+};
+
+// The images are not copied: an image side's image is its own bytes.
+const std::vector<std::uint8_t>& ImageBytes(const SideImage& side, const ScriptInput& input)
+{
+    return side.assembledFromSource ? side.assembled : input.bytes;
+}
+
+SideImage ImageOfSide(const ScriptInput& input, TextOutput& out)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
+    SideImage side;
     if (StartsAsScriptSource(bytes)) {
         TextOutput messages;
         AssemblyResult assembled = AssembleSource(bytes, messages);
-        if (assembled.exitCode == 0) return std::move(assembled.image);
+        if (assembled.exitCode == 0) return {true, true, std::move(assembled.image)};
         NameTroubledSide(input, out);
         Write(out, messages.text);
         out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
-        return std::nullopt;
+        return side;
     }
     std::optional<std::string> fault;
     if (input.bytes.size() > MaxImageSize) fault = "Error: Input file too large.";
     else fault = ListingFault(input.bytes);
-    if (!fault) return input.bytes;
+    if (!fault) return {true, false, {}};
     NameTroubledSide(input, out);
     WriteErrorMessage(out, *fault);
-    return std::nullopt;
+    return side;
 }
 
 void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, TextOutput& out)
@@ -88,11 +102,11 @@ std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
 
 int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out)
 {
-    const std::optional<std::vector<std::uint8_t>> oldImage = ImageOfSide(oldScript, out);
-    if (!oldImage) return CompareTrouble;
-    const std::optional<std::vector<std::uint8_t>> newImage = ImageOfSide(newScript, out);
-    if (!newImage) return CompareTrouble;
-    const ScriptPair pair = PairScripts(*oldImage, *newImage);
+    const SideImage oldSide = ImageOfSide(oldScript, out);
+    if (!oldSide.usable) return CompareTrouble;
+    const SideImage newSide = ImageOfSide(newScript, out);
+    if (!newSide.usable) return CompareTrouble;
+    const ScriptPair pair = PairScripts(ImageBytes(oldSide, oldScript), ImageBytes(newSide, newScript));
     WarnOfGaps(pair, Side::Old, oldScript.name, out);
     WarnOfGaps(pair, Side::New, newScript.name, out);
     const ScriptDifferences differences = FindDifferences(pair);

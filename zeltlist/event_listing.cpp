@@ -81,7 +81,7 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
                 ListingText& listing)
 {
     if (listing.text.size() >= FlushSize) FlushListingText(listing);
-    AppendLabel(listing, entry, ":\r\n");
+    if (!listing.checkOnly) AppendLabel(listing, entry, ":\r\n");
 
     const std::size_t size = image.size();
     std::size_t offset = entry.Offset;
@@ -95,13 +95,16 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
         if (op == GotoOpcode) {
             auto target = FindOffset(references, ReadWord(image, offset + 1));
             if (!target) StopListing(listing, "Internal error: jump label not found.");
+            if (listing.checkOnly) return;
             AppendCommandField(listing.text, op);
             AppendLabel(listing, *target, "\r\n");
             return;
         }
-        AppendCommandField(listing.text, op);
-        AppendOperands(listing.text, std::span(image).subspan(offset + 1, length - 1));
-        AppendLineEnd(listing);
+        if (!listing.checkOnly) {
+            AppendCommandField(listing.text, op);
+            AppendOperands(listing.text, std::span(image).subspan(offset + 1, length - 1));
+            AppendLineEnd(listing);
+        }
 
         offset += length;
         if (offset < OffsetSpace && FindOffset(references, static_cast<ImageOffset>(offset))) return;

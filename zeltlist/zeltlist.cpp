@@ -241,6 +241,7 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
 std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
 {
     TextOutput listing;
+    listing.discard = true;
     try {
         Listed(listing, image, {});
         return std::nullopt;
