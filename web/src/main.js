@@ -123,7 +123,7 @@ let extensions = [];
 function showPosition(state) {
   const head = state.selection.main.head;
   const line = state.doc.lineAt(head);
-  ui.position.textContent = `Ln ${line.number}, Col ${head - line.from + 1} · ${state.doc.lines} lines · CR LF`;
+  ui.position.textContent = `Ln ${line.number}, Col ${head - line.from + 1} · CR LF`;
 }
 
 function newDocument(text) {
@@ -160,6 +160,7 @@ function showOutput(action, exitCode, title, text, kind) {
   ui.output.dataset.kind = kind;
   ui.outputTitle.textContent = title;
   ui.outputText.textContent = text;
+  ui.outputText.hidden = text === "";
   ui.gotoLine.hidden = true;
 }
 
@@ -192,7 +193,7 @@ function download(bytes, name, type) {
 
 function goToLine(number) {
   const line = view.state.doc.line(number);
-  view.dispatch({ selection: { anchor: line.from, head: line.to }, scrollIntoView: true });
+  view.dispatch({ selection: { anchor: line.from, head: line.to }, effects: EditorView.scrollIntoView(line.from, { y: "center" }) });
   view.focus();
 }
 

@@ -16,7 +16,8 @@ const types = {
 };
 
 // Serves `site`; `requests` collects the path of every request it answers.
-export async function serveSite(site) {
+export async function serveSite(folder) {
+  const site = path.resolve(folder);
   const requests = [];
   const server = createServer(async (request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
@@ -24,7 +25,7 @@ export async function serveSite(site) {
     const name = url.pathname === "/" ? "index.html" : decodeURIComponent(url.pathname.slice(1));
     const file = path.join(site, path.normalize(name));
     try {
-      if (!file.startsWith(path.resolve(site) + path.sep)) throw new Error("outside the site");
+      if (!file.startsWith(site + path.sep)) throw new Error("outside the site");
       const body = await readFile(file);
       response.writeHead(200, { "Content-Type": types[path.extname(file)] ?? "application/octet-stream" });
       response.end(body);

@@ -18,7 +18,6 @@ import { existsSync } from "node:fs";
 import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { parseArgs } from "node:util";
-import { launchChromium, openPage, serveSite } from "./browser.mjs";
 
 const { values: options, positionals } = parseArgs({
   allowPositionals: true,
@@ -33,6 +32,9 @@ const group = positionals[0];
 const SkipCode = 77;
 
 class Skip extends Error {}
+
+// From browser.mjs, imported once node is known to be new enough for it.
+let launchChromium, openPage, serveSite;
 
 // --- Native programs and bytes -----------------------------------------------
 
@@ -355,6 +357,10 @@ async function main() {
     console.error(`unknown group "${group}"; one of ${Object.keys(groups).join(", ")}`);
     return 2;
   }
+  if (Number(process.versions.node.split(".")[0]) < 20) {
+    console.log(`skipped: playwright-core needs node 20 or newer, this is ${process.version}`);
+    return SkipCode;
+  }
   if (!options.chromium || !existsSync(options.chromium)) {
     console.log(`skipped: no Chromium at ${options.chromium}`);
     return SkipCode;
@@ -363,6 +369,7 @@ async function main() {
     console.error(`the page is not built in ${options.site} (cmake --workflow --preset web)`);
     return 1;
   }
+  ({ launchChromium, openPage, serveSite } = await import("./browser.mjs"));
   await mkdir(scratch, { recursive: true });
   const site = await serveSite(options.site);
   const browser = await launchChromium(options.chromium);
