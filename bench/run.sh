@@ -12,10 +12,12 @@
 #     xxd's dump of the same image;
 #   - each program without arguments (it prints its usage text and ends):
 #     the floor of starting that program;
-#   - zeltmake replacing an existing image, on its own.
+#   - zeltmake replacing an existing image, on its own;
+#   - zeltdiff on the 65535-byte worst case against itself, and against
+#     its listing, beside zeltlist on the same image.
 # Then it prints the ratios to xxd, the growth from 4 KiB to 65535 bytes of
 # the time above each program's floor, and the peak memory of each run, and
-# checks them against the targets. Timings are medians of the rounds'
+# checks them against the targets, zeltdiff against listing its image twice. Timings are medians of the rounds'
 # medians; the ratios are given of these, of the fastest runs, and as the
 # median of the ratios within each round, on which the targets are judged.
 # BENCH_ROUNDS sets the number of rounds (20).
@@ -42,11 +44,12 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 build=build/bench
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target zeltlist zeltmake >/dev/null
+cmake --build "$build" --target zeltlist zeltmake zeltdiff >/dev/null
 cmake -S bench -B "$build/tools" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/tools" >/dev/null
 zeltlist=$build/bin/zeltlist
 zeltmake=$build/bin/zeltmake
+zeltdiff=$build/bin/zeltdiff
 
 # --- inputs ----------------------------------------------------------------
 data=$build/inputs
@@ -95,6 +98,8 @@ for name in "${inputs[@]}"; do
   add "zeltmake $name" "rm -f $data/$name.out" "$zeltmake $data/$name.src $data/$name.out"
 done
 add "zeltmake replacing" true "$zeltmake $data/worst_65535.src $data/worst_65535.kept"
+add "zeltdiff itself" true "$zeltdiff $data/worst_65535.img $data/worst_65535.img"
+add "zeltdiff listing" true "$zeltdiff $data/worst_65535.img $data/worst_65535.src"
 
 # The load on a shared machine drifts: a virtual machine may run at two
 # thirds of its speed for a fraction of a second, then at full speed
@@ -129,6 +134,7 @@ for name in "${inputs[@]}"; do
   echo "zeltlist $name $(peak "$zeltlist" "$data/$name.img")" >>"$memory"
   echo "zeltmake $name $(peak "$zeltmake" "$data/$name.src" "$data/$name.out")" >>"$memory"
 done
+echo "zeltdiff itself $(peak "$zeltdiff" "$data/worst_65535.img" "$data/worst_65535.img")" >>"$memory"
 
 # --- report ----------------------------------------------------------------
 sizes=$build/sizes.txt
@@ -153,7 +159,7 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
   }
   END {
     for (k in medians) median[k] = middle(medians[k])
-    while ((getline line < memfile) > 0) { split(line, f, " "); mem[f[1] " " f[2]] = f[3] }
+    while ((getline line < memfile) > 0) { n = split(line, f, " "); mem[f[1] " " f[2]] = f[n] }
     n = split(inputs, names, " ")
     printf "Times in ms (median of the medians of the rounds; each round in the hyperfine output)\n"
     printf "%-12s %8s %8s %9s %8s %9s %9s %11s %11s\n", "input", "bytes", "cat", "xxd", "zeltlist", "list/xxd", "xxd -r", "zeltmake", "make/xxd-r"
@@ -181,7 +187,13 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
       file = rounds[r]
       listRatios = listRatios " " inRound[file, "zeltlist worst_65535"] / inRound[file, "xxd worst_65535"]
       makeRatios = makeRatios " " inRound[file, "zeltmake worst_65535"] / inRound[file, "xxd -r worst_65535"]
+      diffRatios = diffRatios " " inRound[file, "zeltdiff itself"] / (2 * inRound[file, "zeltlist worst_65535"])
     }
+    dr = middle(diffRatios)
+    printf "\nzeltdiff on the 65535-byte worst case: against itself %.2f ms, against its listing %.2f ms; zeltlist %.2f ms\n", \
+      median["zeltdiff itself"], median["zeltdiff listing"], median["zeltlist worst_65535"]
+    printf "Peak memory of zeltdiff against itself: %d KiB\n", mem["zeltdiff itself"]
+    if (mem["zeltdiff itself"] > worst) worst = mem["zeltdiff itself"]
     lr = middle(listRatios)
     mr = middle(makeRatios)
     flr = fastest["zeltlist worst_65535"] / fastest["xxd worst_65535"]
@@ -195,6 +207,7 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
     printf "  zeltlist / xxd on the 65535-byte worst case <= 1.2: %.2f  %s\n", lr, lr <= 1.2 ? "holds" : "MISSED"
     printf "  zeltmake / xxd -r on its listing <= 2.5:           %.2f  %s\n", mr, mr <= 2.5 ? "holds" : "MISSED"
     printf "  growth above the floor <= 16x:                     %.1fx, %.1fx  %s\n", lg, mg, lg <= 16 && mg <= 16 ? "holds" : "MISSED"
+    printf "  zeltdiff / (2 x zeltlist), worst case itself <= 1: %.2f  %s\n", dr, dr <= 1 ? "holds" : "MISSED"
     printf "  peak memory < 8192 KiB on every input:             %d KiB  %s\n", worst, worst < 8192 ? "holds" : "MISSED"
   }
 ' "$sizes" "$build"/times-*.csv

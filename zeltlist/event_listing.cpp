@@ -77,11 +77,15 @@ void FlushListingText(ListingText& listing)
 
 void PrintEmptyLine(ListingText& listing) { AppendLineEnd(listing); }
 
-void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
-                ListingText& listing)
+namespace {
+
+// The walk of one block, with its text or, for a run that only checks
+// whether the image lists, without it: the same checks in the same order.
+template <bool WithText>
+void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
+               ListingText& listing)
 {
-    if (listing.text.size() >= FlushSize) FlushListingText(listing);
-    if (!listing.checkOnly) AppendLabel(listing, entry, ":\r\n");
+    if constexpr (WithText) AppendLabel(listing, entry, ":\r\n");
 
     const std::size_t size = image.size();
     std::size_t offset = entry.Offset;
@@ -95,12 +99,13 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
         if (op == GotoOpcode) {
             auto target = FindOffset(references, ReadWord(image, offset + 1));
             if (!target) StopListing(listing, "Internal error: jump label not found.");
-            if (listing.checkOnly) return;
-            AppendCommandField(listing.text, op);
-            AppendLabel(listing, *target, "\r\n");
+            if constexpr (WithText) {
+                AppendCommandField(listing.text, op);
+                AppendLabel(listing, *target, "\r\n");
+            }
             return;
         }
-        if (!listing.checkOnly) {
+        if constexpr (WithText) {
             AppendCommandField(listing.text, op);
             AppendOperands(listing.text, std::span(image).subspan(offset + 1, length - 1));
             AppendLineEnd(listing);
@@ -108,6 +113,19 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
 
         offset += length;
         if (offset < OffsetSpace && FindOffset(references, static_cast<ImageOffset>(offset))) return;
+    }
+}
+
+}  // namespace
+
+void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
+                ListingText& listing)
+{
+    if (listing.text.size() >= FlushSize) FlushListingText(listing);
+    if (listing.checkOnly) {
+        WalkBlock<false>(image, references, entry, listing);
+    } else {
+        WalkBlock<true>(image, references, entry, listing);
     }
 }
 
