@@ -1,5 +1,6 @@
 // Bundles the page into a site folder: app.js and app.css from src/ with
-// everything they import from node_modules, index.html beside them, and
+// everything they import from node_modules, index.html beside them, the
+// project's LICENSE and THIRD-PARTY-NOTICES as .txt files, and
 // licenses.txt with the licence of every package that went into the
 // bundle (found from what esbuild read, so it lists exactly those).
 //
@@ -29,6 +30,9 @@ const result = await build({
   logLevel: "warning",
 });
 await copyFile(path.join(here, "src/index.html"), path.join(site, "index.html"));
+// The page's own licence and notices travel with it.
+await copyFile(path.join(here, "../LICENSE"), path.join(site, "LICENSE.txt"));
+await copyFile(path.join(here, "../THIRD-PARTY-NOTICES"), path.join(site, "THIRD-PARTY-NOTICES.txt"));
 
 // The packages of the bundle: the folder under node_modules of each input.
 const packages = new Map();
