@@ -97,9 +97,7 @@ function editorExtensions(commandNames) {
     indentUnit.of("\t"),
     EditorState.tabSize.of(8),
     keymap.of([
-      { key: "Mod-Enter", run: () => (assemble(), true) },
-      { key: "Mod-s", run: () => (downloadListing(), true), preventDefault: true },
-      { key: "Mod-o", run: () => (ui.file.click(), true), preventDefault: true },
+      ...shortcuts.map(([key, action]) => ({ key, run: () => (action(), true), preventDefault: true })),
       { key: "Tab", run: insertTab },
       ...defaultKeymap,
       ...historyKeymap,
@@ -119,6 +117,19 @@ function editorExtensions(commandNames) {
 }
 
 let extensions = [];
+
+// The toolbar's keys, in the editor and anywhere else on the page.
+const shortcuts = [
+  ["Mod-Enter", () => assemble()],
+  ["Mod-s", () => downloadListing()],
+  ["Mod-o", () => ui.file.click()],
+];
+
+function shortcutOf(event) {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return null;
+  const key = event.key === "Enter" ? "Enter" : event.key.toLowerCase();
+  return shortcuts.find(([name]) => name === `Mod-${key}`)?.[1] ?? null;
+}
 
 function showPosition(state) {
   const head = state.selection.main.head;
@@ -199,9 +210,14 @@ function goToLine(number) {
 
 // --- The actions ----------------------------------------------------------
 
+// The largest image and one byte more, which tells a file that is too
+// large, as zeltlist reads a file: a larger one is never read whole.
+const ImageReadLimit = 65536;
+
 async function openImage(file) {
+  if (!zelt) return;
   const started = performance.now();
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  const bytes = new Uint8Array(await file.slice(0, ImageReadLimit).arrayBuffer());
   const called = performance.now();
   const result = zelt.listImage(bytes);
   const returned = performance.now();
@@ -296,6 +312,12 @@ function wireUp() {
   ui.assemble.addEventListener("click", assemble);
   ui.downloadListing.addEventListener("click", downloadListing);
   ui.compare.addEventListener("click", compare);
+  window.addEventListener("keydown", (event) => {
+    const action = event.defaultPrevented || !view ? null : shortcutOf(event);
+    if (!action) return;
+    event.preventDefault();
+    action();
+  });
 
   // A file dragged anywhere over the page is dropped into it.
   let depth = 0;

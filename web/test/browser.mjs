@@ -56,6 +56,8 @@ export async function launchChromium(executablePath) {
 // A new page of the site with the libraries loaded and the editor made.
 export async function openPage(browser, site, options = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1200, height: 800 }, ...options });
+  // Generous: a loaded machine may take long, and nothing is retried.
+  context.setDefaultTimeout(60_000);
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));

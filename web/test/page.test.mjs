@@ -189,12 +189,18 @@ const groups = {
       },
     ],
     [
-      "Assemble of the unchanged listing downloads an image byte-identical to the sample",
+      "Assemble (the button or Ctrl+Enter) of the unchanged listing downloads an image byte-identical to the sample",
       async ({ page }) => {
         await openImage(page, sample());
         const image = await download(page, "#assemble");
         assert.equal(image.name, "units.new.img");
         assertSameBytes(image.bytes, await readFile(sample()), "the assembled image");
+
+        // Ctrl+Enter in the editor is Assemble, and types nothing.
+        await page.focus(".cm-content");
+        const [byKey] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+Enter")]);
+        assertSameBytes(await readFile(await byKey.path()), await readFile(sample()), "the image of Ctrl+Enter");
+        assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the listing after Ctrl+Enter");
       },
     ],
     [
