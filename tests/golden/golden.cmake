@@ -4,8 +4,8 @@ set(ZELT_GOLDEN_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(zelt_add_golden program name)
   cmake_parse_arguments(CASE "NO_OUTPUT;CHECK_STDERR;INPUT_KEPT"
-                        "INPUT_HEX;EXIT;IMAGE_HEX;OLD_OUTPUT_HEX;REPLACED_OUTPUT_HEX;INPUT_NAME;OUTPUT_NAME;STDOUT_TO;STALE_HEX"
-                        "ARGS;INPUT_PARTS;EXPECT;EXPECT_STDERR;STALE_NAMES" ${ARGN})
+                        "INPUT_HEX;EXIT;IMAGE_HEX;OLD_OUTPUT_HEX;REPLACED_OUTPUT_HEX;INPUT_NAME;OUTPUT_NAME;STDOUT_TO;STALE_HEX;SECOND_INPUT_HEX;SECOND_INPUT_NAME"
+                        "ARGS;INPUT_PARTS;EXPECT;EXPECT_STDERR;STALE_NAMES;SECOND_INPUT_PARTS" ${ARGN})
   if(NOT DEFINED CASE_EXIT)
     message(FATAL_ERROR "golden case ${name}: EXIT missing")
   endif()
@@ -13,6 +13,10 @@ function(zelt_add_golden program name)
   set(input_hex "")
   if(CASE_INPUT_HEX)
     set(input_hex ${root}/${CASE_INPUT_HEX})
+  endif()
+  set(second_hex "")
+  if(CASE_SECOND_INPUT_HEX)
+    set(second_hex ${root}/${CASE_SECOND_INPUT_HEX})
   endif()
   set(image_hex "")
   if(CASE_IMAGE_HEX)
@@ -31,9 +35,11 @@ function(zelt_add_golden program name)
     set(stale_hex ${root}/${CASE_STALE_HEX})
   endif()
   list(TRANSFORM CASE_INPUT_PARTS PREPEND ${root}/)
+  list(TRANSFORM CASE_SECOND_INPUT_PARTS PREPEND ${root}/)
   list(TRANSFORM CASE_EXPECT PREPEND ${root}/)
   list(TRANSFORM CASE_EXPECT_STDERR PREPEND ${root}/)
   list(JOIN CASE_INPUT_PARTS "|" input_parts)
+  list(JOIN CASE_SECOND_INPUT_PARTS "|" second_parts)
   list(JOIN CASE_EXPECT "|" expect)
   list(JOIN CASE_EXPECT_STDERR "|" expect_stderr)
   list(JOIN CASE_STALE_NAMES "|" stale_names)
@@ -47,6 +53,9 @@ function(zelt_add_golden program name)
              -DARGS=${args}
              -DINPUT_HEX=${input_hex}
              -DINPUT_PARTS=${input_parts}
+             -DSECOND_INPUT_HEX=${second_hex}
+             -DSECOND_INPUT_PARTS=${second_parts}
+             -DSECOND_INPUT_NAME=${CASE_SECOND_INPUT_NAME}
              -DEXPECT_PARTS=${expect}
              -DEXIT=${CASE_EXIT}
              -DIMAGE_HEX=${image_hex}
@@ -81,6 +90,36 @@ function(zelt_make_case name)
     set(CASE_ARGS @INPUT@ @OUTPUT@)
   endif()
   zelt_add_golden(zeltmake ${name} ARGS ${CASE_ARGS} ${CASE_UNPARSED_ARGUMENTS})
+endfunction()
+
+# zeltdiff OLD NEW: each side is an image description (OLD_HEX, NEW_HEX)
+# or parts joined into a source (OLD_PARTS, NEW_PARTS), prepared as
+# old.img or old.src and new.img or new.src. The default arguments are
+# those two names, relative, so that messages and warnings show them as
+# given. Standard error is always compared: nothing at all unless
+# EXPECT_STDERR names what it holds.
+function(zelt_diff_case name)
+  cmake_parse_arguments(CASE "" "OLD_HEX;NEW_HEX" "ARGS;OLD_PARTS;NEW_PARTS" ${ARGN})
+  set(sides "")
+  set(old_name old.src)
+  if(CASE_OLD_HEX)
+    set(old_name old.img)
+    list(APPEND sides INPUT_HEX ${CASE_OLD_HEX})
+  elseif(CASE_OLD_PARTS)
+    list(APPEND sides INPUT_PARTS ${CASE_OLD_PARTS})
+  endif()
+  set(new_name new.src)
+  if(CASE_NEW_HEX)
+    set(new_name new.img)
+    list(APPEND sides SECOND_INPUT_HEX ${CASE_NEW_HEX})
+  elseif(CASE_NEW_PARTS)
+    list(APPEND sides SECOND_INPUT_PARTS ${CASE_NEW_PARTS})
+  endif()
+  if(NOT CASE_ARGS)
+    set(CASE_ARGS ${old_name} ${new_name})
+  endif()
+  zelt_add_golden(zeltdiff ${name} INPUT_NAME ${old_name} SECOND_INPUT_NAME ${new_name} ${sides}
+                  ARGS ${CASE_ARGS} CHECK_STDERR ${CASE_UNPARSED_ARGUMENTS})
 endfunction()
 
 # A case run with standard output on a terminal by run_on_terminal.sh,

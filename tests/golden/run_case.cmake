@@ -7,10 +7,14 @@
 #   HEX2BIN         the fixture tool that turns .hex descriptions into bytes,
 #                   built like the programs and run through EMULATOR too
 #   WORK_DIR        scratch folder of this case, emptied first
-#   ARGS            argument words separated by "|"; @INPUT@ and @OUTPUT@
-#                   stand for the prepared input and the output file
+#   ARGS            argument words separated by "|"; @INPUT@, @SECOND@ and
+#                   @OUTPUT@ stand for the prepared input, the second input
+#                   and the output file
 #   INPUT_HEX       image description: the input is its bytes
 #   INPUT_PARTS     files joined byte for byte into the input
+#   SECOND_INPUT_HEX, SECOND_INPUT_PARTS  the same for a second input, for a
+#                   program that reads two files
+#   SECOND_INPUT_NAME  file name of the second input in WORK_DIR ("second")
 #   EXPECT_PARTS    files joined byte for byte into the expected stdout
 #   EXIT            expected exit code
 #   IMAGE_HEX       expected output file, as an image description
@@ -68,7 +72,11 @@ endif()
 if(NOT OUTPUT_NAME)
   set(OUTPUT_NAME output.img)
 endif()
+if(NOT SECOND_INPUT_NAME)
+  set(SECOND_INPUT_NAME second)
+endif()
 set(input ${WORK_DIR}/${INPUT_NAME})
+set(second_input ${WORK_DIR}/${SECOND_INPUT_NAME})
 set(output ${WORK_DIR}/${OUTPUT_NAME})
 
 if(DEFINED INPUT_HEX AND NOT INPUT_HEX STREQUAL "")
@@ -76,6 +84,12 @@ if(DEFINED INPUT_HEX AND NOT INPUT_HEX STREQUAL "")
 elseif(DEFINED INPUT_PARTS AND NOT INPUT_PARTS STREQUAL "")
   string(REPLACE "|" ";" parts "${INPUT_PARTS}")
   join_files(${input} ${parts})
+endif()
+if(DEFINED SECOND_INPUT_HEX AND NOT SECOND_INPUT_HEX STREQUAL "")
+  make_image(${SECOND_INPUT_HEX} ${second_input})
+elseif(DEFINED SECOND_INPUT_PARTS AND NOT SECOND_INPUT_PARTS STREQUAL "")
+  string(REPLACE "|" ";" parts "${SECOND_INPUT_PARTS}")
+  join_files(${second_input} ${parts})
 endif()
 
 if(INPUT_KEPT)
@@ -95,6 +109,7 @@ foreach(name IN LISTS stale_names)
 endforeach()
 
 string(REPLACE "@INPUT@" "${input}" args "${ARGS}")
+string(REPLACE "@SECOND@" "${second_input}" args "${args}")
 string(REPLACE "@OUTPUT@" "${output}" args "${args}")
 string(REPLACE "@WORK@" "${WORK_DIR}" args "${args}")
 string(REPLACE "|" ";" args "${args}")

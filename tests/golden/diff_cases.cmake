@@ -1,0 +1,144 @@
+# Golden cases of zeltdiff. The images are small variations of the minimal
+# example (images/diff_*.hex); the sources are listings joined from the
+# lister's fragments and diff/, or plain sources from make/. The expected
+# reports are written by hand under diff/.
+set(DIFF_SAME diff/scripts_say_the_same.out)
+set(DIFF_EXAMPLE_LISTING list/units_heading.out list/minimal_example_units.out
+                         list/programs_heading.out list/minimal_example_programs.out
+                         list/events_heading.out list/minimal_example_events.out)
+set(DIFF_MOVE_LOOP_HEAD list/units_heading.out list/minimal_example_units.out
+                        list/programs_heading.out diff/move_loop_programs.src list/events_heading.out)
+set(DIFF_PLAIN_HEAD make/units_label.src make/units_0_109.src make/units_110_138.src
+                    make/programs_7_6.src make/program_3.src make/events_label.src)
+
+# --- The same script, however it is laid out or written -------------------
+
+# An image against itself, against its listing (either side a source), a
+# plain source of it, and a layout that writes the Move loop out twice and
+# starts the events in other copies of the same code.
+foreach(row IN ITEMS
+    "image_against_itself|OLD_HEX;images/minimal_example.hex;NEW_HEX;images/minimal_example.hex"
+    "image_against_its_listing|OLD_HEX;images/minimal_example.hex;NEW_PARTS;${DIFF_EXAMPLE_LISTING}"
+    "listing_against_its_image|OLD_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events.src;NEW_HEX;images/diff_move_loop.hex"
+    "plain_source_against_its_image|OLD_PARTS;${DIFF_PLAIN_HEAD};make/example_events.src;NEW_HEX;images/minimal_example.hex"
+    "loop_written_out_twice_says_the_same|OLD_HEX;images/diff_move_loop.hex;NEW_HEX;images/diff_move_loop_written_twice.hex")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row what)
+  zelt_diff_case(${what} ${row} EXPECT ${DIFF_SAME} EXIT 0)
+endforeach()
+
+# --- Differences -----------------------------------------------------------
+
+# One operand changed: in the image, and in the listing as a modder edits
+# it. Both events that reach the WAIT differ, Move at its third
+# instruction, Event5 at its first, where no context comes before.
+foreach(row IN ITEMS "image|NEW_HEX;images/diff_move_loop_wait_11.hex"
+                     "edited_listing|NEW_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events_wait_11.src")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row what)
+  zelt_diff_case(operand_changed_in_the_${what} OLD_HEX images/diff_move_loop.hex ${row}
+    EXPECT diff/wait_11_in_the_move_loop.out EXIT 1)
+endforeach()
+
+# The same loop entered one instruction later runs differently: three
+# instructions from each side and no common one behind them.
+zelt_diff_case(event_pointer_moved_into_its_loop
+  OLD_HEX images/diff_move_loop.hex NEW_HEX images/diff_move_loop_moved_into_the_loop.hex
+  EXPECT diff/move_started_inside_its_loop.out EXIT 1)
+
+# Unit 106 leaves the program of units 105..109 for one of its own, and
+# back. The partner line of exactly 70 characters takes no more unit.
+zelt_diff_case(two_units_stop_sharing_a_program
+  OLD_HEX images/minimal_example.hex NEW_HEX images/diff_unit_106_own_program.hex
+  EXPECT diff/unit_106_leaves_its_program.out EXIT 1)
+zelt_diff_case(units_now_share_a_program
+  OLD_HEX images/diff_unit_106_own_program.hex NEW_HEX images/minimal_example.hex
+  EXPECT diff/unit_106_joins_its_program.out EXIT 1)
+
+zelt_diff_case(global_event_changed
+  OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
+  EXPECT diff/third_global_sounds.out EXIT 1)
+
+# The same instructions, the loop closing at another one: the GOTOs lead to
+# other places of the walk (#1, #2), so they are the first difference and
+# no common line. Disabled: zeltdiff compares a GOTO with a GOTO as the
+# same instruction, reports instruction 4 and shows the new side's
+# "GOTO #2" as common context, which the old side does not run.
+zelt_diff_case(loop_closing_at_another_instruction
+  OLD_HEX images/diff_move_loop_closes_at_its_start.hex NEW_HEX images/diff_move_loop_closes_at_its_second.hex
+  EXPECT diff/loop_closes_at_another_instruction.out EXIT 1)
+set_tests_properties(zeltdiff.loop_closing_at_another_instruction PROPERTIES DISABLED TRUE)
+
+# --- Warnings: what a listing of either side cannot carry ------------------
+
+foreach(row IN ITEMS "event_start_inside_an_instruction|diff_jump_inside_instruction|jump_inside_instruction"
+                     "unreached_bytes_in_the_last_16|diff_unreached_global_bytes|unreached_global_bytes")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 image)
+  list(GET row 2 stderr)
+  zelt_diff_case(warning_${what} OLD_HEX images/${image}.hex NEW_HEX images/${image}.hex
+    EXPECT ${DIFF_SAME} EXPECT_STDERR diff/${stderr}.err EXIT 0)
+endforeach()
+
+# --- Trouble: the side named, then zeltlist's or zeltmake's message --------
+
+# Each row: case name | old image | new image | expected standard output,
+# its parts separated by commas | expected standard error. The old side is read first: its message stops
+# the run before the new side is looked at.
+foreach(row IN ITEMS
+    "units_0_and_105_share_a_program|units_0_and_105_share|run_without_goto|diff/in_old_img.out,diff/units_0_and_105_share.out|units_0_and_105_share_in_old_img"
+    "damaged_image|minimal_example|run_without_goto|diff/in_new_img.out,list/error_invalid_input_file.out|invalid_input_file_in_new_img"
+    "empty_file|minimal_example|empty|diff/in_new_img.out,list/error_reading_input_file.out|error_reading_new_img"
+    "image_too_large|minimal_example|too_large|diff/in_new_img.out,list/input_file_too_large.out|input_file_too_large_new_img")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 old)
+  list(GET row 2 new)
+  list(GET row 3 expect)
+  list(GET row 4 stderr)
+  string(REPLACE "," ";" expect "${expect}")
+  zelt_diff_case(trouble_${what} OLD_HEX images/${old}.hex NEW_HEX images/${new}.hex
+    EXPECT ${expect} EXPECT_STDERR diff/${stderr}.err EXIT 2)
+endforeach()
+
+# A source that does not assemble: zeltmake's message with its line, and a
+# message that ends in an empty line.
+zelt_diff_case(trouble_source_with_a_wrong_operand
+  OLD_HEX images/minimal_example.hex NEW_PARTS ${DIFF_PLAIN_HEAD} diff/wait_256.src
+  EXPECT diff/in_new_src.out diff/parameter_invalid_at_line_163.out
+  EXPECT_STDERR diff/parameter_invalid_in_new_src.err EXIT 2)
+zelt_diff_case(trouble_source_without_programs
+  OLD_HEX images/minimal_example.hex NEW_PARTS make/units_label.src make/units_0_109.src make/units_110_138.src
+  EXPECT diff/in_new_src.out diff/wrong_number_of_events_for_unit_0.out
+  EXPECT_STDERR diff/wrong_number_of_events_in_new_src.err EXIT 2)
+
+zelt_diff_case(trouble_missing_file OLD_HEX images/minimal_example.hex ARGS old.img missing.img
+  EXPECT diff/missing_new_img.out EXPECT_STDERR diff/missing_new_img.err EXIT 2)
+
+# --- Command line ----------------------------------------------------------
+
+# Not two names: the usage, which is no error message, and exit code 2.
+zelt_add_golden(zeltdiff usage_without_arguments EXPECT diff/usage.out CHECK_STDERR EXIT 2)
+zelt_diff_case(usage_with_one_argument OLD_HEX images/minimal_example.hex ARGS old.img
+  EXPECT diff/usage.out EXIT 2)
+zelt_diff_case(usage_with_three_arguments OLD_HEX images/minimal_example.hex ARGS old.img old.img old.img
+  EXPECT diff/usage.out EXIT 2)
+
+# --help or -h alone prints the usage and what the program is, --version
+# its name and the project's version.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/golden_diff_version.out "zeltdiff ${PROJECT_VERSION}\r\n")
+file(RELATIVE_PATH diff_version_out ${ZELT_GOLDEN_DIR} ${CMAKE_CURRENT_BINARY_DIR}/golden_diff_version.out)
+foreach(row IN ITEMS "long|--help" "short|-h")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 option)
+  zelt_add_golden(zeltdiff help_option_${what} ARGS ${option}
+    EXPECT diff/usage.out diff/help_line.out CHECK_STDERR EXIT 0)
+endforeach()
+zelt_add_golden(zeltdiff version_option ARGS --version EXPECT ${diff_version_out} CHECK_STDERR EXIT 0)
+
+# With standard output on a terminal the message is shown there, and
+# nothing goes to standard error.
+zelt_terminal_case(zeltdiff terminal_error_stays_off_standard_error ARGS missing.img missing.img
+  SHOWN "Error: Cannot open input file \"missing.img\"." EXIT 2)

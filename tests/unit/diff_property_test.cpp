@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "image_model.hpp"
+#include "round_trip.hpp"
+#include "script_compare.hpp"
+#include "script_defs.hpp"
+#include "text_output.hpp"
+#include "zeltdiff.hpp"
+#include "zeltmake.hpp"
+
+namespace zelt {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Assembled(const std::string& source)
+{
+    TextOutput out;
+    return AssembleSource(source, out).image;
+}
+
+struct Comparison {
+    int exitCode;
+    TextOutput out;
+};
+
+Comparison Compare(const std::string& oldName, const Bytes& oldBytes, const std::string& newName, const Bytes& newBytes)
+{
+    Comparison run{0, {}};
+    run.exitCode = CompareScripts({oldName, oldBytes}, {newName, newBytes}, run.out);
+    return run;
+}
+
+// The instruction that runs after the one at `offset`, read here apart from
+// the comparer's own walk.
+std::size_t Successor(const Bytes& image, std::size_t offset)
+{
+    return image[offset] == GotoOpcode ? ReadWord(image, offset + 1) : offset + InstructionLength(image[offset]);
+}
+
+// Every instruction that the run from `start` reaches, until it repeats.
+std::set<std::size_t> RunFrom(const Bytes& image, std::size_t start)
+{
+    std::set<std::size_t> reached;
+    for (std::size_t offset = start; reached.insert(offset).second;) offset = Successor(image, offset);
+    return reached;
+}
+
+std::size_t EventStart(const Bytes& image, UnitId unit, EventSlot slot)
+{
+    return ReadWord(image, ReadWord(image, 2 * static_cast<std::size_t>(unit)) + 2 * static_cast<std::size_t>(slot));
+}
+
+std::size_t GlobalStart(const Bytes& image, int global)
+{
+    return image.size() - GlobalAreaSize + GlobalEventOffsets[global];
+}
+
+// What runs from `start` on, for `steps` instructions: runs in one image
+// that agree for twice as many steps as the image has instructions
+// agree for ever.
+std::vector<std::uint32_t> RunLabels(const Bytes& image, std::size_t start, std::size_t steps)
+{
+    std::vector<std::uint32_t> labels;
+    for (std::size_t offset = start; labels.size() < steps; offset = Successor(image, offset)) {
+        std::uint32_t label = image[offset];
+        if (image[offset] != GotoOpcode)
+            for (int i = 1; i < InstructionLength(image[offset]); ++i) label = label << 8 | image[offset + i];
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+// What FindDifferences must give when one instruction of `image` changes,
+// giving `edited`: per program, in the order of its first unit, its units
+// and the slots whose run reaches the instruction; programs whose changed
+// slots run alike before and alike after the change are one group. Then
+// the global events whose run reaches it.
+struct ExpectedDifferences {
+    std::vector<std::vector<UnitId>> units;
+    std::vector<std::vector<EventSlot>> slots;
+    std::vector<int> globals;
+    std::size_t unitCount = 0;
+    std::size_t eventCount = 0;
+};
+
+ExpectedDifferences DifferencesOfChangeAt(const Bytes& image, const Bytes& edited, std::size_t changed,
+                                          std::size_t instructionCount)
+{
+    const std::size_t steps = 2 * instructionCount;
+    std::map<ImageOffset, std::size_t> groupOfProgram;
+    std::vector<UnitId> firstUnits;
+    std::vector<std::vector<UnitId>> units;
+    std::vector<std::vector<EventSlot>> slots;
+    for (UnitId unit = 0; unit < UnitCount; ++unit) {
+        const auto [group, added] = groupOfProgram.emplace(ReadWord(image, 2 * static_cast<std::size_t>(unit)), units.size());
+        if (added) {
+            firstUnits.push_back(unit);
+            units.emplace_back();
+            slots.emplace_back();
+            for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot)
+                if (RunFrom(image, EventStart(image, unit, slot)).count(changed) != 0) slots.back().push_back(slot);
+        }
+        units[group->second].push_back(unit);
+    }
+    auto alike = [&](UnitId a, UnitId b, EventSlot slot) {
+        return RunLabels(image, EventStart(image, a, slot), steps) == RunLabels(image, EventStart(image, b, slot), steps) &&
+               RunLabels(edited, EventStart(edited, a, slot), steps) == RunLabels(edited, EventStart(edited, b, slot), steps);
+    };
+    ExpectedDifferences expected;
+    std::vector<UnitId> mergedFirstUnits;
+    for (std::size_t group = 0; group < units.size(); ++group) {
+        if (slots[group].empty()) continue;
+        expected.unitCount += units[group].size();
+        std::size_t into = 0;
+        for (; into < expected.units.size(); ++into) {
+            if (expected.slots[into] != slots[group]) continue;
+            bool all = true;
+            for (EventSlot slot : slots[group]) all = all && alike(mergedFirstUnits[into], firstUnits[group], slot);
+            if (all) break;
+        }
+        if (into < expected.units.size()) {
+            expected.units[into].insert(expected.units[into].end(), units[group].begin(), units[group].end());
+            std::sort(expected.units[into].begin(), expected.units[into].end());
+            continue;
+        }
+        expected.eventCount += slots[group].size();
+        mergedFirstUnits.push_back(firstUnits[group]);
+        expected.units.push_back(units[group]);
+        expected.slots.push_back(slots[group]);
+    }
+    for (int global = 0; global < 3; ++global)
+        if (RunFrom(image, GlobalStart(image, global)).count(changed) != 0) expected.globals.push_back(global);
+    expected.eventCount += expected.globals.size();
+    return expected;
+}
+
+std::string Plural(std::size_t count, const std::string& what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+std::string SummaryLine(const ExpectedDifferences& expected)
+{
+    return Plural(expected.unitCount, "unit") + " and " + Plural(expected.eventCount, "event") + " differ\r\n";
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+void ExpectDifferences(const Bytes& oldImage, const Bytes& newImage, const ExpectedDifferences& expected, int round,
+                       const char* sides)
+{
+    const ScriptPair pair = PairScripts(oldImage, newImage);
+    const ScriptDifferences found = FindDifferences(pair);
+    std::vector<std::vector<UnitId>> units;
+    std::vector<std::vector<EventSlot>> slots;
+    for (const UnitGroup& group : found.groups) {
+        units.push_back(group.units);
+        slots.push_back(group.slots);
+        EXPECT_TRUE(group.partnersLost.empty() && group.partnersGained.empty()) << "round " << round << ", " << sides;
+    }
+    EXPECT_EQ(units, expected.units) << "round " << round << ", " << sides;
+    EXPECT_EQ(slots, expected.slots) << "round " << round << ", " << sides;
+    EXPECT_EQ(found.globals, expected.globals) << "round " << round << ", " << sides;
+}
+
+TEST(DiffProperty, RandomImageSaysTheSameAsItsListingAssembled)
+{
+    std::mt19937 random(20270114);
+    for (int round = 0; round < 1000; ++round) {
+        const Bytes image = GenerateWellFormedImage(random);
+        const std::string listing = ListingOf(image);
+        ASSERT_FALSE(listing.empty()) << "round " << round;
+        const Bytes assembled = Assembled(listing);
+        ASSERT_FALSE(assembled.empty()) << "round " << round;
+        // Image against image, and the listing as a source on either side.
+        const Comparison runs[] = {Compare("x.img", image, "made.img", assembled),
+                                   Compare("x.img", image, "x.src", BytesOf(listing)),
+                                   Compare("x.src", BytesOf(listing), "x.img", image)};
+        for (const Comparison& run : runs) {
+            ASSERT_EQ(run.out.text, "the scripts say the same\r\n") << "round " << round;
+            ASSERT_EQ(run.exitCode, ScriptsSame) << "round " << round;
+            ASSERT_EQ(run.out.warnings, std::vector<std::string>{}) << "round " << round;
+        }
+    }
+}
+
+TEST(DiffProperty, ChangedOperandIsReportedInExactlyTheEventsThatReachIt)
+{
+    std::mt19937 random(7011);
+    int changes = 0;
+    for (int round = 0; round < 1000; ++round) {
+        const Bytes image = GenerateWellFormedImage(random);
+        // The instructions with operands that some event runs.
+        std::set<std::size_t> reached;
+        for (UnitId unit = 0; unit < UnitCount; ++unit)
+            for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot)
+                reached.merge(RunFrom(image, EventStart(image, unit, slot)));
+        for (int global = 0; global < 3; ++global) reached.merge(RunFrom(image, GlobalStart(image, global)));
+        std::vector<std::size_t> candidates;
+        for (std::size_t offset : reached)
+            if (image[offset] != GotoOpcode && InstructionLength(image[offset]) > 1) candidates.push_back(offset);
+        if (candidates.empty()) continue;
+        ++changes;
+
+        const std::size_t changed = candidates[std::uniform_int_distribution<std::size_t>(0, candidates.size() - 1)(random)];
+        const std::size_t operand =
+            changed + std::uniform_int_distribution<std::size_t>(1, static_cast<std::size_t>(InstructionLength(image[changed]) - 1))(random);
+        Bytes edited = image;
+        edited[operand] = static_cast<std::uint8_t>(edited[operand] + std::uniform_int_distribution<int>(1, 255)(random));
+        const ExpectedDifferences expected = DifferencesOfChangeAt(image, edited, changed, reached.size());
+        ASSERT_GT(expected.eventCount, 0u) << "round " << round;
+
+        ExpectDifferences(image, edited, expected, round, "image against image");
+        // Laid out by zeltmake, the old script differs in the same events.
+        const std::string listing = ListingOf(image);
+        ExpectDifferences(Assembled(listing), edited, expected, round, "assembled listing against image");
+
+        // As sources on either side: the same count of units and events.
+        const Comparison runs[] = {Compare("x.img", image, "edited.img", edited),
+                                   Compare("x.src", BytesOf(listing), "edited.img", edited),
+                                   Compare("x.img", image, "edited.src", BytesOf(ListingOf(edited)))};
+        for (const Comparison& run : runs) {
+            EXPECT_EQ(run.exitCode, ScriptsDiffer) << "round " << round;
+            EXPECT_TRUE(EndsWith(run.out.text, SummaryLine(expected))) << "round " << round << ":\n" << run.out.text;
+            EXPECT_EQ(run.out.warnings, std::vector<std::string>{}) << "round " << round;
+        }
+        if (HasFailure()) return;
+    }
+    // Nearly every random image runs some instruction with operands.
+    EXPECT_GT(changes, 900);
+}
+
+}  // namespace
+}  // namespace zelt
