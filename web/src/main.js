@@ -275,7 +275,9 @@ function downloadListing() {
   if (!view) return;
   const name = `${baseName()}.src`;
   download(encoder.encode(sourceText()), name, "text/plain");
-  setStatus(`Saved the listing as ${name} (${count(view.state.doc.lines, "line")}, CR LF)`, "ok");
+  const { doc } = view.state;
+  const lineCount = doc.lines - (doc.line(doc.lines).length === 0 ? 1 : 0);
+  setStatus(`Saved the listing as ${name} (${count(lineCount, "line")}, CR LF)`, "ok");
 }
 
 const compareMeanings = {

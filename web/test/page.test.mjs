@@ -239,6 +239,32 @@ const groups = {
       },
     ],
     [
+      "code appended behind the global events assembles with zeltmake's warning",
+      async ({ page }) => {
+        await openImage(page, sample());
+        // The README's example of new code put in the wrong place.
+        await page.evaluate(() => {
+          const { view } = window.zeltPage;
+          view.dispatch({ changes: { from: view.state.doc.length, insert: "\nMy_New:\n\tSHOW 3\n\tGOTO My_New\n" } });
+        });
+        const source = await download(page, "#download-listing");
+        const nativeImage = await scratchFile("appended.img");
+        const native = spawnSync(options.zeltmake, [await scratchFile("appended.src", source.bytes), nativeImage]);
+        assert.equal(native.status, 0, "zeltmake writes the image");
+        const warnings = native.stderr.toString().trimEnd().split("\n").map((line) => line.replace(/^zeltmake: /, ""));
+        assert.match(warnings[0], /^warning: the global events are not at their places/);
+
+        const image = await download(page, "#assemble");
+        assertSameBytes(image.bytes, await readFile(nativeImage), "the image");
+        const outcome = await page.evaluate(() => ({
+          exit: document.getElementById("output").dataset.exit,
+          kind: document.getElementById("output").dataset.kind,
+          text: document.getElementById("output-text").textContent,
+        }));
+        assert.deepEqual(outcome, { exit: "0", kind: "warning", text: warnings.join("\n") });
+      },
+    ],
+    [
       "damaged images show what zeltlist prints for them, listing and message",
       async ({ page }) => {
         // Fixtures of the golden tests, each stopping the listing another way.
