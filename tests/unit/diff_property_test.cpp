@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -47,12 +46,18 @@ std::size_t Successor(const Bytes& image, std::size_t offset)
     return image[offset] == GotoOpcode ? ReadWord(image, offset + 1) : offset + InstructionLength(image[offset]);
 }
 
-// Every instruction that the run from `start` reaches, until it repeats.
-std::set<std::size_t> RunFrom(const Bytes& image, std::size_t start)
+// Marks every instruction that the run from `start` reaches, until it
+// meets one marked before.
+void MarkRun(const Bytes& image, std::size_t start, std::vector<bool>& marked)
 {
-    std::set<std::size_t> reached;
-    for (std::size_t offset = start; reached.insert(offset).second;) offset = Successor(image, offset);
-    return reached;
+    for (std::size_t offset = start; !marked[offset]; offset = Successor(image, offset)) marked[offset] = true;
+}
+
+bool Reaches(const Bytes& image, std::size_t start, std::size_t target)
+{
+    std::vector<bool> run(image.size());
+    MarkRun(image, start, run);
+    return run[target];
 }
 
 std::size_t EventStart(const Bytes& image, UnitId unit, EventSlot slot)
@@ -108,13 +113,21 @@ ExpectedDifferences DifferencesOfChangeAt(const Bytes& image, const Bytes& edite
             units.emplace_back();
             slots.emplace_back();
             for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot)
-                if (RunFrom(image, EventStart(image, unit, slot)).count(changed) != 0) slots.back().push_back(slot);
+                if (Reaches(image, EventStart(image, unit, slot), changed)) slots.back().push_back(slot);
         }
         units[group->second].push_back(unit);
     }
+    std::map<std::size_t, std::vector<std::uint32_t>> oldRuns, newRuns;  // by start
+    auto runOf = [&](std::map<std::size_t, std::vector<std::uint32_t>>& runs, const Bytes& script, std::size_t start)
+        -> const std::vector<std::uint32_t>& {
+        auto [at, added] = runs.try_emplace(start);
+        if (added) at->second = RunLabels(script, start, steps);
+        return at->second;
+    };
     auto alike = [&](UnitId a, UnitId b, EventSlot slot) {
-        return RunLabels(image, EventStart(image, a, slot), steps) == RunLabels(image, EventStart(image, b, slot), steps) &&
-               RunLabels(edited, EventStart(edited, a, slot), steps) == RunLabels(edited, EventStart(edited, b, slot), steps);
+        const std::size_t startA = EventStart(image, a, slot), startB = EventStart(image, b, slot);
+        return runOf(oldRuns, image, startA) == runOf(oldRuns, image, startB) &&
+               runOf(newRuns, edited, startA) == runOf(newRuns, edited, startB);
     };
     ExpectedDifferences expected;
     std::vector<UnitId> mergedFirstUnits;
@@ -139,7 +152,7 @@ ExpectedDifferences DifferencesOfChangeAt(const Bytes& image, const Bytes& edite
         expected.slots.push_back(slots[group]);
     }
     for (int global = 0; global < 3; ++global)
-        if (RunFrom(image, GlobalStart(image, global)).count(changed) != 0) expected.globals.push_back(global);
+        if (Reaches(image, GlobalStart(image, global), changed)) expected.globals.push_back(global);
     expected.eventCount += expected.globals.size();
     return expected;
 }
@@ -204,14 +217,17 @@ TEST(DiffProperty, ChangedOperandIsReportedInExactlyTheEventsThatReachIt)
     for (int round = 0; round < 1000; ++round) {
         const Bytes image = GenerateWellFormedImage(random);
         // The instructions with operands that some event runs.
-        std::set<std::size_t> reached;
+        std::vector<bool> reached(image.size());
         for (UnitId unit = 0; unit < UnitCount; ++unit)
-            for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot)
-                reached.merge(RunFrom(image, EventStart(image, unit, slot)));
-        for (int global = 0; global < 3; ++global) reached.merge(RunFrom(image, GlobalStart(image, global)));
+            for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot) MarkRun(image, EventStart(image, unit, slot), reached);
+        for (int global = 0; global < 3; ++global) MarkRun(image, GlobalStart(image, global), reached);
         std::vector<std::size_t> candidates;
-        for (std::size_t offset : reached)
+        std::size_t instructionCount = 0;
+        for (std::size_t offset = 0; offset < image.size(); ++offset) {
+            if (!reached[offset]) continue;
+            ++instructionCount;
             if (image[offset] != GotoOpcode && InstructionLength(image[offset]) > 1) candidates.push_back(offset);
+        }
         if (candidates.empty()) continue;
         ++changes;
 
@@ -220,7 +236,7 @@ TEST(DiffProperty, ChangedOperandIsReportedInExactlyTheEventsThatReachIt)
             changed + std::uniform_int_distribution<std::size_t>(1, static_cast<std::size_t>(InstructionLength(image[changed]) - 1))(random);
         Bytes edited = image;
         edited[operand] = static_cast<std::uint8_t>(edited[operand] + std::uniform_int_distribution<int>(1, 255)(random));
-        const ExpectedDifferences expected = DifferencesOfChangeAt(image, edited, changed, reached.size());
+        const ExpectedDifferences expected = DifferencesOfChangeAt(image, edited, changed, instructionCount);
         ASSERT_GT(expected.eventCount, 0u) << "round " << round;
 
         ExpectDifferences(image, edited, expected, round, "image against image");
