@@ -102,34 +102,50 @@ struct Walk {
     std::unordered_map<NodeId, std::size_t> firstStep;
 };
 
-Walk WalkFrom(const CodeGraph& graph, NodeId start, std::size_t count)
+void WalkOn(const CodeGraph& graph, Walk& walk, std::size_t count)
 {
-    Walk walk;
-    NodeId node = start;
-    for (std::size_t step = 1; step <= count; ++step) {
+    while (walk.steps.size() < count) {
+        const NodeId node = graph.nodes[walk.steps.back()].next;
         walk.steps.push_back(node);
-        walk.firstStep.emplace(node, step);
-        node = graph.nodes[node].next;
+        walk.firstStep.emplace(node, walk.steps.size());
     }
-    return walk;
 }
 
-// The first instruction, counted from 1, at which two runs of different
-// classes differ. Runs of different classes differ within as many steps as
-// both images have nodes; the bound only guards that.
-std::size_t FirstDifference(const CodeGraph& graph, NodeId old, NodeId now)
+Walk WalkFrom(NodeId start)
 {
-    for (std::size_t step = 1; step <= graph.nodes.size(); ++step) {
-        if (graph.nodes[old].label != graph.nodes[now].label) return step;
-        old = graph.nodes[old].next;
-        now = graph.nodes[now].next;
-    }
-    return graph.nodes.size();
+    return {{start}, {{start, 1}}};
 }
 
-bool SameInstruction(const CodeGraph& graph, const Walk& old, const Walk& now, std::size_t step)
+// Where the GOTO at `step` leads: the step at which its target was first
+// met, which is the next step when it had not been met before. The walk
+// must be known one step beyond `step`.
+std::size_t TargetStep(const CodeGraph& graph, const Walk& walk, std::size_t step)
 {
-    return graph.nodes[old.steps[step - 1]].label == graph.nodes[now.steps[step - 1]].label;
+    return walk.firstStep.at(graph.nodes[walk.steps[step - 1]].next);
+}
+
+// The same line in both walks: the same instruction, and for a GOTO the
+// same place of the walk that it leads to. Both walks must be known one
+// step beyond `step`.
+bool SameStep(const CodeGraph& graph, const Walk& old, const Walk& now, std::size_t step)
+{
+    const CodeNode& oldNode = graph.nodes[old.steps[step - 1]];
+    if (oldNode.label != graph.nodes[now.steps[step - 1]].label) return false;
+    return oldNode.label != GotoOpcode || TargetStep(graph, old, step) == TargetStep(graph, now, step);
+}
+
+// The first instruction, counted from 1, at which the walks of two runs of
+// different classes differ. Such runs differ within as many steps as both
+// images have nodes; the bound only guards that.
+std::size_t FirstDifference(const CodeGraph& graph, Walk& old, Walk& now)
+{
+    std::size_t step = 1;
+    for (; step <= graph.nodes.size(); ++step) {
+        WalkOn(graph, old, step + 1);
+        WalkOn(graph, now, step + 1);
+        if (!SameStep(graph, old, now, step)) break;
+    }
+    return step;
 }
 
 // An instruction as the listing shows it, behind a mark of one character;
@@ -142,7 +158,7 @@ std::string InstructionLine(const CodeGraph& graph, const Walk& walk, std::size_
     AppendCommandField(line, op);
     if (op == GotoOpcode) {
         line += '#';
-        line += std::to_string(walk.firstStep.at(node.next));
+        line += std::to_string(TargetStep(graph, walk, step));
         return line;
     }
     std::uint8_t operands[2];
@@ -157,21 +173,21 @@ std::string InstructionLine(const CodeGraph& graph, const Walk& walk, std::size_
 void PrintEventDifference(const ScriptPair& pair, std::string_view heading, EventStarts starts, TextOutput& out)
 {
     const CodeGraph& graph = pair.graph;
-    const NodeId oldStart = NodeAt(graph, Side::Old, starts.old);
-    const NodeId newStart = NodeAt(graph, Side::New, starts.now);
-    const std::size_t first = FirstDifference(graph, oldStart, newStart);
-    const std::size_t shown = first + ChangedSteps + ContextSteps;
-    const Walk old = WalkFrom(graph, oldStart, shown);
-    const Walk now = WalkFrom(graph, newStart, shown);
+    Walk old = WalkFrom(NodeAt(graph, Side::Old, starts.old));
+    Walk now = WalkFrom(NodeAt(graph, Side::New, starts.now));
+    const std::size_t first = FirstDifference(graph, old, now);
+    const std::size_t known = first + ChangedSteps + ContextSteps + 1;
+    WalkOn(graph, old, known);
+    WalkOn(graph, now, known);
 
     WriteLine(out, std::string(heading) + ", instruction " + std::to_string(first) + ":");
     for (std::size_t step = first > ContextSteps ? first - ContextSteps : 1; step < first; ++step)
         WriteLine(out, InstructionLine(graph, now, step, ' '));
     std::size_t end = first + 1;
-    while (end < first + ChangedSteps && !SameInstruction(graph, old, now, end)) ++end;
+    while (end < first + ChangedSteps && !SameStep(graph, old, now, end)) ++end;
     for (std::size_t step = first; step < end; ++step) WriteLine(out, InstructionLine(graph, old, step, '-'));
     for (std::size_t step = first; step < end; ++step) WriteLine(out, InstructionLine(graph, now, step, '+'));
-    for (std::size_t step = end; step < end + ContextSteps && SameInstruction(graph, old, now, step); ++step)
+    for (std::size_t step = end; step < end + ContextSteps && SameStep(graph, old, now, step); ++step)
         WriteLine(out, InstructionLine(graph, now, step, ' '));
 }
 

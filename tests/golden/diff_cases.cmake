@@ -67,7 +67,6 @@ zelt_diff_case(global_event_changed
 zelt_diff_case(loop_closing_at_another_instruction
   OLD_HEX images/diff_move_loop_closes_at_its_start.hex NEW_HEX images/diff_move_loop_closes_at_its_second.hex
   EXPECT diff/loop_closes_at_another_instruction.out EXIT 1)
-set_tests_properties(zeltdiff.loop_closing_at_another_instruction PROPERTIES DISABLED TRUE)
 
 # --- Warnings: what a listing of either side cannot carry ------------------
 
