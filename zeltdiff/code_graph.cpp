@@ -160,31 +160,29 @@ void AddImageCode(CodeGraph& graph, Side side, const std::vector<std::uint8_t>& 
 
 // Every node follows one path, which ends in a cycle: the nodes of each
 // cycle are classed first, then those in front of it from the cycle back.
+// A node's class tells how far it is: none yet, on the path being
+// followed, or classed.
 void ClassifyCode(CodeGraph& graph)
 {
     Classifier run{graph, MakeClassIndex(graph.nodes.size()), 0, {}};
     std::vector<CodeNode>& nodes = graph.nodes;
-    constexpr std::int32_t Done = -2;
-    std::vector<std::int32_t> placeOnPath(nodes.size(), -1);  // Done once classed
+    constexpr std::int32_t Unclassed = -1;
+    constexpr std::int32_t OnPath = -2;
     std::vector<NodeId> path;
     for (NodeId first = 0; first < static_cast<NodeId>(nodes.size()); ++first) {
         path.clear();
         NodeId node = first;
-        while (placeOnPath[node] == -1) {
-            placeOnPath[node] = static_cast<std::int32_t>(path.size());
+        while (nodes[node].codeClass == Unclassed) {
+            nodes[node].codeClass = OnPath;
             path.push_back(node);
             node = nodes[node].next;
         }
-        if (placeOnPath[node] != Done) {  // the path has closed a new cycle
-            const auto cycleStart = path.begin() + placeOnPath[node];
+        if (nodes[node].codeClass == OnPath) {  // the path has closed a new cycle
+            const auto cycleStart = std::find(path.begin(), path.end(), node);
             ClassifyCycle(run, std::span<const NodeId>(cycleStart, path.end()));
-            for (auto member = cycleStart; member != path.end(); ++member) placeOnPath[*member] = Done;
             path.erase(cycleStart, path.end());
         }
-        for (auto at = path.rbegin(); at != path.rend(); ++at) {
-            ClassifyBehind(run, *at);
-            placeOnPath[*at] = Done;
-        }
+        for (auto at = path.rbegin(); at != path.rend(); ++at) ClassifyBehind(run, *at);
     }
 }
 
