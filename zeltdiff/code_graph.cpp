@@ -55,14 +55,23 @@ std::size_t LeastRotation(const std::vector<std::uint32_t>& word)
 // addressing over a power of two of places, at most three quarters taken.
 struct ClassIndex {
     std::vector<NodeId> places;
-    std::size_t mask = 0;
+    int bits = 4;  // log2 of the number of places
 };
 
 ClassIndex MakeClassIndex(std::size_t nodeCount)
 {
-    std::size_t size = 16;
-    while (size / 4 * 3 < nodeCount) size *= 2;
-    return {std::vector<NodeId>(size, NoNode), size - 1};
+    ClassIndex index;
+    while ((std::size_t{1} << index.bits) / 4 * 3 < nodeCount) ++index.bits;
+    index.places.assign(std::size_t{1} << index.bits, NoNode);
+    return index;
+}
+
+// The first place to try for a label and a class: the high bits of their
+// product with an odd constant, to which every bit of both contributes.
+std::size_t FirstPlace(const ClassIndex& index, std::uint32_t label, std::int32_t nextClass)
+{
+    const std::uint64_t key = static_cast<std::uint64_t>(label) << 32 | static_cast<std::uint32_t>(nextClass);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15) >> (64 - index.bits));
 }
 
 struct Classifier {
@@ -85,8 +94,8 @@ std::int32_t FindOrEnterClass(Classifier& run, NodeId node, std::int32_t fresh)
     const CodeGraph& graph = run.graph;
     const std::uint32_t label = graph.nodes[node].label;
     const std::int32_t nextClass = NextClass(graph, node);
-    std::size_t place = (label * std::size_t{0x9E3779B1} ^ static_cast<std::uint32_t>(nextClass) * std::size_t{0x85EBCA77}) & run.index.mask;
-    for (;; place = (place + 1) & run.index.mask) {
+    const std::size_t mask = run.index.places.size() - 1;
+    for (std::size_t place = FirstPlace(run.index, label, nextClass);; place = (place + 1) & mask) {
         const NodeId held = run.index.places[place];
         if (held == NoNode) {
             run.index.places[place] = node;
