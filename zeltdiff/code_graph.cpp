@@ -187,9 +187,9 @@ void ClassifyCode(CodeGraph& graph)
             node = nodes[node].next;
         }
         if (nodes[node].codeClass == OnPath) {  // the path has closed a new cycle
-            const auto cycleStart = std::find(path.begin(), path.end(), node);
-            ClassifyCycle(run, std::span<const NodeId>(cycleStart, path.end()));
-            path.erase(cycleStart, path.end());
+            const auto cycleStart = static_cast<std::size_t>(std::find(path.begin(), path.end(), node) - path.begin());
+            ClassifyCycle(run, std::span<const NodeId>(path).subspan(cycleStart));
+            path.resize(cycleStart);
         }
         for (auto at = path.rbegin(); at != path.rend(); ++at) ClassifyBehind(run, *at);
     }

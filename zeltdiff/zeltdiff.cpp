@@ -32,11 +32,13 @@ void ShowHelp(TextOutput& out)
     WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: man zeltdiff.");
 }
 
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
 // The side that stops the comparison is named first, then its message
 // follows as zeltlist or zeltmake gives it.
 void NameTroubledSide(const ScriptInput& input, TextOutput& out)
 {
-    WriteErrorMessage(out, "In \"" + input.name + "\":");
+    WriteErrorMessage(out, "In " + Quoted(input.name) + ":");
 }
 
 // The image that a side says: the side's own bytes, or its source
@@ -61,6 +63,7 @@ SideImage ImageOfSide(const ScriptInput& input, TextOutput& out)
     if (StartsAsScriptSource(bytes)) {
         TextOutput messages;
         AssemblyResult assembled = AssembleSource(bytes, messages);
+        for (const std::string& warning : messages.warnings) out.warnings.push_back(Quoted(input.name) + ": " + warning);
         if (assembled.exitCode == 0) return {true, true, std::move(assembled.image)};
         NameTroubledSide(input, out);
         Write(out, messages.text);
@@ -79,7 +82,7 @@ SideImage ImageOfSide(const ScriptInput& input, TextOutput& out)
 void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, TextOutput& out)
 {
     for (const std::string& gap : ListingGaps(pair, side))
-        out.warnings.push_back("\"" + name + "\": " + gap + ", which a listing cannot carry");
+        out.warnings.push_back(Quoted(name) + ": " + gap + ", which a listing cannot carry");
 }
 
 // A file as a side; none when it cannot be read, with zeltlist's message.
