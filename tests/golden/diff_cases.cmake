@@ -20,12 +20,17 @@ foreach(row IN ITEMS
     "image_against_itself|OLD_HEX;images/minimal_example.hex;NEW_HEX;images/minimal_example.hex"
     "image_against_its_listing|OLD_HEX;images/minimal_example.hex;NEW_PARTS;${DIFF_EXAMPLE_LISTING}"
     "listing_against_its_image|OLD_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events.src;NEW_HEX;images/diff_move_loop.hex"
-    "plain_source_against_its_image|OLD_PARTS;${DIFF_PLAIN_HEAD};make/example_events.src;NEW_HEX;images/minimal_example.hex"
     "loop_written_out_twice_says_the_same|OLD_HEX;images/diff_move_loop.hex;NEW_HEX;images/diff_move_loop_written_twice.hex")
   string(REPLACE "|" ";" row "${row}")
   list(POP_FRONT row what)
   zelt_diff_case(${what} ${row} EXPECT ${DIFF_SAME} EXIT 0)
 endforeach()
+
+# A source whose global blocks carry no labels says the same as its image;
+# zeltmake's warning that no block starts at the global places comes along.
+zelt_diff_case(plain_source_against_its_image
+  OLD_PARTS ${DIFF_PLAIN_HEAD} make/example_events.src NEW_HEX images/minimal_example.hex
+  EXPECT ${DIFF_SAME} EXPECT_STDERR diff/plain_source_global_blocks_unlabelled.err EXIT 0)
 
 # --- Differences -----------------------------------------------------------
 
