@@ -167,9 +167,28 @@ std::string InstructionLine(const CodeGraph& graph, const Walk& walk, std::size_
     return line;
 }
 
+// A GOTO to an instruction met before: from there on the walk repeats
+// what it has shown.
+bool LoopsBack(const CodeGraph& graph, const Walk& walk, std::size_t step)
+{
+    return graph.nodes[walk.steps[step - 1]].label == GotoOpcode && TargetStep(graph, walk, step) <= step;
+}
+
+// The steps `first` to `end` of one side, up to one that loops back;
+// true when one did.
+bool PrintChangedSteps(const CodeGraph& graph, const Walk& walk, std::size_t first, std::size_t end, char mark,
+                       TextOutput& out)
+{
+    for (std::size_t step = first; step < end; ++step) {
+        WriteLine(out, InstructionLine(graph, walk, step, mark));
+        if (LoopsBack(graph, walk, step)) return true;
+    }
+    return false;
+}
+
 // The heading and the instructions around the first difference: the common
 // ones before it, up to three that differ from each side, and the common
-// ones behind them.
+// ones behind them; each side's lines end where its walk loops back.
 void PrintEventDifference(const ScriptPair& pair, std::string_view heading, EventStarts starts, TextOutput& out)
 {
     const CodeGraph& graph = pair.graph;
@@ -185,10 +204,13 @@ void PrintEventDifference(const ScriptPair& pair, std::string_view heading, Even
         WriteLine(out, InstructionLine(graph, now, step, ' '));
     std::size_t end = first + 1;
     while (end < first + ChangedSteps && !SameStep(graph, old, now, end)) ++end;
-    for (std::size_t step = first; step < end; ++step) WriteLine(out, InstructionLine(graph, old, step, '-'));
-    for (std::size_t step = first; step < end; ++step) WriteLine(out, InstructionLine(graph, now, step, '+'));
-    for (std::size_t step = end; step < end + ContextSteps && SameStep(graph, old, now, step); ++step)
+    const bool oldLoops = PrintChangedSteps(graph, old, first, end, '-', out);
+    const bool newLoops = PrintChangedSteps(graph, now, first, end, '+', out);
+    if (oldLoops || newLoops) return;
+    for (std::size_t step = end; step < end + ContextSteps && SameStep(graph, old, now, step); ++step) {
         WriteLine(out, InstructionLine(graph, now, step, ' '));
+        if (LoopsBack(graph, now, step)) break;
+    }
 }
 
 // Units as "U0 Footman, U1 Grunt", cut into lines of about 70 characters;
