@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "event_listing.hpp"
 
@@ -95,25 +94,40 @@ void MergeAlikeGroups(std::vector<UnitGroup>& groups, std::vector<std::vector<Sl
     groups = std::move(merged);
 }
 
-// The nodes that one side runs from an event's start, step by step, and
-// the step at which each was first met: a GOTO is shown leading there.
+// For every node, the step at which the walk of an event first met it, 0
+// for none. Both sides' walks of one event share it, as their nodes
+// differ, and leave it cleared behind them.
+using FirstSteps = std::vector<std::uint32_t>;
+
+// The nodes that one side runs from an event's start, step by step: a GOTO
+// is shown leading to the step at which its target was first met.
 struct Walk {
     std::vector<NodeId> steps;  // steps[0] is instruction 1
-    std::unordered_map<NodeId, std::size_t> firstStep;
+    FirstSteps& firstSteps;
 };
+
+void Meet(Walk& walk, NodeId node)
+{
+    walk.steps.push_back(node);
+    std::uint32_t& first = walk.firstSteps[static_cast<std::size_t>(node)];
+    if (first == 0) first = static_cast<std::uint32_t>(walk.steps.size());
+}
 
 void WalkOn(const CodeGraph& graph, Walk& walk, std::size_t count)
 {
-    while (walk.steps.size() < count) {
-        const NodeId node = graph.nodes[walk.steps.back()].next;
-        walk.steps.push_back(node);
-        walk.firstStep.emplace(node, walk.steps.size());
-    }
+    while (walk.steps.size() < count) Meet(walk, graph.nodes[walk.steps.back()].next);
 }
 
-Walk WalkFrom(NodeId start)
+Walk WalkFrom(NodeId start, FirstSteps& firstSteps)
 {
-    return {{start}, {{start, 1}}};
+    Walk walk{{}, firstSteps};
+    Meet(walk, start);
+    return walk;
+}
+
+void ClearWalk(Walk& walk)
+{
+    for (NodeId node : walk.steps) walk.firstSteps[static_cast<std::size_t>(node)] = 0;
 }
 
 // Where the GOTO at `step` leads: the step at which its target was first
@@ -121,7 +135,7 @@ Walk WalkFrom(NodeId start)
 // must be known one step beyond `step`.
 std::size_t TargetStep(const CodeGraph& graph, const Walk& walk, std::size_t step)
 {
-    return walk.firstStep.at(graph.nodes[walk.steps[step - 1]].next);
+    return walk.firstSteps[static_cast<std::size_t>(graph.nodes[walk.steps[step - 1]].next)];
 }
 
 // The same line in both walks: the same instruction, and for a GOTO the
@@ -189,11 +203,8 @@ bool PrintChangedSteps(const CodeGraph& graph, const Walk& walk, std::size_t fir
 // The heading and the instructions around the first difference: the common
 // ones before it, up to three that differ from each side, and the common
 // ones behind them; each side's lines end where its walk loops back.
-void PrintEventDifference(const ScriptPair& pair, std::string_view heading, EventStarts starts, TextOutput& out)
+void PrintEventLines(const CodeGraph& graph, Walk& old, Walk& now, std::string_view heading, TextOutput& out)
 {
-    const CodeGraph& graph = pair.graph;
-    Walk old = WalkFrom(NodeAt(graph, Side::Old, starts.old));
-    Walk now = WalkFrom(NodeAt(graph, Side::New, starts.now));
     const std::size_t first = FirstDifference(graph, old, now);
     const std::size_t known = first + ChangedSteps + ContextSteps + 1;
     WalkOn(graph, old, known);
@@ -211,6 +222,17 @@ void PrintEventDifference(const ScriptPair& pair, std::string_view heading, Even
         WriteLine(out, InstructionLine(graph, now, step, ' '));
         if (LoopsBack(graph, now, step)) break;
     }
+}
+
+void PrintEventDifference(const ScriptPair& pair, std::string_view heading, EventStarts starts,
+                          FirstSteps& firstSteps, TextOutput& out)
+{
+    const CodeGraph& graph = pair.graph;
+    Walk old = WalkFrom(NodeAt(graph, Side::Old, starts.old), firstSteps);
+    Walk now = WalkFrom(NodeAt(graph, Side::New, starts.now), firstSteps);
+    PrintEventLines(graph, old, now, heading, out);
+    ClearWalk(old);
+    ClearWalk(now);
 }
 
 // Units as "U0 Footman, U1 Grunt", cut into lines of about 70 characters;
@@ -300,6 +322,7 @@ void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differenc
 {
     const auto& oldImage = ImageOf(pair, Side::Old);
     const auto& newImage = ImageOf(pair, Side::New);
+    FirstSteps firstSteps(pair.graph.nodes.size(), 0);
     std::size_t units = 0;
     std::size_t events = differences.globals.size();
     for (const UnitGroup& group : differences.groups) {
@@ -314,13 +337,13 @@ void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differenc
             PrintEventDifference(pair, heading,
                                  {EventStartOf(oldImage, ProgramOf(oldImage, unit), slot),
                                   EventStartOf(newImage, ProgramOf(newImage, unit), slot)},
-                                 out);
+                                 firstSteps, out);
         }
         WriteLine(out);
     }
     for (int global : differences.globals) {
         PrintEventDifference(pair, "Global event " + std::to_string(global),
-                             {GlobalStartOf(oldImage, global), GlobalStartOf(newImage, global)}, out);
+                             {GlobalStartOf(oldImage, global), GlobalStartOf(newImage, global)}, firstSteps, out);
         WriteLine(out);
     }
     if (units == 0 && events == 0) {
