@@ -146,3 +146,17 @@ zelt_add_golden(zeltdiff version_option ARGS --version EXPECT ${diff_version_out
 # nothing goes to standard error.
 zelt_terminal_case(zeltdiff terminal_error_stays_off_standard_error ARGS missing.img missing.img
   SHOWN "Error: Cannot open input file \"missing.img\"." EXIT 2)
+
+# --- Standard output that cannot be written ---------------------------------
+
+# A report that cannot be written is trouble (exit 2), not a difference.
+if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
+  foreach(row IN ITEMS "same|images/minimal_example.hex" "different|images/diff_third_global_sounds.hex")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 what)
+    list(GET row 1 image)
+    zelt_diff_case(standard_output_full_report_${what}
+      OLD_HEX images/minimal_example.hex NEW_HEX ${image} STDOUT_TO /dev/full
+      EXPECT_STDERR diff/cannot_write_standard_output.err EXIT 2)
+  endforeach()
+endif()
