@@ -90,6 +90,11 @@ val CompareScripts(const std::string& oldName, const std::string& oldBytes, cons
     return Result(exitCode, out);
 }
 
+// Whether a file that the page opens is a source, which goes into the
+// editor as it is, or an image, which is listed: the rule of zeltdiff's
+// sides, so that Compare takes the opened file as the page did.
+bool StartsAsScriptSource(const std::string& bytes) { return zelt::StartsAsScriptSource(bytes); }
+
 // Every name of every command, for the page's highlighting.
 val CommandNames()
 {
@@ -106,5 +111,6 @@ EMSCRIPTEN_BINDINGS(zelt)
     emscripten::function("listImage", &ListImage);
     emscripten::function("assembleSource", &AssembleSource);
     emscripten::function("compareScripts", &CompareScripts);
+    emscripten::function("startsAsScriptSource", &StartsAsScriptSource);
     emscripten::function("commandNames", &CommandNames);
 }

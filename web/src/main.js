@@ -1,6 +1,7 @@
 // The page: an image opened or dropped is listed into the editor by the
-// library's ListImage; Assemble runs AssembleSource on the editor's text,
-// Compare runs CompareScripts between the opened image and that text. The
+// library's ListImage, a saved source goes into it as it is; Assemble runs
+// AssembleSource on the editor's text, Compare runs CompareScripts between
+// the opened file and that text. The
 // libraries run in this page (zelt.js, zelt.wasm): no byte leaves it.
 import "./style.css";
 import { EditorState, RangeSet, StateEffect, StateField } from "@codemirror/state";
@@ -80,7 +81,7 @@ const markedLine = StateField.define({
 
 let zelt = null; // the libraries, once loaded
 let view = null;
-let opened = null; // { name, bytes } of the image listed last
+let opened = null; // { name, bytes, isSource } of the file opened last
 let lastDownload = null;
 const timings = {}; // page time of the last run of each action, in ms
 
@@ -103,7 +104,8 @@ function editorExtensions(commandNames) {
       ...historyKeymap,
       ...searchKeymap,
     ]),
-    placeholder("Open a script image, or drop one here, to list it. A script source may also be typed or pasted."),
+    placeholder("Open a script image, or drop one here, to list it, or a saved source to edit it again. " +
+                "A script source may also be typed or pasted."),
     scriptSupport(commandNames),
     markedLine,
     // A file dropped on the editor is opened by the page, not pasted in.
@@ -211,17 +213,41 @@ function goToLine(number) {
 // --- The actions ----------------------------------------------------------
 
 // The largest image and one byte more, which tells a file that is too
-// large, as zeltlist reads a file: a larger one is never read whole.
+// large, as zeltlist reads a file: the page keeps no more of an image.
 const ImageReadLimit = 65536;
 
-async function openImage(file) {
+// The file is read whole: whether it is a source depends on its first line
+// that says anything, which may come after any number of comments, and
+// zeltmake and zeltdiff read a source whole too.
+async function openFile(file) {
   if (!zelt) return;
   const started = performance.now();
-  const bytes = new Uint8Array(await file.slice(0, ImageReadLimit).arrayBuffer());
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (zelt.startsAsScriptSource(bytes)) openSource(file, bytes, started);
+  else listImage(file, bytes.slice(0, ImageReadLimit), started);
+}
+
+// Decoded as a listing is, so that Download listing of a source with CR LF
+// line ends gives its bytes back.
+function openSource(file, bytes, started) {
+  opened = { name: file.name, bytes, isSource: true };
+  newDocument(decoder.decode(bytes));
+  timings.open = { total: performance.now() - started, bytes: bytes.length };
+
+  ui.fileName.textContent = `${file.name} · ${count(bytes.length, "byte")} · source`;
+  ui.compare.disabled = false;
+  showOutput("open", 0, `${file.name}: opened as a script source, not listed`, "", "ok");
+  const { doc } = view.state;
+  const lineCount = doc.lines - (doc.line(doc.lines).length === 0 ? 1 : 0);
+  setStatus(`Opened ${file.name} as a source: ${count(lineCount, "line")} in ` +
+            `${milliseconds(timings.open.total)}`, "ok");
+}
+
+function listImage(file, bytes, started) {
   const called = performance.now();
   const result = zelt.listImage(bytes);
   const returned = performance.now();
-  opened = { name: file.name, bytes };
+  opened = { name: file.name, bytes, isSource: false };
   newDocument(decoder.decode(result.text.subarray(0, result.messageStart)));
   const shown = performance.now();
   timings.list = { library: returned - called, total: shown - started, bytes: bytes.length };
@@ -288,8 +314,11 @@ const compareMeanings = {
 
 function compare() {
   if (!zelt || !opened) return;
+  // An opened source's own name would otherwise name both sides in the
+  // report's messages.
+  const editedName = `${baseName()}${opened.isSource ? ".edited" : ""}.src`;
   const called = performance.now();
-  const result = zelt.compareScripts(opened.name, opened.bytes, `${baseName()}.src`, encoder.encode(sourceText()));
+  const result = zelt.compareScripts(opened.name, opened.bytes, editedName, encoder.encode(sourceText()));
   timings.compare = { library: performance.now() - called };
   const meaning = compareMeanings[result.exitCode] ?? "unknown";
   const report = [lines(result.text), warningsText(result)].filter(Boolean).join("\n");
@@ -302,14 +331,14 @@ function compare() {
 // --- Start ----------------------------------------------------------------
 
 function pickFile(files) {
-  if (files && files.length > 0) openImage(files[0]);
+  if (files && files.length > 0) openFile(files[0]);
 }
 
 function wireUp() {
   ui.open.addEventListener("click", () => ui.file.click());
   ui.file.addEventListener("change", () => {
     pickFile(ui.file.files);
-    ui.file.value = ""; // the same file opened again is listed again
+    ui.file.value = ""; // the same file opened again is opened again
   });
   ui.assemble.addEventListener("click", assemble);
   ui.downloadListing.addEventListener("click", downloadListing);
@@ -353,7 +382,7 @@ async function start() {
   view = new EditorView({ parent: ui.editor, state: EditorState.create({ doc: "", extensions }) });
   showPosition(view.state);
   for (const button of [ui.open, ui.assemble, ui.downloadListing]) button.disabled = false;
-  setStatus("Ready. Open a script image to list it; nothing you open leaves this page.");
+  setStatus("Ready. Open a script image to list it, or a saved source; nothing you open leaves this page.");
 }
 
 // What the browser tests read: the editor, the marked line and the times.

@@ -6,8 +6,10 @@
 //
 // GROUP is one of
 //   page     listing, Assemble, Download listing, a marked message line,
-//            damaged images, a dropped file, and no network after loading;
-//   compare  Compare of the unchanged and of an edited listing;
+//            damaged images, a dropped file, a saved source opened again,
+//            and no network after loading;
+//   compare  Compare of the unchanged and of an edited listing, after an
+//            image or a saved source was opened;
 //   timing   the page time of listing and assembling the 65535-byte worst
 //            case, printed as figures, never judged.
 // Exit codes: 0 every check passed (some may be skipped, each says why),
@@ -142,6 +144,14 @@ async function colourOf(page, number, word) {
 
 const sample = () => path.join(options.root, "samples/units.img");
 const nativeListing = () => run(options.zeltlist, [sample()]).stdout;
+
+// The sample's listing as the native zeltlist writes it, saved as a modder
+// would keep it.
+async function savedListing() {
+  const listed = run(options.zeltlist, [sample()]);
+  assert.equal(listed.status, 0, "zeltlist lists the sample");
+  return scratchFile("units.src", listed.stdout);
+}
 
 // The line of the sample's listing that the README edits: the wait of a corpse.
 const EditedLine = 514;
@@ -322,6 +332,28 @@ const groups = {
                          [], "the page loads only its own files");
       },
     ],
+    [
+      "a saved listing opened again goes into the editor as it is, saves as the same bytes and assembles into the sample",
+      async ({ page }) => {
+        const source = await savedListing();
+        const outcome = await openImage(page, source);
+        assert.equal(outcome.exit, 0, outcome.title);
+        assert.notEqual(outcome.action, "list", "a source is not listed");
+        assert.match(outcome.status, /^Opened units\.src as a source/);
+        const text = await page.evaluate(() => {
+          const { doc } = window.zeltPage.view.state;
+          return doc.sliceString(0, doc.length, "\r\n");
+        });
+        assert.equal(text, (await readFile(source)).toString("utf8"), "the editor holds the file's text");
+
+        const listing = await download(page, "#download-listing");
+        assert.equal(listing.name, "units.src");
+        assertSameBytes(listing.bytes, await readFile(source), "Download listing of the opened source");
+        const image = await download(page, "#assemble");
+        assert.equal(image.name, "units.new.img");
+        assertSameBytes(image.bytes, await readFile(sample()), "the opened source assembled");
+      },
+    ],
   ],
 
   compare: [
@@ -342,6 +374,24 @@ const groups = {
         assert.equal(differ.exit, 1, `${differ.title}\n${differ.text}`);
         assert.match(differ.title, /different, exit 1/);
         assert.notEqual(differ.text.trim(), "", "the report tells the difference");
+      },
+    ],
+    [
+      "Compare of a saved listing opened again: the same unchanged (exit 0), different after an edited operand (exit 1)",
+      async ({ page }) => {
+        await openImage(page, await savedListing());
+        const same = await act(page, () => page.click("#compare"));
+        if (same.text.includes("Error: Not built yet.")) {
+          throw new Skip("CompareScripts is still the stub (it says \"Error: Not built yet.\")");
+        }
+        assert.equal(same.exit, 0, `${same.title}\n${same.text}`);
+        assert.match(same.title, /^zeltdiff units\.src .*the same, exit 0/);
+
+        await replaceLastWord(page, EditedLine, "201");
+        const differ = await act(page, () => page.click("#compare"));
+        assert.equal(differ.exit, 1, `${differ.title}\n${differ.text}`);
+        assert.match(differ.title, /different, exit 1/);
+        assert.match(differ.text, /201/, "the report shows the edited operand");
       },
     ],
   ],
