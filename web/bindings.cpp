@@ -63,12 +63,6 @@ val Result(int exitCode, const zelt::TextOutput& out)
 val ListImage(const std::string& bytes)
 {
     zelt::TextOutput out;
-    // The program refuses a file this large as it reads it, before listing;
-    // the library takes images of a size that was checked.
-    if (bytes.size() > zelt::MaxImageSize) {
-        zelt::WriteErrorMessage(out, "Error: Input file too large.");
-        return Result(1, out);
-    }
     const int exitCode = zelt::ListImage(ImageOf(bytes), out);
     return Result(exitCode, out);
 }

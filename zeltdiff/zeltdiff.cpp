@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "fatal_error.hpp"
 #include "info_request.hpp"
 #include "platform.hpp"
 #include "script_compare.hpp"
@@ -70,9 +71,7 @@ SideImage ImageOfSide(const ScriptInput& input, TextOutput& out)
         out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
         return side;
     }
-    std::optional<std::string> fault;
-    if (input.bytes.size() > MaxImageSize) fault = "Error: Input file too large.";
-    else fault = ListingFault(input.bytes);
+    const std::optional<std::string> fault = ListingFault(input.bytes);
     if (!fault) return {true, false, {}};
     NameTroubledSide(input, out);
     WriteErrorMessage(out, *fault);
@@ -92,10 +91,10 @@ std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
     if (file.error == 0) return ScriptInput{name, std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end())};
     NameTroubledSide({name, {}}, out);
     if (file.opened) {
-        WriteErrorMessage(out, "Error reading input file.");
+        WriteErrorMessage(out, ErrorReadingInputFile);
         NoteError(out, FileNote("cannot read", name, SystemReason(file.error)));
     } else {
-        WriteErrorMessage(out, ShortText("Error: Cannot open input file \"" + name + "\"."));
+        WriteErrorMessage(out, CannotOpenInputFile(name));
         NoteError(out, FileNote("cannot open", name, SystemReason(file.error)));
     }
     return std::nullopt;

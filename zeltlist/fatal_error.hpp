@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "script_defs.hpp"
+
 namespace zelt {
 
 // A fatal error of the disassembler: the driver prints the message (one or
@@ -19,5 +21,13 @@ struct ListingStopped {
 
 inline constexpr std::string_view InvalidInputFile = "Error: Invalid input file.";
 inline constexpr std::string_view ErrorReadingInputFile = "Error reading input file.";
+inline constexpr std::string_view InputFileTooLarge = "Error: Input file too large.";
+
+// The message of an image file that cannot be opened, in its first 255
+// characters like every message.
+inline std::string CannotOpenInputFile(std::string_view name)
+{
+    return ShortText("Error: Cannot open input file \"" + std::string(name) + "\".");
+}
 
 }  // namespace zelt

@@ -69,12 +69,7 @@ struct ImageFile {
 ImageFile ReadImageFile(const std::string& name)
 {
     std::FILE* file = OpenFileForReading(name);
-    if (file == nullptr) {
-        std::string message = "Error: Cannot open input file \"";
-        message += name;
-        message += "\".";
-        FatalErrorOverFile(message, FileNote("cannot open", name, SystemReason(errno)));
-    }
+    if (file == nullptr) FatalErrorOverFile(CannotOpenInputFile(name), FileNote("cannot open", name, SystemReason(errno)));
     ImageFile image;
     // Up to one byte more than the largest image, which tells a file that
     // is too large. Room for that many bytes would be zeroed and so touched
@@ -94,7 +89,6 @@ ImageFile ReadImageFile(const std::string& name)
     }
     if (std::ferror(file) != 0) image.readFailure = FileNote("cannot read", name, SystemReason(errno));
     std::fclose(file);
-    if (got > MaxImageSize) FatalError("Error: Input file too large.");
     image.bytes.resize(got);
     return image;
 }
@@ -212,6 +206,8 @@ void PrintEventsSection(Disassembly& run)
 
 int Listed(TextOutput& out, const std::vector<std::uint8_t>& image, const std::string& readFailure)
 {
+    // No image is that large, and nothing of such a file is listed.
+    if (image.size() > MaxImageSize) FatalError(InputFileTooLarge);
     Disassembly run(image, out);
     PrintUnitsSection(run, readFailure);
     PrintProgramsSection(run);
