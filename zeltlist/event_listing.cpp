@@ -122,7 +122,9 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
                 ListingText& listing)
 {
     if (listing.text.size() >= FlushSize) FlushListingText(listing);
-    if (listing.checkOnly) {
+    // Only the checks are made when the text is dropped, for a run that
+    // wants no more than whether the image lists.
+    if (listing.out.discard) {
         WalkBlock<false>(image, references, entry, listing);
     } else {
         WalkBlock<true>(image, references, entry, listing);

@@ -15,12 +15,9 @@ namespace zelt {
 // output whenever it has grown large: the listing has a line for almost
 // every byte of code, too many for one write each.
 struct ListingText {
-    explicit ListingText(TextOutput& output) : out(output), checkOnly(output.discard) {}
+    explicit ListingText(TextOutput& output) : out(output) {}
 
     TextOutput& out;
-    // Only the checks of the listing are made when its text is dropped, for
-    // a run that wants no more than whether the image lists.
-    bool checkOnly;
     std::string text;
 };
 
