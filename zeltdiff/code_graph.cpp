@@ -139,13 +139,11 @@ void ClassifyBehind(Classifier& run, NodeId node)
 std::vector<ImageOffset> EventStartsOf(const std::vector<std::uint8_t>& image)
 {
     std::vector<ImageOffset> starts;
-    for (UnitId unit = 0; unit < UnitCount; ++unit) {
-        const ImageOffset program = ReadWord(image, UnitTableOffset + 2 * static_cast<std::size_t>(unit));
+    for (UnitId unit = 0; unit < UnitCount; ++unit)
         for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot)
-            starts.push_back(ReadWord(image, program + 2 * static_cast<std::size_t>(slot)));
-    }
-    for (std::size_t place : GlobalEventOffsets)
-        starts.push_back(static_cast<ImageOffset>(image.size() - GlobalAreaSize + place));
+            starts.push_back(EventStartOf(image, ProgramOf(image, unit), slot));
+    for (std::size_t global = 0; global < GlobalEventOffsets.size(); ++global)
+        starts.push_back(GlobalStartOf(image, global));
     return starts;
 }
 

@@ -43,6 +43,23 @@ inline std::uint32_t LabelAt(const std::vector<std::uint8_t>& image, std::size_t
     return label;
 }
 
+// Where an image that lists keeps a unit's program, a program's event
+// starts and the global events.
+inline ImageOffset ProgramOf(const std::vector<std::uint8_t>& image, UnitId unit)
+{
+    return ReadWord(image, UnitTableOffset + 2 * static_cast<std::size_t>(unit));
+}
+
+inline ImageOffset EventStartOf(const std::vector<std::uint8_t>& image, ImageOffset program, EventSlot slot)
+{
+    return ReadWord(image, program + 2 * static_cast<std::size_t>(slot));
+}
+
+inline ImageOffset GlobalStartOf(const std::vector<std::uint8_t>& image, std::size_t global)
+{
+    return static_cast<ImageOffset>(image.size() - GlobalAreaSize + GlobalEventOffsets[global]);
+}
+
 // Every event start of an image that lists: the slots of each unit's
 // program in unit order, then the three global events.
 std::vector<ImageOffset> EventStartsOf(const std::vector<std::uint8_t>& image);

@@ -19,21 +19,6 @@ const std::vector<std::uint8_t>& ImageOf(const ScriptPair& pair, Side side)
     return *pair.images[static_cast<int>(side)];
 }
 
-ImageOffset ProgramOf(const std::vector<std::uint8_t>& image, UnitId unit)
-{
-    return ReadWord(image, UnitTableOffset + 2 * static_cast<std::size_t>(unit));
-}
-
-ImageOffset EventStartOf(const std::vector<std::uint8_t>& image, ImageOffset program, EventSlot slot)
-{
-    return ReadWord(image, program + 2 * static_cast<std::size_t>(slot));
-}
-
-ImageOffset GlobalStartOf(const std::vector<std::uint8_t>& image, int global)
-{
-    return static_cast<ImageOffset>(image.size() - GlobalAreaSize + GlobalEventOffsets[global]);
-}
-
 struct EventStarts {
     ImageOffset old;
     ImageOffset now;
