@@ -41,11 +41,14 @@ struct Jump {
 };
 
 // An instruction whose operands are wrong: the run stops at its line in
-// pass 2, unless a GOTO before it jumps nowhere.
+// pass 2, unless a GOTO before it jumps nowhere. The operand it is about
+// is kept as its place in the normalised line, which pass 2 reads again.
 struct Fault {
     std::size_t at = 0;
     std::string_view message;
     SourceLineAt line;
+    std::size_t operandStart = 0;
+    std::size_t operandLength = 0;
 };
 
 // What pass 1 learns and pass 2 writes into the image.
@@ -73,10 +76,17 @@ struct SourceLayout {
 
 inline constexpr std::string_view ParameterExpected = "Error: parameter expected.";
 
+// What is wrong with an instruction's operands: the message (empty when
+// nothing is) and the operand it is about, a view into the operands given
+// (empty where an operand is missing).
+struct OperandFault {
+    std::string_view message;
+    std::string_view operand;
+};
+
 // Byte operands "a,b" into `bytes`; text behind the last operand the
-// command takes is ignored. Gives the error message they meet, or an
-// empty text.
-std::string_view TakeByteOperands(std::string_view operands, std::span<std::uint8_t> bytes);
+// command takes is ignored.
+OperandFault TakeByteOperands(std::string_view operands, std::span<std::uint8_t> bytes);
 
 // The event labels of a program label; all none when no event line
 // followed it.

@@ -19,17 +19,22 @@ namespace zelt {
 
 void AbortAssembly(std::string_view message)
 {
-    throw AssemblyStopped{ShortText(message), {}};
+    throw AssemblyStopped{ShortText(message), {}, {}};
+}
+
+void AbortAssemblyAt(std::string_view message, std::string_view focus)
+{
+    throw AssemblyStopped{ShortText(message), {}, focus};
 }
 
 void AbortAssembly(std::string_view start, std::string_view name)
 {
-    throw AssemblyStopped{std::string(start) + ShortText(name), {}};
+    throw AssemblyStopped{std::string(start) + ShortText(name), {}, name};
 }
 
 void AbortAssemblyOverFile(std::string_view message, std::string reason)
 {
-    throw AssemblyStopped{ShortText(message), std::move(reason)};
+    throw AssemblyStopped{ShortText(message), std::move(reason), {}};
 }
 
 namespace {
@@ -71,14 +76,24 @@ struct Assembly {
     SourceLayout layout;
     std::optional<std::string> sourceName;  // none: the source was given in memory
     std::optional<Output> output;           // none: the image stays in memory
+    std::optional<SourcePlace> faultPlace;  // where the error stands that stopped the run at a line
 };
 
-int Stopped(const Assembly& run, const AssemblyStopped& stop, TextOutput& out)
+// The part of the current line that a message is about, or its start.
+SourcePlace PlaceOfFault(const SourceReader& source, const std::optional<std::string_view>& focus)
+{
+    const std::optional<LineSpan> span = focus ? SpanInRawLine(source, *focus) : std::nullopt;
+    return {source.LineNumber, span ? span->column : 0, span ? span->length : 0};
+}
+
+int Stopped(Assembly& run, const AssemblyStopped& stop, TextOutput& out)
 {
     WriteErrorMessage(out, stop.message);
     const SourceReader& source = run.source;
-    if (source.LineNumber > 0)
+    if (source.LineNumber > 0) {
         WriteErrorMessage(out, "at line " + std::to_string(source.LineNumber) + ": " + std::string(source.RawLine));
+        run.faultPlace = PlaceOfFault(source, stop.focus);
+    }
     if (!stop.reason.empty()) NoteError(out, stop.reason);
     return 1;
 }
@@ -199,10 +214,10 @@ int RunAssembly(Assembly& run, std::string_view sourceBytes, TextOutput& out)
         return Stopped(run, stop, out);
     } catch (const std::bad_alloc&) {
         DiscardOutput(run.output);
-        return Stopped(run, {std::string(OutOfMemory), {}}, out);
+        return Stopped(run, {std::string(OutOfMemory), {}, {}}, out);
     } catch (const std::length_error&) {  // a store asked for more than it can ever hold
         DiscardOutput(run.output);
-        return Stopped(run, {std::string(OutOfMemory), {}}, out);
+        return Stopped(run, {std::string(OutOfMemory), {}, {}}, out);
     }
 }
 
@@ -212,8 +227,8 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
 {
     Assembly run;
     const int exitCode = RunAssembly(run, sourceBytes, out);
-    if (exitCode != 0) return {exitCode, {}};
-    return {0, std::move(run.layout.image)};
+    if (exitCode != 0) return {exitCode, {}, run.faultPlace};
+    return {0, std::move(run.layout.image), {}};
 }
 
 bool StartsAsScriptSource(std::string_view bytes)

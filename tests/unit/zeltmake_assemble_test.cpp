@@ -122,6 +122,73 @@ TEST(AssembleSource, ImageOfAtMost65535Bytes)
                             ": SOUND\r\n");
 }
 
+// Where a failed run puts the fault: the operand, label or command word of
+// its message, as bytes of the raw line (tabs and blanks counted as they
+// stand), or the line's start.
+TEST(AssembleSource, FaultPlaceIsTheWordTheMessageIsAbout)
+{
+    struct Case {
+        const char* tail;          // behind the head's "Start:" line
+        const char* message;       // the first line of the message
+        std::uint64_t lineInTail;  // 1: the tail's first line
+        std::size_t column;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"\tWAIT        300\r\n", "Error: parameter invalid.", 1, 13, 3},
+        {"\tWAIT  $0F\r\n\tWALK_SHOW  5,  666 ; far\r\n", "Error: parameter invalid.", 2, 16, 3},
+        {"\tWALK_SHOW  5 ,  66\r\n", "Error: parameter invalid.", 1, 12, 1},
+        {"\tWALK_SHOW  5,   666,6\r\n", "Error: parameter invalid.", 1, 17, 3},
+        {"\tWAIT\t; nothing\r\n", "Error: parameter expected.", 1, 5, 0},
+        {"  WALK_SHOW 1,,2\r\n", "Error: parameter expected.", 1, 14, 0},
+        {"\tGOTO\r\n", "Error: parameter expected.", 1, 5, 0},
+        {"\tJUMP_TO  3\r\n", "Error: Invalid command.", 1, 1, 7},
+        {"\tGOTO   Nowhere   ; lost\r\n", "Error: Label Nowhere: not found.", 1, 8, 7},
+        {"\tWAIT 5\r\nMore:  WAIT 5\r\n", "Error: no commands allowed in same line as label.", 2, 7, 6},
+        {"\tWAIT 5\r\n Start:\r\n", "Error: duplicate label: Start", 2, 1, 5},
+        {"\tWAIT 5\r\nSTART\t:\r\n", "Error: no spaces allowed in label.", 2, 0, 0},
+    };
+    const std::string head = SmallScriptHead();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        TextOutput out;
+        const AssemblyResult result = AssembleSource(head + c.tail, out);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(out.text.starts_with(std::string(c.message) + "\r\nat line ")) << out.text;
+        ASSERT_TRUE(result.faultPlace);
+        EXPECT_EQ(result.faultPlace->line, LineCount(head) + c.lineInTail);
+        EXPECT_EQ(result.faultPlace->column, c.column);
+        EXPECT_EQ(result.faultPlace->length, c.length);
+    }
+}
+
+TEST(AssembleSource, FaultPlaceInTheUnitsSection)
+{
+    const std::pair<const char*, SourcePlace> cases[] = {
+        {"UNITS:\r\n\tU0 P7\r\n\tU139 P7\r\n", {3, 2, 3}},
+        {"UNITS:\r\n\tX0 P7\r\n", {2, 1, 2}},
+        {"UNITS:\r\n\tU0 P7\r\n  U0\tP6\r\n", {3, 2, 2}},
+        {"UNITS:\r\n\tU0   ; which?\r\n", {2, 3, 0}},
+    };
+    for (const auto& [source, place] : cases) {
+        SCOPED_TRACE(source);
+        TextOutput out;
+        const AssemblyResult result = AssembleSource(source, out);
+        ASSERT_TRUE(result.faultPlace);
+        EXPECT_EQ(result.faultPlace->line, place.line);
+        EXPECT_EQ(result.faultPlace->column, place.column);
+        EXPECT_EQ(result.faultPlace->length, place.length);
+    }
+}
+
+TEST(AssembleSource, NoFaultPlaceForAnErrorWithoutLine)
+{
+    TextOutput out;
+    const std::string head = SmallScriptHead();
+    EXPECT_FALSE(AssembleSource(head.substr(0, head.find("EVENTS:")), out).faultPlace);
+    EXPECT_FALSE(AssembleSource(head + "WAIT 5\r\n", out).faultPlace);
+}
+
 TEST(AssembleSource, EventLinesThatOutgrowTheImageStop)
 {
     // 284 + 2 * 32625 = 65534: the next event line would pass 65535.
