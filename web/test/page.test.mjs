@@ -117,6 +117,17 @@ async function replaceLastWord(page, number, text) {
   await page.keyboard.type(text);
 }
 
+// Where the caret stands: its line, its column in that line's text, how
+// much is selected, whether the editor has the focus.
+async function caret(page) {
+  return page.evaluate(() => {
+    const { view } = window.zeltPage;
+    const { main } = view.state.selection;
+    const line = view.state.doc.lineAt(main.head);
+    return { line: line.number, column: main.head - line.from, selected: main.to - main.from, focused: view.hasFocus };
+  });
+}
+
 // The colour that the highlighting gives to a word of a line, once the
 // line is drawn and highlighted as far as that word.
 async function colourOf(page, number, word) {
@@ -153,6 +164,21 @@ async function savedListing() {
   return scratchFile("units.src", listed.stdout);
 }
 
+// A picture, as the page may be given by mistake: a PNG of one pixel.
+const TinyPng = Buffer.from("89504e470d0a1a0a0000000d4948445200000001000000010806000000" +
+                            "1f15c4890000000d49444154789c63000100000500010d0a2db40000000049454e44ae426082", "hex");
+
+// Bytes without meaning, the same on every run.
+function noise(size) {
+  const bytes = Buffer.alloc(size);
+  let state = 12345;
+  for (let at = 0; at < size; at += 1) {
+    state = (state * 1103515245 + 12345) >>> 0;
+    bytes[at] = state >>> 24;
+  }
+  return bytes;
+}
+
 // The line of the sample's listing that the README edits: the wait of a corpse.
 const EditedLine = 514;
 
@@ -176,10 +202,10 @@ const groups = {
         await openImage(page, sample());
         // A line of the listing, a word on it and the colour of its kind
         // in script-language.js.
-        const comment = "rgb(106, 115, 125)", label = "rgb(5, 80, 174)", command = "rgb(164, 14, 38)";
+        const comment = "rgb(87, 96, 106)", label = "rgb(5, 80, 174)", command = "rgb(164, 14, 38)";
         const table = [
           ["; Each unit is assigned a program", "; Each unit is assigned a program", comment],
-          ["UNITS:", "UNITS:", "rgb(130, 80, 223)"],
+          ["UNITS:", "UNITS:", "rgb(102, 57, 186)"],
           ["\tU0\tProg_011C\t; Footman", "U0", "rgb(149, 56, 0)"],
           ["\tU0\tProg_011C\t; Footman", "Prog_011C", label],
           ["\tU0\tProg_011C\t; Footman", "; Footman", comment],
@@ -236,11 +262,37 @@ const groups = {
         assert.deepEqual(await page.evaluate(() => window.zeltPage.markedLines()), [EditedLine]);
         assert.equal(await page.locator(".cm-zelt-error-line").textContent(), "\tWAIT        300");
         assert.equal(await page.locator(".cm-gutterElement.cm-zelt-error-gutter").textContent(), String(EditedLine));
-        assert.equal(await page.evaluate(() => {
-          const { state } = window.zeltPage.view;
-          return state.doc.lineAt(state.selection.main.head).number;
-        }), EditedLine, "the cursor is on the marked line");
         assert.equal(downloads, 0, "a failed run downloads nothing");
+
+        // The caret stands before the operand that the message is about,
+        // with nothing selected, and the editor has the focus.
+        const operand = original.search(/\d+$/);
+        assert.deepEqual(await caret(page), { line: EditedLine, column: operand, selected: 0, focused: true });
+        // A selection on the marked line shows through its tint.
+        await page.keyboard.press("Shift+End");
+        await page.waitForSelector(".cm-selectionBackground", { timeout: 10_000 });
+        const tint = await page.locator(".cm-zelt-error-line").evaluate((line) => getComputedStyle(line).backgroundColor);
+        assert.match(tint, /^rgba\(.*, 0?\.\d+\)$/, "the marked line's tint is translucent");
+        await page.keyboard.press("ArrowLeft");
+
+        // One Backspace takes one character, never the line.
+        const size = () => page.evaluate(() => {
+          const { doc } = window.zeltPage.view.state;
+          return { length: doc.length, lines: doc.lines };
+        });
+        const before = await size();
+        await page.keyboard.press("Backspace");
+        const after = await size();
+        assert.deepEqual(after, { length: before.length - 1, lines: before.lines }, "one Backspace");
+        assert.equal(await lineText(page, EditedLine), original.replace(/ (\d+)$/, "300"));
+
+        // The history outlives Assemble and Compare: Ctrl+Z takes the
+        // Backspace back.
+        await act(page, () => page.click("#assemble"));
+        await act(page, () => page.click("#compare"));
+        await page.focus(".cm-content");
+        await page.keyboard.press("Control+z");
+        assert.equal(await lineText(page, EditedLine), original.replace(/\d+$/, "300"), "undone after Assemble and Compare");
 
         await replaceLastWord(page, EditedLine, original.split(" ").at(-1));
         assert.deepEqual(await page.evaluate(() => window.zeltPage.markedLines()), [], "editing the line unmarks it");
@@ -275,26 +327,69 @@ const groups = {
       },
     ],
     [
-      "damaged images show what zeltlist prints for them, listing and message",
+      "a file that is not a script image leaves the editor's text as it was and says why; the partial listing on request",
       async ({ page }) => {
-        // Fixtures of the golden tests, each stopping the listing another way.
-        const fixtures = ["empty", "unit_table_cut_at_11", "program_cut_by_end", "units_0_and_105_share",
-                          "scanner_meets_opcode_above_15", "listing_meets_opcode_above_15", "too_large"];
-        for (const name of fixtures) {
-          const image = await scratchFile(`${name}.img`);
-          const converted = run(options.hex2bin, [path.join(options.root, `tests/golden/images/${name}.hex`), image]);
-          assert.equal(converted.status, 0, `hex2bin ${name}`);
-          const native = run(options.zeltlist, [image]);
-          assert.notEqual(native.status, 0, `${name} is damaged for zeltlist too`);
-          const outcome = await openImage(page, image);
+        // Fixtures of the golden tests, each stopping the listing another
+        // way, and files that were never images.
+        const cases = ["empty", "unit_table_cut_at_11", "program_cut_by_end", "units_0_and_105_share",
+                       "scanner_meets_opcode_above_15", "listing_meets_opcode_above_15", "too_large"].map((name) => ({
+          name: `${name}.img`,
+          hex: path.join(options.root, `tests/golden/images/${name}.hex`),
+          why: name === "empty" ? "This is not a script image: the file is empty." :
+            name === "too_large" ? /^This is not a script image: the file has [\d,]+ bytes, and an image at most 65,535 bytes\.$/ :
+            null,
+        }));
+        cases.push(
+          { name: "picture.png", bytes: TinyPng, why: /^This is not a script image: the listing stopped at unit (\d+)\.$/ },
+          { name: "noise.bin", bytes: noise(4096), why: /^This is not a script image: the listing stopped / },
+          { name: "large.bin", bytes: Buffer.alloc(10_000_000, 0x41),
+            why: "This is not a script image: the file has 10,000,000 bytes, and an image at most 65,535 bytes." },
+        );
+
+        await openImage(page, sample());
+        await replaceLastWord(page, EditedLine, "201");
+        let expected = await page.evaluate(() => window.zeltPage.view.state.doc.toString());
+        for (const { name, hex, bytes, why } of cases) {
+          const file = await scratchFile(name, bytes);
+          if (hex) assert.equal(run(options.hex2bin, [hex, file]).status, 0, `hex2bin ${name}`);
+          const size = (await readFile(file)).length;
+          const native = run(options.zeltlist, [file]);
+          assert.notEqual(native.status, 0, `${name} is no image for zeltlist either`);
+
+          const outcome = await openImage(page, file);
+          assert.equal(await page.evaluate(() => window.zeltPage.view.state.doc.toString()), expected,
+                       `${name}: the editor's text is as it was`);
+          assert.equal(await page.locator("#confirm-dialog").evaluate((dialog) => dialog.open), false,
+                       `${name}: nothing asks, since nothing is replaced`);
           assert.equal(outcome.exit, native.status, `${name}: ${outcome.title}`);
-          assert.match(outcome.title, new RegExp(`exit ${native.status}`), name);
+          assert.ok(outcome.title.includes(`${name} (${size.toLocaleString("en")} byte`), `${name}: the real size: ${outcome.title}`);
+          const nativeText = native.stdout.toString("latin1");
+          assert.ok(nativeText.endsWith(printed(outcome)) && printed(outcome) !== "", `${name}: zeltlist's message`);
+          assert.ok(outcome.status.includes(printed(outcome).split("\r\n")[0]), `${name}: the status: ${outcome.status}`);
+          const note = await page.locator("#output-note").textContent();
+          const sentence = note.slice(0, note.indexOf(".") + 1);
+          if (typeof why === "string") assert.equal(sentence, why, name);
+          else if (why) assert.match(sentence, why, name);
+          else assert.match(sentence, /^This is not a script image: the listing stopped /, name);
+          if (name === "picture.png") {
+            const units = [...nativeText.matchAll(/^\tU(\d+)\t/gm)];
+            assert.equal(Number(why.exec(sentence)[1]), Number(units.at(-1)[1]) + 1, "the unit where it stopped");
+          }
+
+          // On request, the listing as far as it got: the editor's text is
+          // edited at first, so the page asks before it gives way.
+          const partial = nativeText.slice(0, nativeText.length - printed(outcome).length);
+          assert.equal(await page.locator("#show-partial").count(), partial === "" ? 0 : 1, `${name}: the offer`);
+          if (partial === "") continue;
+          const edited = (await page.title()).startsWith("●");
+          const shown = await act(page, async () => {
+            await page.click("#show-partial");
+            if (edited) await page.click("#confirm-replace");
+          });
           const listing = await download(page, "#download-listing");
-          assertSameBytes(Buffer.concat([listing.bytes, Buffer.from(printed(outcome))]), native.stdout,
-                          `${name}: the listing and the message`);
-          const lastLine = native.stdout.toString("latin1").trimEnd().split("\r\n").at(-1);
-          assert.ok(outcome.status.includes(printed(outcome).split("\r\n")[0]) && outcome.text.endsWith(lastLine),
-                    `${name}: the status tells the message: ${outcome.status}`);
+          assertSameBytes(Buffer.concat([listing.bytes, Buffer.from(printed(shown))]), native.stdout,
+                          `${name}: the partial listing and the message`);
+          expected = await page.evaluate(() => window.zeltPage.view.state.doc.toString());
         }
       },
     ],
@@ -319,8 +414,10 @@ const groups = {
       },
     ],
     [
-      "once loaded, the page works offline and asks the server for nothing more",
+      "once loaded, the page works offline, asks the server for nothing more and lists the sample after a reload offline",
       async ({ page, context, site }) => {
+        // The first visit has stored the site once its service worker is active.
+        await page.evaluate(() => navigator.serviceWorker.ready);
         const loaded = site.requests.length;
         await context.setOffline(true);
         await openImage(page, sample());
@@ -328,8 +425,23 @@ const groups = {
         await download(page, "#download-listing");
         await act(page, () => page.click("#compare"));
         assert.deepEqual(site.requests.slice(loaded), [], "requests after loading");
-        assert.deepEqual(site.requests.filter((request) => !/^\/(|index\.html|app\.js|app\.css|zelt\.js|zelt\.wasm)$/.test(request)),
+
+        await page.reload();
+        await page.evaluate(() => window.zeltPage.ready);
+        const outcome = await act(page, () => page.click("#open-sample"));
+        assert.equal(outcome.exit, 0, outcome.title);
+        assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the sample listed offline");
+        assert.deepEqual(site.requests.slice(loaded), [], "requests of the reload offline");
+        assert.deepEqual(site.requests.filter((request) => !existsSync(path.join(options.site, request === "/" ? "index.html" : request))),
                          [], "the page loads only its own files");
+
+        // The manifest and the worker make the page installable.
+        const devtools = await context.newCDPSession(page);
+        assert.deepEqual((await devtools.send("Page.getAppManifest")).errors, [], "the manifest's errors");
+        const { installabilityErrors } = await devtools.send("Page.getInstallabilityErrors");
+        // The test's context is off the record, where Chromium installs nothing.
+        assert.deepEqual(installabilityErrors.filter(({ errorId }) => errorId !== "in-incognito"), [],
+                         "what keeps the page from being installed");
       },
     ],
     [
