@@ -113,7 +113,10 @@ function editorExtensions(commandNames) {
       ...historyKeymap,
       ...searchKeymap,
     ]),
+    // The editable text is focusable anyway; saying so lets checkers see
+    // that its scrolling region can be reached by keyboard.
     EditorView.contentAttributes.of({
+      tabindex: "0",
       "aria-label": "Script source",
       "aria-describedby": "editor-keys",
       "aria-keyshortcuts": "Control+Enter Control+S Control+O Control+F Control+Alt+G F1",

@@ -5,9 +5,12 @@
 //        --zeltlist PATH --zeltmake PATH --hex2bin PATH --make-worst-case PATH --scratch DIR
 //
 // GROUP is one of
-//   page     listing, Assemble, Download listing, a marked message line,
-//            damaged images, a dropped file, a saved source opened again,
-//            and no network after loading;
+//   page     the first screen, listing, Assemble, Download listing, the
+//            caret at a fault, files that are no images, a dropped file, a
+//            saved source opened again, offline after loading and reloaded;
+//   edits    edited text marked, kept as a draft and asked about before it
+//            is replaced;
+//   access   the keyboard, axe-core in each state, narrow screens;
 //   compare  Compare of the unchanged and of an edited listing, after an
 //            image or a saved source was opened;
 //   timing   the page time of listing and assembling the 65535-byte worst
@@ -19,6 +22,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
+import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
 
 const { values: options, positionals } = parseArgs({
@@ -117,6 +121,22 @@ async function replaceLastWord(page, number, text) {
   await page.keyboard.type(text);
 }
 
+async function editorText(page) {
+  return page.evaluate(() => window.zeltPage.view.state.doc.toString());
+}
+
+// Drops a file on the editor as a person would drag it there.
+async function dropFile(page, name, bytes) {
+  await page.evaluate(([name, bytes]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], name));
+    const target = document.querySelector(".cm-content");
+    for (const type of ["dragenter", "dragover", "drop"]) {
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, [name, [...bytes]]);
+}
+
 // Where the caret stands: its line, its column in that line's text, how
 // much is selected, whether the editor has the focus.
 async function caret(page) {
@@ -184,6 +204,32 @@ const EditedLine = 514;
 
 const groups = {
   page: [
+    [
+      "the first screen: Open is the primary action, Assemble and Compare say why they wait, the bundled sample lists",
+      async ({ page }) => {
+        assert.equal(await page.locator("#start").isVisible(), true, "the first screen is shown");
+        assert.equal(await page.locator("#start h2").textContent(), "Open a script image or source");
+        assert.deepEqual(await page.locator(".toolbar button.primary").allTextContents(), ["Open…"]);
+        for (const action of ["#assemble", "#compare"]) {
+          assert.equal(await page.getAttribute(action, "aria-disabled"), "true", `${action} waits`);
+          assert.match(await page.getAttribute(action, "title"), /^(Nothing to assemble yet|Compare needs)/, action);
+        }
+        let downloads = 0;
+        page.on("download", () => (downloads += 1));
+        await page.keyboard.press("Control+Enter");
+        assert.equal(await page.locator("#status").textContent(), await page.getAttribute("#assemble", "title"),
+                     "Assemble tells why it waits");
+        assert.equal(downloads, 0, "and downloads nothing");
+
+        const outcome = await act(page, () => page.click("#open-sample"));
+        assert.equal(outcome.exit, 0, outcome.title);
+        assert.equal(await page.locator("#start").isVisible(), false, "the editor takes the first screen's place");
+        assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the sample's listing");
+        for (const action of ["#assemble", "#compare"]) {
+          assert.equal(await page.getAttribute(action, "aria-disabled"), null, `${action} is ready`);
+        }
+      },
+    ],
     [
       "the sample image through the file input lists as zeltlist lists it, and Download listing gives those bytes",
       async ({ page }) => {
@@ -396,17 +442,9 @@ const groups = {
     [
       "an image dropped on the page is listed",
       async ({ page }) => {
-        const bytes = [...(await readFile(sample()))];
-        const outcome = await act(page, () =>
-          page.evaluate((bytes) => {
-            const transfer = new DataTransfer();
-            transfer.items.add(new File([new Uint8Array(bytes)], "dropped.img"));
-            const editor = document.querySelector(".cm-content");
-            for (const type of ["dragenter", "dragover", "drop"]) {
-              editor.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-            }
-          }, bytes),
-        );
+        await page.click("#start-typing");
+        const bytes = await readFile(sample());
+        const outcome = await act(page, () => dropFile(page, "dropped.img", bytes));
         assert.equal(outcome.exit, 0, outcome.title);
         assert.match(outcome.title, /dropped\.img/);
         assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the dropped image's listing");
@@ -464,6 +502,184 @@ const groups = {
         const image = await download(page, "#assemble");
         assert.equal(image.name, "units.new.img");
         assertSameBytes(image.bytes, await readFile(sample()), "the opened source assembled");
+      },
+    ],
+  ],
+
+  edits: [
+    [
+      "edits are marked and kept: a reload asks, offers the draft and restores the text exactly; a download saves them",
+      async ({ page }) => {
+        await openImage(page, sample());
+        assert.equal(await page.title(), "units.img · zelt");
+        await replaceLastWord(page, EditedLine, "201");
+        const edited = await editorText(page);
+        assert.equal(await page.title(), "● units.img (edited) · zelt");
+        assert.match(await page.locator("#file-name").textContent(), /^units\.img · [\d,]+ bytes · edited$/);
+
+        const dialogs = [];
+        page.on("dialog", (dialog) => {
+          dialogs.push(dialog.type());
+          dialog.accept();
+        });
+        await page.reload();
+        await page.evaluate(() => window.zeltPage.ready);
+        assert.deepEqual(dialogs, ["beforeunload"], "leaving with edits asks");
+        const offered = page.locator('#draft-list li[data-name="units.img"]');
+        assert.match(await offered.textContent(), /^units\.img, [\d,]+ lines, kept /);
+        await act(page, () => offered.getByRole("button", { name: /^Restore/ }).click());
+        assert.equal(await editorText(page), edited, "the draft restores the text exactly");
+        assert.equal(await page.title(), "● units.img (edited) · zelt", "the restored text is still edited");
+        // The image came along with the draft: Compare works on it.
+        const compared = await act(page, () => page.click("#compare"));
+        assert.notEqual(compared.exit, 2, `${compared.title}\n${compared.text}`);
+
+        await download(page, "#download-listing");
+        assert.equal(await page.title(), "units.img · zelt", "downloaded, the text is saved");
+        await page.reload();
+        await page.evaluate(() => window.zeltPage.ready);
+        assert.deepEqual(dialogs, ["beforeunload"], "leaving saved text asks nothing");
+        assert.equal(await page.locator("#drafts").isVisible(), false, "a saved text leaves no draft");
+      },
+    ],
+    [
+      "Open or a drop over edits asks first: keeping on changes nothing, replacing keeps the edits to restore",
+      async ({ page }) => {
+        await openImage(page, sample());
+        await replaceLastWord(page, EditedLine, "201");
+        const edited = await editorText(page);
+        const source = await savedListing();
+
+        await page.setInputFiles("#open-file", source);
+        await page.waitForSelector("#confirm-dialog[open]");
+        assert.match(await page.locator("#confirm-text").textContent(), /edits of units\.img .*Open units\.src/);
+        await page.click("#confirm-keep");
+        assert.equal(await editorText(page), edited, "Keep editing keeps the text");
+        assert.match(await page.locator("#status").textContent(), /^Kept editing units\.img/);
+
+        const outcome = await act(page, async () => {
+          await dropFile(page, "units.src", await readFile(source));
+          await page.click("#confirm-replace");
+        });
+        assert.equal(outcome.action, "open", outcome.title);
+        assert.equal(await editorText(page), (await readFile(source)).toString("utf8").replace(/\r\n/g, "\n"));
+
+        // units.src is not edited: opening the image again asks nothing, and
+        // offers its kept edits back.
+        await openImage(page, sample());
+        await act(page, () => page.click("#restore-draft"));
+        assert.equal(await editorText(page), edited, "the edits replaced by the drop come back");
+      },
+    ],
+  ],
+
+  access: [
+    [
+      "keyboard: a named editor with a focus ring, Esc then Tab leaves it, F1 lists every shortcut, Ctrl+F anywhere searches",
+      async ({ page }) => {
+        assert.match(await page.locator("h1").textContent(), /zelt/);
+        assert.equal(await page.getAttribute(".cm-content", "aria-label"), "Script source");
+
+        // Ctrl+F outside the editor, even on the first screen, opens its search.
+        await page.focus("#open");
+        await page.keyboard.press("Control+f");
+        assert.equal(await page.evaluate(() => document.activeElement.matches(".cm-search input[name=search]")), true,
+                     "the search field has the focus");
+        await page.keyboard.press("Escape");
+
+        await page.focus(".cm-content");
+        const ring = await page.locator(".cm-editor").evaluate((editor) => getComputedStyle(editor).outlineStyle);
+        assert.equal(ring, "solid", "the focused editor has a ring");
+        await page.keyboard.press("Tab");
+        assert.equal(await editorText(page), "\t", "Tab in the editor types a tab");
+        await page.keyboard.press("Escape");
+        await page.keyboard.press("Tab");
+        assert.equal(await page.evaluate(() => document.activeElement.closest(".cm-editor") === null), true,
+                     "Esc then Tab leaves the editor");
+
+        await page.keyboard.press("F1");
+        const help = page.locator("#help-dialog");
+        assert.equal(await help.isVisible(), true, "F1 shows the help");
+        const said = (await help.textContent()).replace(/\s+/g, " ");
+        const shortcuts = await page.evaluate(() =>
+          [...document.querySelectorAll("[aria-keyshortcuts]")].flatMap((element) =>
+            element.getAttribute("aria-keyshortcuts").split(" ")));
+        for (const shortcut of new Set(shortcuts)) {
+          assert.ok(said.includes(shortcut.replace("Control", "Ctrl")), `the help tells ${shortcut}`);
+        }
+        assert.ok(said.includes("Esc, then Tab"), "the help tells how to leave the editor");
+        await page.keyboard.press("Escape");
+        assert.equal(await help.isVisible(), false, "Esc closes the help");
+      },
+    ],
+    [
+      "axe-core finds nothing serious or critical: empty, the sample listed, an error shown, a Compare report shown",
+      async ({ browser, site }) => {
+        // axe is injected as a script, which the page's policy refuses: this
+        // context bypasses it.
+        const { context, page, problems } = await openPage(browser, site, { bypassCSP: true });
+        try {
+          const axe = await readFile(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+          const states = [
+            ["empty", async () => {}],
+            ["the sample listed", () => openImage(page, sample())],
+            ["an error shown", async () => {
+              await replaceLastWord(page, EditedLine, "300");
+              await act(page, () => page.click("#assemble"));
+            }],
+            ["a Compare report shown", async () => {
+              await replaceLastWord(page, EditedLine, "201");
+              await act(page, () => page.click("#compare"));
+            }],
+            ["the keys shown", () => page.click("#help")],
+          ];
+          const serious = [];
+          for (const [state, reach] of states) {
+            await reach();
+            await page.addScriptTag({ content: axe });
+            const violations = await page.evaluate(async () =>
+              (await window.axe.run(document, { resultTypes: ["violations"] })).violations.map(
+                ({ id, impact, nodes }) => ({ id, impact, nodes: nodes.length })));
+            const found = violations.map(({ id, impact, nodes }) => `${id} (${impact}, ${nodes})`).join(", ");
+            console.log(`# axe, ${state}: ${found || "no violations"}`);
+            serious.push(...violations.filter(({ impact }) => impact === "serious" || impact === "critical")
+              .map(({ id }) => `${state}: ${id}`));
+          }
+          assert.deepEqual(serious, [], "violations of impact serious or critical");
+          assert.deepEqual(problems, [], "errors in the page");
+        } finally {
+          await context.close();
+        }
+      },
+    ],
+    [
+      "at 360 and 400 pixels: no horizontal scroll, every action can be clicked, messages and editor usable",
+      async ({ browser, site }) => {
+        for (const width of [360, 400]) {
+          const { context, page, problems } = await openPage(browser, site, { viewport: { width, height: 740 } });
+          try {
+            const fits = () => page.evaluate(() => [document.scrollingElement.scrollWidth, window.innerWidth]);
+            assert.deepEqual(await fits(), [width, width], `${width} px, the first screen`);
+            for (const action of ["#open", "#help", "#start-open", "#open-sample", "#start-typing"]) {
+              await page.click(action, { trial: true });
+            }
+            await openImage(page, sample());
+            await replaceLastWord(page, EditedLine, "300");
+            await act(page, () => page.click("#assemble"));
+            assert.deepEqual(await fits(), [width, width], `${width} px, an error shown`);
+            for (const action of ["#open", "#assemble", "#download-listing", "#compare", "#help", "#goto-line"]) {
+              await page.click(action, { trial: true });
+            }
+            const box = (selector) => page.locator(selector).boundingBox();
+            const [editor, message] = [await box(".cm-editor"), await box("#output-text")];
+            assert.ok(editor.height >= 150, `${width} px: the editor is ${editor.height} px high`);
+            assert.ok(message.height >= 40 && message.x >= 0 && message.x + message.width <= width,
+                      `${width} px: the message stands in the page: ${JSON.stringify(message)}`);
+            assert.deepEqual(problems, [], "errors in the page");
+          } finally {
+            await context.close();
+          }
+        }
       },
     ],
   ],
@@ -572,7 +788,7 @@ async function main() {
     for (const [name, check] of checks) {
       const { context, page, problems } = await openPage(browser, site);
       try {
-        await check({ page, context, site });
+        await check({ page, context, site, browser });
         assert.deepEqual(problems, [], "errors in the page");
         counts.passed += 1;
         console.log(`ok - ${name}`);
