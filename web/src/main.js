@@ -23,7 +23,7 @@ import { indentUnit } from "@codemirror/language";
 import { scriptSupport } from "./script-language.js";
 import { faultField, markFault, markedLines } from "./fault-mark.js";
 import { bytesOf, discardDraft, draftOf, keepDraft, keptDrafts } from "./drafts.js";
-import { count, whyNotAnImage } from "./stopped-listing.js";
+import { LargestImage, count, whyNotAnImage } from "./stopped-listing.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -443,7 +443,7 @@ function goToFault() {
 
 // The largest image and one byte more, which tells a file that is too
 // large, as zeltlist reads a file: the page keeps no more of an image.
-const ImageReadLimit = 65536;
+const ImageReadLimit = LargestImage + 1;
 
 function chooseFile() {
   if (zelt) ui.file.click();

@@ -20,7 +20,7 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { mkdir, readFile, readdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
@@ -470,6 +470,14 @@ const groups = {
         assert.equal(outcome.exit, 0, outcome.title);
         assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the sample listed offline");
         assert.deepEqual(site.requests.slice(loaded), [], "requests of the reload offline");
+        const kept = await page.evaluate(async () =>
+          (await (await caches.open("zelt-site")).keys()).map((request) => new URL(request.url).pathname).sort());
+        const siteFiles = (await readdir(options.site, { recursive: true, withFileTypes: true }))
+          .filter((entry) => entry.isFile())
+          .map((entry) => `/${path.relative(options.site, path.join(entry.parentPath ?? entry.path, entry.name))}`);
+        // The browser keeps the worker's own script apart from its store.
+        assert.deepEqual(kept, ["/", ...siteFiles.filter((file) => file !== "/sw.js")].sort(),
+                         "the service worker keeps every file of the site");
         assert.deepEqual(site.requests.filter((request) => !existsSync(path.join(options.site, request === "/" ? "index.html" : request))),
                          [], "the page loads only its own files");
 
