@@ -174,7 +174,9 @@ function isEdited() {
 function showDocument(text, file, clean = text) {
   opened = file;
   view.setState(EditorState.create({ doc: text, extensions }));
-  cleanDoc = Text.of(clean.split(/\r\n|\r|\n/));
+  // The very document when it is the clean text: comparing the two then
+  // skips every part that an edit left alone.
+  cleanDoc = clean === text ? view.state.doc : Text.of(clean.split(/\r\n|\r|\n/));
   touched = false;
   hideStart();
   documentChanged();
