@@ -621,7 +621,7 @@ const groups = {
       },
     ],
     [
-      "axe-core finds nothing serious or critical: empty, the sample listed, an error shown, a Compare report shown",
+      "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, a refused file, the keys",
       async ({ browser, site }) => {
         // axe is injected as a script, which the page's policy refuses: this
         // context bypasses it.
@@ -639,6 +639,7 @@ const groups = {
               await replaceLastWord(page, EditedLine, "201");
               await act(page, () => page.click("#compare"));
             }],
+            ["a file refused", async () => openImage(page, await scratchFile("picture.png", TinyPng))],
             ["the keys shown", () => page.click("#help")],
           ];
           const serious = [];
