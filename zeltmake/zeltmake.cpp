@@ -94,7 +94,7 @@ int Stopped(Assembly& run, const AssemblyStopped& stop, TextOutput& out)
         WriteErrorMessage(out, "at line " + std::to_string(source.LineNumber) + ": " + std::string(source.RawLine));
         run.faultPlace = PlaceOfFault(source, stop.focus);
     }
-    if (!stop.reason.empty()) NoteError(out, stop.reason);
+    if (!stop.reason.empty()) out.notes.push_back(stop.reason);
     return 1;
 }
 

@@ -633,10 +633,11 @@ endforeach()
 
 # --- Standard output on a terminal ----------------------------------------
 
-# The message is shown there once, and nothing goes to standard error; the
+# The message is shown there once, and standard error gets only what the
+# message cannot say (the file's note); the
 # warning on the global events goes there all the same.
-zelt_terminal_case(zeltmake terminal_error_stays_off_standard_error ARGS missing.src @OUTPUT@
-  SHOWN "Error: Cannot open source file." EXIT 1)
+zelt_terminal_case(zeltmake terminal_error_shows_only_the_file_note ARGS missing.src @OUTPUT@
+  SHOWN "Error: Cannot open source file." EXIT 1 EXPECT_STDERR make/terminal_error_shows_only_the_file_note.err)
 zelt_generated_file(terminal_error_tail terminal_invalid_command.src "Start:\r\n\tWAITX 5\r\n")
 zelt_terminal_case(zeltmake terminal_error_and_its_line_stay_off_standard_error
   INPUT_PARTS ${HEAD} ${terminal_error_tail} ARGS @INPUT@ @OUTPUT@

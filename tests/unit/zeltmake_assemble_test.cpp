@@ -356,9 +356,8 @@ TEST(RunZeltmake, EmptyOutputNameIsRefused)
     std::filesystem::current_path(saved);
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-    const std::vector<std::string> notes = {"Error: Cannot open output file.",
-                                            "cannot create \"\": No such file or directory"};
-    EXPECT_EQ(out.errorNotes, notes);
+    EXPECT_EQ(out.errorNotes, std::vector<std::string>{"Error: Cannot open output file."});
+    EXPECT_EQ(out.notes, std::vector<std::string>{"cannot create \"\": No such file or directory"});
     EXPECT_EQ(FilesIn(folder.path / "work"), std::vector<std::string>{});
     EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"in.src", "work"}));
 }
@@ -481,7 +480,7 @@ TEST(RunZeltmakeFiles, SourceUnderAnotherNameIsRefused)
     std::filesystem::create_symlink("in.src", folder.path / "soft.src");
     std::filesystem::create_symlink("soft.src", folder.path / "softer.src");
     const std::vector<std::string> files = FilesIn(folder.path);
-    const std::vector<std::string> notes = {"Error: Cannot open output file.", "the output file is the source file"};
+    const std::vector<std::string> notes = {"the output file is the source file"};
     const std::vector<std::vector<std::string>> runs = {
         {folder.source, folder.Name("sub/../in.src")},
         {folder.source, folder.Name("hard.src")},
@@ -494,7 +493,8 @@ TEST(RunZeltmakeFiles, SourceUnderAnotherNameIsRefused)
         TextOutput out;
         EXPECT_EQ(RunZeltmake(args, out), 1) << args[0] << " " << args[1];
         EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-        EXPECT_EQ(out.errorNotes, notes);
+        EXPECT_EQ(out.errorNotes, std::vector<std::string>{"Error: Cannot open output file."});
+        EXPECT_EQ(out.notes, notes);
         EXPECT_EQ(ReadFile(folder.source), text);
         EXPECT_EQ(FilesIn(folder.path), files);
         EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(folder.path / "soft.src")));
@@ -567,8 +567,8 @@ TEST(RunZeltmakeFiles, SymbolicLinkLoopIsRefused)
     TextOutput out;
     EXPECT_EQ(RunZeltmake({folder.source, folder.Name("first")}, out), 1);
     EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-    ASSERT_EQ(out.errorNotes.size(), 2u);
-    EXPECT_EQ(out.errorNotes[1], "cannot create \"" + folder.Name("first") + "\": " + std::strerror(ELOOP));
+    ASSERT_EQ(out.notes.size(), 1u);
+    EXPECT_EQ(out.notes[0], "cannot create \"" + folder.Name("first") + "\": " + std::strerror(ELOOP));
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "first"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "second"));
 }
