@@ -9,6 +9,7 @@
 
 #include "abort_assembly.hpp"
 #include "info_request.hpp"
+#include "output_file.hpp"
 #include "pass1.hpp"
 #include "pass2.hpp"
 #include "platform.hpp"
@@ -60,22 +61,13 @@ constexpr std::string_view CannotOpenSource = "Error: Cannot open source file.";
 constexpr std::string_view CannotOpenOutput = "Error: Cannot open output file.";
 constexpr std::string_view ErrorWritingOutput = "Error writing output file.";
 
-// Where the image goes: a new file beside the file that the output name
-// stands for, renamed over it at the end, or for an existing file that is
-// no regular file (a device, a pipe) that file itself, written as it is.
-struct Output {
-    std::string name;    // as the command line gives it
-    std::string target;  // the file replaced or written
-    TempFile temp;       // no name when the target is written in place
-};
-
 // Everything one run builds; it outlives the passes so that an error
 // report can still name the current line.
 struct Assembly {
     SourceReader source;
     SourceLayout layout;
     std::optional<std::string> sourceName;  // none: the source was given in memory
-    std::optional<Output> output;           // none: the image stays in memory
+    std::optional<OutputFile> output;       // none: the image stays in memory
     std::optional<SourcePlace> faultPlace;  // where the error stands that stopped the run at a line
 };
 
@@ -108,63 +100,20 @@ std::string ReadSourceFile(const std::string& name)
     return std::move(whole.bytes);
 }
 
-[[noreturn]] void CannotCreate(const std::string& name, std::string_view why)
+// The image is written beside the file it replaces and takes its place
+// only when the run has succeeded.
+void CreateOutput(Assembly& run)
 {
-    AbortAssemblyOverFile(CannotOpenOutput, FileNote("cannot create", name, why));
+    const std::string name = run.output->name;
+    const std::string* source = run.sourceName ? &*run.sourceName : nullptr;
+    if (const OutputFault fault = OpenOutputFile(*run.output, name, source, "source"))
+        AbortAssemblyOverFile(CannotOpenOutput, *fault);
 }
 
-// The output is written beside the file it replaces and takes its place
-// only when the run has succeeded, so a failed run leaves an old file as it
-// was. A symbolic link stays and has the file it leads to replaced.
-Output CreateOutput(const std::string& name, const std::optional<std::string>& sourceName)
+void StoreOutput(OutputFile& output, const std::vector<std::uint8_t>& image)
 {
-    if (name.empty()) CannotCreate(name, SystemReason(ENOENT));
-    const std::optional<std::string> target = FollowLinks(name);
-    if (!target) CannotCreate(name, SystemReason(ELOOP));
-    Output output{name, *target, {}};
-    const FileKind kind = KindOfFile(output.target);
-    if (kind == FileKind::Folder) CannotCreate(name, SystemReason(EISDIR));
-    // The image is made under another name and takes this one at the end:
-    // a name that cannot be made must stop the run here.
-    if (kind == FileKind::None)
-        if (const int error = CheckNewFileName(output.target)) CannotCreate(name, SystemReason(error));
-    if (sourceName && kind != FileKind::None && IsSameFile(*sourceName, output.target))
-        AbortAssemblyOverFile(CannotOpenOutput, "the output file is the source file");
-    if (kind == FileKind::Other) {
-        output.temp.file = OpenFileForWriting(output.target);
-    } else {
-        output.temp = CreateFileBeside(output.target);
-    }
-    if (output.temp.file == nullptr) CannotCreate(name, SystemReason(errno));
-    return output;
-}
-
-void StoreOutput(Output& output, const std::vector<std::uint8_t>& image)
-{
-    std::FILE* const file = output.temp.file;
-    output.temp.file = nullptr;
-    // The reason is that of the first step that failed: the write, or the close.
-    const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        const int error = written ? errno : writeError;
-        AbortAssemblyOverFile(ErrorWritingOutput, FileNote("cannot write", output.name, SystemReason(error)));
-    }
-    if (output.temp.name.empty()) return;
-    if (const std::error_code error = ReplaceFile(output.temp.name, output.target))
-        AbortAssemblyOverFile(ErrorWritingOutput, FileNote("cannot replace", output.name, error.message()));
-    output.temp.name.clear();
-}
-
-void DiscardOutput(std::optional<Output>& output)
-{
-    if (!output) return;
-    TempFile& temp = output->temp;
-    if (temp.file != nullptr) std::fclose(temp.file);
-    temp.file = nullptr;
-    if (!temp.name.empty()) RemoveFile(temp.name);
-    temp.name.clear();
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (const OutputFault fault = StoreOutputFile(output, bytes)) AbortAssemblyOverFile(ErrorWritingOutput, *fault);
 }
 
 // The three global events are found by their places in the last 16 bytes
@@ -194,7 +143,7 @@ void Assemble(Assembly& run, TextOutput& out)
 {
     RunPass1(run.source, run.layout);
     run.source.LineNumber = 0;
-    if (run.output) run.output = CreateOutput(run.output->name, run.sourceName);
+    if (run.output) CreateOutput(run);
     RunPass2(run.source, run.layout);
     run.source.LineNumber = 0;
     if (run.output) StoreOutput(*run.output, run.layout.image);
@@ -210,13 +159,13 @@ int RunAssembly(Assembly& run, std::string_view sourceBytes, TextOutput& out)
         Assemble(run, out);
         return 0;
     } catch (const AssemblyStopped& stop) {
-        DiscardOutput(run.output);
+        run.output.reset();
         return Stopped(run, stop, out);
     } catch (const std::bad_alloc&) {
-        DiscardOutput(run.output);
+        run.output.reset();
         return Stopped(run, {std::string(OutOfMemory), {}, {}}, out);
     } catch (const std::length_error&) {  // a store asked for more than it can ever hold
-        DiscardOutput(run.output);
+        run.output.reset();
         return Stopped(run, {std::string(OutOfMemory), {}, {}}, out);
     }
 }
@@ -258,7 +207,8 @@ int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
     }
     Assembly run;
     run.sourceName = args[0];
-    run.output = Output{args[1], {}, {}};
+    run.output.emplace();
+    run.output->name = args[1];
     return RunAssembly(run, {}, out);
 }
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform.hpp"
 #include "zeltmake.hpp"
 
 namespace zelt {
@@ -540,6 +541,45 @@ TEST(RunZeltmakeFiles, NamedPipeOutputIsWrittenIntoAsItIs)
 // The temporary file no longer takes its name from the output's: names of
 // 251 to 255 characters, the most a name may have, are written. One of 256
 // cannot be, and the run leaves nothing behind.
+// /dev/fd/N and /dev/stdout lead through /proc to a pipe that no folder
+// holds: the system follows them, and the image goes into the pipe.
+TEST(RunZeltmakeFiles, PipeNamedByDescriptorIsWrittenInto)
+{
+    if (!std::filesystem::exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd here";
+    SourceFolder folder;
+    WriteFile(folder.source, SmallScriptHead() + "GOTO Start\r\n");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    TextOutput out;
+    EXPECT_EQ(RunZeltmake({folder.source, "/dev/fd/" + std::to_string(ends[1])}, out), 0) << out.text;
+    close(ends[1]);
+    std::string got;
+    char piece[4096];
+    for (ssize_t n; (n = read(ends[0], piece, sizeof piece)) > 0;) got.append(piece, static_cast<std::size_t>(n));
+    close(ends[0]);
+    EXPECT_EQ(got, SmallImage());
+    EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{"in.src"});
+}
+
+// The temporary file has one owner: an exception that no handler of the
+// run expects still removes it.
+TEST(TempFile, RemovedWhenItsOwnerGoes)
+{
+    SourceFolder folder;
+    std::string name;
+    try {
+        TempFile temp = CreateFileBeside(folder.Name("out.img"));
+        ASSERT_NE(temp.file, nullptr);
+        name = temp.name;
+        EXPECT_TRUE(std::filesystem::exists(name));
+        TempFile moved = std::move(temp);
+        throw 7;
+    } catch (int) {
+    }
+    EXPECT_FALSE(name.empty());
+    EXPECT_FALSE(std::filesystem::exists(name));
+}
+
 TEST(RunZeltmakeFiles, OutputNamesUpTo255CharactersAreWritten)
 {
     SourceFolder folder;
