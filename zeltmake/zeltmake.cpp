@@ -69,6 +69,7 @@ struct Assembly {
     std::optional<std::string> sourceName;  // none: the source was given in memory
     std::optional<OutputFile> output;       // none: the image stays in memory
     std::optional<SourcePlace> faultPlace;  // where the error stands that stopped the run at a line
+    std::vector<AssemblyWarning> warnings;  // of a run that succeeded
 };
 
 // The part of the current line that a message is about, or its start.
@@ -116,29 +117,55 @@ void StoreOutput(OutputFile& output, const std::vector<std::uint8_t>& image)
     if (const OutputFault fault = StoreOutputFile(output, bytes)) AbortAssemblyOverFile(ErrorWritingOutput, *fault);
 }
 
+const GlobalLabel* FindGlobalLabelNamed(const SourceLayout& layout, std::size_t named)
+{
+    for (const GlobalLabel& label : layout.globalLabels)
+        if (label.named == named) return &label;
+    return nullptr;
+}
+
 // The three global events are found by their places in the last 16 bytes
 // of the image: a source that does not list their blocks last has other
-// code there, which the game runs as those events.
-void CheckGlobalEvents(const SourceLayout& layout, TextOutput& out)
+// code there, which the game runs as those events. What the source means
+// as those events is the code of its labels named as a listing names them,
+// whose lowest name is where the last 16 bytes of the listed image began;
+// a source without such labels must at least start a block at each place.
+std::optional<AssemblyWarning> CheckGlobalEvents(const SourceLayout& layout)
 {
     // An image that assembles holds its unit table: it is longer than 16 bytes.
     const std::size_t globalArea = layout.image.size() - GlobalAreaSize;
-    std::string missing;
-    for (std::size_t place : GlobalEventOffsets) {
-        const std::size_t offset = globalArea + place;
-        if (offset < layout.blockStarts.size() && layout.blockStarts[offset]) continue;
-        if (!missing.empty()) missing += ", ";
-        missing += MakeLabel(LabelPrefix(LabelKind::Global), static_cast<ImageOffset>(offset));
+    std::optional<std::size_t> listedArea;
+    for (const GlobalLabel& label : layout.globalLabels)
+        listedArea = std::min<std::size_t>(listedArea.value_or(label.named), label.named);
+    std::string misplaced;  // the source's labels that stand elsewhere
+    std::string noBlock;    // the places that no block starts
+    std::optional<SourcePlace> place;
+    for (std::size_t offset : GlobalEventOffsets) {
+        const std::size_t wanted = globalArea + offset;
+        const std::string wantedText = MakeLabel("", static_cast<ImageOffset>(wanted));
+        const GlobalLabel* meant = listedArea ? FindGlobalLabelNamed(layout, *listedArea + offset) : nullptr;
+        if (meant != nullptr && meant->at != wanted) {
+            if (!misplaced.empty()) misplaced += "; ";
+            misplaced += std::string(meant->name) + " of line " + std::to_string(meant->line) + " is at " +
+                         MakeLabel("", meant->at) + ", not at " + wantedText;
+            if (!place) place = SourcePlace{meant->line, 0, 0};
+        } else if (meant == nullptr && !(wanted < layout.blockStarts.size() && layout.blockStarts[wanted])) {
+            noBlock += noBlock.empty() ? "no block starts at " : ", ";
+            noBlock += wantedText;
+        }
     }
-    if (missing.empty()) return;
-    out.warnings.push_back(
-        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does "
-        "(no block starts at " + missing + ")");
+    if (!misplaced.empty() && !noBlock.empty()) misplaced += "; ";
+    misplaced += noBlock;
+    if (misplaced.empty()) return std::nullopt;
+    return AssemblyWarning{"the global events are not at their places in the last 16 bytes; list them last, as "
+                           "zeltlist does (" + misplaced + ")",
+                           place};
 }
 
 // The one sequence of every run, with a file or in memory: pass 1, the
 // output file (so that a pass-1 error leaves no trace of it), pass 2, the
-// image stored under the output name, and the check of the global events.
+// image stored under the output name, and the warnings of a run that
+// succeeded: those of its lines, and the check of the global events.
 void Assemble(Assembly& run, TextOutput& out)
 {
     RunPass1(run.source, run.layout);
@@ -147,7 +174,9 @@ void Assemble(Assembly& run, TextOutput& out)
     RunPass2(run.source, run.layout);
     run.source.LineNumber = 0;
     if (run.output) StoreOutput(*run.output, run.layout.image);
-    CheckGlobalEvents(run.layout, out);
+    run.warnings = std::move(run.layout.warnings);
+    if (std::optional<AssemblyWarning> global = CheckGlobalEvents(run.layout)) run.warnings.push_back(std::move(*global));
+    for (const AssemblyWarning& warning : run.warnings) out.warnings.push_back(warning.text);
 }
 
 // Runs Assemble on the named source file, or on `sourceBytes` when no
@@ -176,8 +205,8 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
 {
     Assembly run;
     const int exitCode = RunAssembly(run, sourceBytes, out);
-    if (exitCode != 0) return {exitCode, {}, run.faultPlace};
-    return {0, std::move(run.layout.image), {}};
+    if (exitCode != 0) return {exitCode, {}, run.faultPlace, {}};
+    return {0, std::move(run.layout.image), {}, std::move(run.warnings)};
 }
 
 bool StartsAsScriptSource(std::string_view bytes)

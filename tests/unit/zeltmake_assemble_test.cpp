@@ -235,11 +235,11 @@ TEST(AssembleSource, EventLabelWithoutDefinitionStopsAfterEverythingElse)
 // section; otherwise the run still succeeds and warns once, naming each
 // place that starts none as zeltlist labels it. The head ends at 013C, where
 // "Start:" stands; P3's label line stands for 0136 in the PROGRAMS section.
-TEST(AssembleSource, WarnsOfGlobalEventPlacesThatNoLabelLineStarts)
+TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
 {
-    const std::string warningStart =
-        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does "
-        "(no block starts at ";
+    const std::string globalStart =
+        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does (";
+    const std::string warningStart = globalStart + "no block starts at ";
     struct Case {
         std::string tail;
         std::vector<std::string> warnings;
@@ -250,14 +250,32 @@ TEST(AssembleSource, WarnsOfGlobalEventPlacesThatNoLabelLineStarts)
          "WAIT 10\r\nSHOOT\r\nGOTO Start\r\n",
          {}},
         // 013F bytes: the places lie in the event tables.
-        {"GOTO Start\r\n", {warningStart + "Global_012F, Global_0135, Global_0139)"}},
+        {"GOTO Start\r\n", {warningStart + "012F, 0135, 0139)"}},
         // 0140 bytes: a label line of the PROGRAMS section at 0136 is no block.
-        {"GOTO Start\r\nSOUND\r\n", {warningStart + "Global_0130, Global_0136, Global_013A)"}},
+        {"GOTO Start\r\nSOUND\r\n", {warningStart + "0130, 0136, 013A)"}},
         // Only the middle place has a label line; a label behind the last
         // instruction stands for the end of the image, no place.
         {"GOTO Start\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nB:\r\nSOUND\r\nGOTO Start\r\n"
          "WAIT 10\r\nSHOOT\r\nGOTO Start\r\nEnd:\r\n",
-         {warningStart + "Global_013F, Global_0149)"}},
+         {warningStart + "013F, 0149)"}},
+        // Labels 3, 9 and 13 bytes into the listed last 16 bytes, then three
+        // bytes appended: the places now have those labels, the code of the
+        // source's own global labels lies elsewhere.
+        {"GOTO Start\r\nGlobal_013F:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL3:\r\nSOUND\r\nWAIT 1\r\n"
+         "Global_0145:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL9:\r\nSOUND\r\nglobal_0149:\r\nSOUND\r\nSOUND\r\nSOUND\r\n"
+         "L13:\r\nGOTO Start\r\nNew:\r\nGOTO Start\r\n",
+         {globalStart + "Global_013F of line 164 is at 013F, not at 0142; Global_0145 of line 171 is at 0145, not at "
+                        "0148; global_0149 of line 177 is at 0149, not at 014C)"}},
+        // The same without the appended code: every label at its place.
+        {"GOTO Start\r\nGlobal_013F:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL3:\r\nSOUND\r\nWAIT 1\r\n"
+         "Global_0145:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL9:\r\nSOUND\r\nglobal_0149:\r\nSOUND\r\nSOUND\r\nSOUND\r\n"
+         "L13:\r\nGOTO Start\r\n",
+         {}},
+        // A label named like a global event but no other: the rest must at
+        // least start blocks.
+        {"GOTO Start\r\nGlobal_013F:\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nSOUND\r\nGOTO Start\r\nC:\r\n"
+         "WAIT 10\r\nSHOOT\r\nGOTO Start\r\n",
+         {warningStart + "0145)"}},
     };
     for (const Case& c : cases) {
         TextOutput out;
@@ -294,6 +312,36 @@ std::string ReadFile(const std::string& name)
 {
     std::ifstream file(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Text behind the operands that a command takes is dropped from the image:
+// the run still succeeds, and warns of each such line with its text.
+TEST(AssembleSource, WarnsOfTextBehindTheLastOperand)
+{
+    const std::string head = SmallScriptHead();
+    TextOutput out;
+    const AssemblyResult result = AssembleSource(
+        head + "\tNEUTRALIZE  200\r\n\tWAIT 5,6 ; a second wait?\r\n\tWALK_SHOW 1,2,\r\nWAIT 7\r\nGOTO Start\r\n"
+               "A:\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nB:\r\nSOUND\r\nGOTO Start\r\nC:\r\nWAIT 10\r\nSHOOT\r\nGOTO Start\r\n",
+        out);
+    ASSERT_EQ(result.exitCode, 0) << out.text;
+    const std::vector<std::string> texts = {
+        "NEUTRALIZE takes no operand; \"200\" behind it is ignored, at line 163: \tNEUTRALIZE  200",
+        "WAIT takes 1 operand; \",6\" behind it is ignored, at line 164: \tWAIT 5,6 ; a second wait?",
+        "WALK_SHOW takes 2 operands; \",\" behind them is ignored, at line 165: \tWALK_SHOW 1,2,",
+    };
+    EXPECT_EQ(out.warnings, texts);
+    const SourcePlace places[] = {{163, 13, 3}, {164, 7, 2}, {165, 14, 1}};
+    ASSERT_EQ(result.warnings.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(result.warnings[i].text, texts[i]);
+        ASSERT_TRUE(result.warnings[i].place);
+        EXPECT_EQ(result.warnings[i].place->line, places[i].line);
+        EXPECT_EQ(result.warnings[i].place->column, places[i].column);
+        EXPECT_EQ(result.warnings[i].place->length, places[i].length);
+    }
+    const Bytes& image = result.image;
+    EXPECT_EQ(Bytes(image.begin() + 316, image.begin() + 324), (Bytes{0x0F, 0x01, 0x05, 0x06, 0x01, 0x02, 0x01, 0x07}));
 }
 
 TEST(RunZeltmake, OutputReplacedOnlyWhenTheRunSucceeds)
