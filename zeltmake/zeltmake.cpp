@@ -33,9 +33,9 @@ void AbortAssembly(std::string_view start, std::string_view name)
     throw AssemblyStopped{std::string(start) + ShortText(name), {}, name};
 }
 
-void AbortAssemblyOverFile(std::string_view message, std::string reason)
+void AbortAssemblyWithNote(std::string_view message, std::string reason, std::optional<std::string_view> focus)
 {
-    throw AssemblyStopped{ShortText(message), std::move(reason), {}};
+    throw AssemblyStopped{ShortText(message), std::move(reason), focus};
 }
 
 namespace {
@@ -96,7 +96,7 @@ std::string ReadSourceFile(const std::string& name)
 {
     WholeFile whole = ReadWholeFile(name);
     if (whole.error != 0)
-        AbortAssemblyOverFile(CannotOpenSource,
+        AbortAssemblyWithNote(CannotOpenSource,
                               FileNote(whole.opened ? "cannot read" : "cannot open", name, SystemReason(whole.error)));
     return std::move(whole.bytes);
 }
@@ -108,13 +108,13 @@ void CreateOutput(Assembly& run)
     const std::string name = run.output->name;
     const std::string* source = run.sourceName ? &*run.sourceName : nullptr;
     if (const OutputFault fault = OpenOutputFile(*run.output, name, source, "source"))
-        AbortAssemblyOverFile(CannotOpenOutput, *fault);
+        AbortAssemblyWithNote(CannotOpenOutput, *fault);
 }
 
 void StoreOutput(OutputFile& output, const std::vector<std::uint8_t>& image)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (const OutputFault fault = StoreOutputFile(output, bytes)) AbortAssemblyOverFile(ErrorWritingOutput, *fault);
+    if (const OutputFault fault = StoreOutputFile(output, bytes)) AbortAssemblyWithNote(ErrorWritingOutput, *fault);
 }
 
 const GlobalLabel* FindGlobalLabelNamed(const SourceLayout& layout, std::size_t named)

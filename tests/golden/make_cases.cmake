@@ -534,9 +534,11 @@ zelt_make_error(wrong_operand_before_a_jump_nowhere HEAD "Start:\n\tWAIT 256\n\t
 # A jump to a label that a later line defines is sound.
 zelt_make_error(jump_forward_then_a_wrong_operand HEAD "Start:\n\tGOTO later\n\tWAIT 256\nLATER:"
   "Error: parameter invalid.\nat line 164: \tWAIT 256")
-# The name as the GOTO line writes it.
+# The name as the GOTO line writes it; standard error names the lines that
+# name the label, the first ten of them.
 zelt_make_error(jump_to_event_label_never_defined HEAD "Other:\n\tGOTO START\t; only event lines name it"
-  "Error: Label START has zero value.\nat line 163: \tGOTO START\t; only event lines name it")
+  "Error: Label START has zero value.\nat line 163: \tGOTO START\t; only event lines name it"
+  EXPECT_STDERR make/jump_to_a_label_never_defined.err)
 
 # --- After the instructions: event labels no label line defines ----------
 
@@ -544,10 +546,10 @@ zelt_make_error(jump_to_event_label_never_defined HEAD "Other:\n\tGOTO START\t; 
 zelt_make_error(events_label_on_the_last_line HEAD ""
   "Error: Label Start has zero value.")
 # Unit 0 is checked first, its slots in slot order; the name is shown as
-# first written.
+# first written, and standard error names the lines that name it.
 set(HEAD_NEVER_DEFINED ${HEAD_UNITS} make/event_labels_never_defined.src)
 zelt_make_error(event_label_never_defined HEAD_NEVER_DEFINED ""
-  "Error: Label Ev_B has zero value." OLD_OUTPUT_HEX ${OLD})
+  "Error: Label Ev_B has zero value." OLD_OUTPUT_HEX ${OLD} EXPECT_STDERR make/event_label_never_defined.err)
 
 # --- Standard error when standard output is a file -----------------------
 
