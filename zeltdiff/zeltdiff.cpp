@@ -76,6 +76,7 @@ SideImage ImageOfSide(const ScriptInput& input, TextOutput& out)
     if (!fault) return {true, false, {}};
     NameTroubledSide(input, out);
     WriteErrorMessage(out, *fault);
+    if (std::optional<std::string> note = WrongKindNote(input.name, input.bytes)) out.notes.push_back(std::move(*note));
     return side;
 }
 

@@ -41,10 +41,10 @@ constexpr auto CommandFields = [] {
     return fields;
 }();
 
-[[noreturn]] void StopListing(ListingText& listing, std::string_view message)
+[[noreturn]] void StopListing(ListingText& listing, std::string_view message, std::string fault = {})
 {
     FlushListingText(listing);
-    FatalError(message);
+    FatalErrorAbout(message, std::move(fault));
 }
 
 void AppendByteValue(std::string& text, std::uint8_t value)
@@ -90,11 +90,15 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
     const std::size_t size = image.size();
     std::size_t offset = entry.Offset;
     for (;;) {
-        if (offset >= size) StopListing(listing, InvalidInputFile);
+        if (offset >= size)
+            StopListing(listing, InvalidInputFile,
+                        "the block at " + OffsetText(entry.Offset) + " runs past the end of its " + ByteCountText(size));
         const Opcode op = image[offset];
-        if (!IsOpcode(op)) StopListing(listing, InvalidInputFile);
+        if (!IsOpcode(op)) StopListing(listing, InvalidInputFile, NoCommandFault(op, offset, entry.Offset));
         const std::size_t length = InstructionLength(op);
-        if (offset + length > size) StopListing(listing, InvalidInputFile);
+        if (offset + length > size)
+            StopListing(listing, InvalidInputFile,
+                        "the instruction at " + OffsetText(offset) + " runs past the end of its " + ByteCountText(size));
 
         if (op == GotoOpcode) {
             auto target = FindOffset(references, ReadWord(image, offset + 1));

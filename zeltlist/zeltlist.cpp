@@ -8,21 +8,46 @@
 #include "event_listing.hpp"
 #include "event_scanner.hpp"
 #include "fatal_error.hpp"
+#include "file_kind.hpp"
 #include "info_request.hpp"
 #include "offset_lists.hpp"
 #include "platform.hpp"
 #include "script_defs.hpp"
+#include "zeltmake.hpp"
 
 namespace zelt {
 
 void FatalError(std::string_view message)
 {
-    throw ListingStopped{ShortText(message), {}};
+    throw ListingStopped{ShortText(message), {}, {}};
 }
 
 void FatalErrorOverFile(std::string_view message, std::string reason)
 {
-    throw ListingStopped{ShortText(message), std::move(reason)};
+    throw ListingStopped{ShortText(message), std::move(reason), {}};
+}
+
+void FatalErrorAbout(std::string_view message, std::string fault)
+{
+    throw ListingStopped{ShortText(message), {}, std::move(fault)};
+}
+
+std::string ByteCountText(std::size_t size)
+{
+    std::string digits = std::to_string(size);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits + (size == 1 ? " byte" : " bytes");
+}
+
+std::string OffsetText(std::size_t offset) { return MakeLabel("", static_cast<ImageOffset>(offset)); }
+
+std::string NoCommandFault(std::uint8_t byte, std::size_t offset, std::size_t blockStart)
+{
+    constexpr std::string_view Hex = "0123456789ABCDEF";
+    std::string fault = "the byte $";
+    fault += Hex[byte >> 4];
+    fault += Hex[byte & 0xF];
+    return fault + " at " + OffsetText(offset) + ", in the code from " + OffsetText(blockStart) + ", is no command";
 }
 
 namespace {
@@ -104,7 +129,11 @@ void PrintUnitsSection(Disassembly& run, const std::string& readFailure)
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const std::size_t entry = UnitTableOffset + 2 * static_cast<std::size_t>(unit);
         if (!readFailure.empty()) FatalErrorOverFile(ErrorReadingInputFile, readFailure);
-        if (entry + 2 > run.image.size()) FatalError(ErrorReadingInputFile);
+        if (entry + 2 > run.image.size())
+            FatalErrorAbout(ErrorReadingInputFile, run.image.empty() ? "it is empty"
+                                                                      : "its " + ByteCountText(run.image.size()) +
+                                                                            " end inside the unit table, which takes "
+                                                                            "the first " + std::to_string(HeaderWordsOffset));
         const ImageOffset program = ReadWord(run.image, entry);
         run.UnitPrograms[unit] = program;
         InsertOffset(run.ProgramList, program, LabelKind::Label);
@@ -126,8 +155,12 @@ UnitId PrintProgramUnits(Disassembly& run, ImageOffset program)
         if (first < 0) {
             first = unit;
         } else if (EventCounts[unit] != EventCounts[first]) {
-            FatalError("Error: Unit " + std::to_string(first) + " and " + std::to_string(unit) +
-                       " require a different number of events\r\nbut share the same program.");
+            FatalErrorAbout("Error: Unit " + std::to_string(first) + " and " + std::to_string(unit) +
+                                " require a different number of events\r\nbut share the same program.",
+                            "units " + std::to_string(first) + " and " + std::to_string(unit) +
+                                " share the program at " + OffsetText(program) + ", but take " +
+                                std::to_string(EventCounts[first]) + " and " + std::to_string(EventCounts[unit]) +
+                                " events");
         }
         if (names.size() + UnitNames[unit].size() > NamesLineBound) {
             WriteLine(out, "\t" + names + ",");
@@ -152,7 +185,14 @@ void PrintProgramBlock(Disassembly& run, ImageOffset program)
 
     const std::size_t size = run.image.size();
     const int count = EventCounts[first];
-    if (program + 2 * static_cast<std::size_t>(count) > size) FatalError(ErrorReadingInputFile);
+    if (program + 2 * static_cast<std::size_t>(count) > size) {
+        const std::string unit = "unit " + std::to_string(first) + "'s program ";
+        const std::string end = "past the end of its " + ByteCountText(size);
+        FatalErrorAbout(ErrorReadingInputFile,
+                        program >= size ? unit + "pointer " + OffsetText(program) + " lies " + end
+                                        : unit + "at " + OffsetText(program) + " takes " + std::to_string(count) +
+                                              " event pointers, which run " + end);
+    }
     for (EventSlot slot = 0; slot < count; ++slot) {
         const ImageOffset pointer = ReadWord(run.image, program + 2 * static_cast<std::size_t>(slot));
         // A pointer into the last 16 bytes or beyond is a global event in
@@ -223,6 +263,16 @@ int Stopped(TextOutput& out, const ListingStopped& stop)
     return 1;
 }
 
+// A file that was read but does not list gets a note on what it is.
+int StoppedInFile(TextOutput& out, const ListingStopped& stop, const std::string& name,
+                  const std::vector<std::uint8_t>& bytes)
+{
+    Stopped(out, stop);
+    if (stop.reason.empty() && stop.message != InputFileTooLarge)
+        if (std::optional<std::string> note = WrongKindNote(name, bytes)) out.notes.push_back(std::move(*note));
+    return 1;
+}
+
 }  // namespace
 
 int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
@@ -234,7 +284,9 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
     }
 }
 
-std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
+namespace {
+
+std::optional<ListingStopped> CheckListing(const std::vector<std::uint8_t>& image)
 {
     TextOutput listing;
     listing.discard = true;
@@ -242,8 +294,31 @@ std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
         Listed(listing, image, {});
         return std::nullopt;
     } catch (const ListingStopped& stop) {
-        return stop.message;
+        return stop;
     }
+}
+
+}  // namespace
+
+std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
+{
+    std::optional<ListingStopped> stop = CheckListing(image);
+    if (!stop) return std::nullopt;
+    return std::move(stop->message);
+}
+
+std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes)
+{
+    const std::string quoted = "\"" + std::string(name) + "\"";
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (StartsWithUtf16Mark(text)) {
+        if (StartsAsScriptSource(NarrowUtf16(text))) return Utf16SourceNote(name);
+        return quoted + " is a text saved as UTF-16, no script image";
+    }
+    if (StartsAsScriptSource(text)) return quoted + " is a script source, no image: zeltmake assembles it";
+    const std::optional<ListingStopped> stop = CheckListing(bytes);
+    if (!stop || stop->fault.empty()) return std::nullopt;
+    return quoted + " is no script image: " + stop->fault;
 }
 
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
@@ -257,11 +332,16 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
         ShowUsage(out);
         return 1;
     }
+    ImageFile image;
     try {
-        ImageFile image = ReadImageFile(args[0]);
-        return Listed(out, image.bytes, image.readFailure);
+        image = ReadImageFile(args[0]);
     } catch (const ListingStopped& stop) {
         return Stopped(out, stop);
+    }
+    try {
+        return Listed(out, image.bytes, image.readFailure);
+    } catch (const ListingStopped& stop) {
+        return StoppedInFile(out, stop, args[0], image.bytes);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "abort_assembly.hpp"
+#include "file_kind.hpp"
 #include "info_request.hpp"
 #include "output_file.hpp"
 #include "pass1.hpp"
@@ -70,6 +71,7 @@ struct Assembly {
     std::optional<OutputFile> output;       // none: the image stays in memory
     std::optional<SourcePlace> faultPlace;  // where the error stands that stopped the run at a line
     std::vector<AssemblyWarning> warnings;  // of a run that succeeded
+    std::optional<std::string> kindNote;    // what the source file is, where it is of the wrong kind
 };
 
 // The part of the current line that a message is about, or its start.
@@ -88,7 +90,17 @@ int Stopped(Assembly& run, const AssemblyStopped& stop, TextOutput& out)
         run.faultPlace = PlaceOfFault(source, stop.focus);
     }
     if (!stop.reason.empty()) out.notes.push_back(stop.reason);
+    if (run.kindNote) out.notes.push_back(*run.kindNote);
     return 1;
+}
+
+// What a source file that cannot be read as a source is, where its bytes
+// tell: a script image, or a text saved as UTF-16.
+std::optional<std::string> SourceKindNote(const std::string& name, std::string_view bytes)
+{
+    if (StartsWithUtf16Mark(bytes)) return Utf16SourceNote(name);
+    if (HasImageHeader(bytes)) return "\"" + name + "\" is a binary script image, no source: zeltlist lists it";
+    return std::nullopt;
 }
 
 // The whole source file, read once.
@@ -184,7 +196,9 @@ void Assemble(Assembly& run, TextOutput& out)
 int RunAssembly(Assembly& run, std::string_view sourceBytes, TextOutput& out)
 {
     try {
-        OpenSource(run.source, run.sourceName ? ReadSourceFile(*run.sourceName) : std::string(sourceBytes));
+        std::string bytes = run.sourceName ? ReadSourceFile(*run.sourceName) : std::string(sourceBytes);
+        if (run.sourceName) run.kindNote = SourceKindNote(*run.sourceName, bytes);
+        OpenSource(run.source, std::move(bytes));
         Assemble(run, out);
         return 0;
     } catch (const AssemblyStopped& stop) {

@@ -207,16 +207,19 @@ zelt_list_stderr_case(missing_file cannot_open_missing
   ARGS missing/none.img EXPECT list/cannot_open_missing.out)
 zelt_list_stderr_case(folder cannot_open_folder
   ARGS . EXPECT list/cannot_open_folder.out)
-zelt_list_stderr_case(empty_image error_reading_input_file
-  INPUT_HEX images/empty.hex EXPECT list/units_heading.out list/error_reading_input_file.out)
+# A file that does not list gets a note on what in it is no part of an
+# image.
+zelt_list_stderr_case(empty_image empty_file_is_no_script_image
+  INPUT_HEX images/empty.hex INPUT_NAME empty.img ARGS empty.img
+  EXPECT list/units_heading.out list/error_reading_input_file.out)
 zelt_list_stderr_case(image_too_large input_file_too_large
   INPUT_HEX images/too_large.hex EXPECT list/input_file_too_large.out)
-zelt_list_stderr_case(invalid_input_file error_invalid_input_file
-  INPUT_HEX images/run_without_goto.hex
+zelt_list_stderr_case(invalid_input_file code_runs_past_the_end
+  INPUT_HEX images/run_without_goto.hex INPUT_NAME damaged.img ARGS damaged.img
   EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/error_invalid_input_file.out)
 # A message of two lines is two lines there.
 zelt_list_stderr_case(units_sharing_a_program units_0_and_105_share
-  INPUT_HEX images/units_0_and_105_share.hex
+  INPUT_HEX images/units_0_and_105_share.hex INPUT_NAME shared.img ARGS shared.img
   EXPECT list/units_heading.out list/units_0_and_105_share_units.out list/programs_heading.out
          list/units_0_and_105_share_programs.out)
 zelt_list_stderr_case(jump_label_not_found jump_label_not_found
@@ -230,6 +233,15 @@ zelt_add_golden(zeltlist standard_error_usage_is_no_error_message
 zelt_terminal_case(zeltlist terminal_error_shows_only_the_file_note ARGS missing/none.img
   SHOWN "Error: Cannot open input file \"missing/none.img\"." EXIT 1
   EXPECT_STDERR list/terminal_error_shows_only_the_file_note.err)
+
+# A source given to zeltlist gets a note that it is one, saved as UTF-16
+# or not.
+zelt_terminal_case(zeltlist terminal_note_on_a_source_given_as_image
+  INPUT_FILE ${PROJECT_SOURCE_DIR}/samples/units.src ARGS @INPUT@
+  EXPECT_STDERR list/note_on_a_source_given_as_image.err EXIT 1)
+zelt_terminal_case(zeltlist terminal_note_on_a_source_saved_as_utf16
+  INPUT_FILE ${ZELT_GOLDEN_DIR}/make/saved_as_utf16.src ARGS @INPUT@
+  EXPECT_STDERR list/note_on_a_source_saved_as_utf16.err EXIT 1)
 
 # --- Standard output that cannot be written ---------------------------------
 

@@ -661,6 +661,15 @@ zelt_terminal_case(zeltmake terminal_warning_on_standard_error
   INPUT_PARTS ${HEAD} make/example_events.src ARGS @INPUT@ @OUTPUT@
   EXPECT_STDERR make/global_events_without_label_lines.err EXIT 0)
 
+# A file of the wrong kind gets a note on what it is: an image, a source
+# saved as UTF-16 (as Windows PowerShell 5 saves what > redirects).
+zelt_terminal_case(zeltmake terminal_note_on_an_image_given_as_source
+  INPUT_FILE ${PROJECT_SOURCE_DIR}/samples/units.img ARGS @INPUT@ @OUTPUT@
+  EXPECT_STDERR make/note_on_an_image_given_as_source.err EXIT 1)
+zelt_terminal_case(zeltmake terminal_note_on_a_source_saved_as_utf16
+  INPUT_FILE ${ZELT_GOLDEN_DIR}/make/saved_as_utf16.src ARGS @INPUT@ @OUTPUT@
+  EXPECT_STDERR make/note_on_a_source_saved_as_utf16.err EXIT 1)
+
 # --- Standard output that cannot be written -------------------------------
 
 # A message that cannot be written ends the run with exit code 1 and says so

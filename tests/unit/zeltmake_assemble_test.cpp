@@ -437,6 +437,31 @@ struct SourceFolder : OutputFolder {
     SourceFolder() { WriteFile(source, SmallScriptHead() + "GOTO Start\r\n"); }
 };
 
+// A file that is no source gets a note on what it is: an image (told by
+// its header words), a source saved as UTF-16 (told by its mark).
+TEST(RunZeltmakeFiles, NoteSaysWhatAFileOfTheWrongKindIs)
+{
+    SourceFolder folder;
+    std::string utf16 = "\xFF\xFE";
+    for (char c : SmallScriptHead()) utf16 += std::string{c, '\0'};
+    const std::string imageNote = "\"" + folder.source + "\" is a binary script image, no source: zeltlist lists it";
+    const std::string utf16Note = "\"" + folder.source +
+                                  "\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what "
+                                  "> redirects so): write the listing with zeltlist IMAGE -o SOURCE, or save the file as "
+                                  "UTF-8";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {SmallImage(), {imageNote}},
+        {utf16, {utf16Note}},
+        {"UNITS:\r\nWAIT 5\r\n", {}},
+    };
+    for (const auto& [bytes, notes] : cases) {
+        WriteFile(folder.source, bytes);
+        TextOutput out;
+        EXPECT_EQ(RunZeltmake({folder.source, folder.Name("out.img")}, out), 1);
+        EXPECT_EQ(out.notes, notes);
+    }
+}
+
 // The mode of the file a run replaces is the image's mode, whatever it is.
 TEST(RunZeltmakeFiles, ReplacedOutputKeepsItsPermissionBits)
 {
