@@ -30,7 +30,7 @@ void ShowUsage(TextOutput& out)
 void ShowHelp(TextOutput& out)
 {
     ShowUsage(out);
-    WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: man zeltdiff.");
+    WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: " + ManualReference("zeltdiff") + ".");
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
@@ -126,7 +126,7 @@ int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::None: break;
     }
     if (args.size() != 2) {
-        ShowUsage(out);
+        WriteUsageAfterWrongArguments(out, UsageLines);
         return CompareTrouble;
     }
     const std::optional<ScriptInput> oldScript = ReadSide(args[0], out);

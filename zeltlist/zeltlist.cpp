@@ -11,6 +11,7 @@
 #include "file_kind.hpp"
 #include "info_request.hpp"
 #include "offset_lists.hpp"
+#include "output_file.hpp"
 #include "platform.hpp"
 #include "script_defs.hpp"
 #include "zeltmake.hpp"
@@ -66,7 +67,9 @@ void ShowUsage(TextOutput& out)
 void ShowHelp(TextOutput& out)
 {
     ShowUsage(out);
-    WriteLine(out, "zeltlist lists a unit-script image as its script source; its manual: man zeltlist.");
+    WriteLine(out, "zeltlist IMAGE -o SOURCE (or --output) writes the listing into SOURCE itself.");
+    WriteLine(out, "zeltlist lists a unit-script image as its script source; its manual: " + ManualReference("zeltlist") +
+                       ".");
 }
 
 
@@ -321,6 +324,71 @@ std::optional<std::string> WrongKindNote(std::string_view name, const std::vecto
     return quoted + " is no script image: " + stop->fault;
 }
 
+namespace {
+
+// The listing of the image file `name`, or the message that stops it.
+int ListFile(const std::string& name, TextOutput& out)
+{
+    ImageFile image;
+    try {
+        image = ReadImageFile(name);
+    } catch (const ListingStopped& stop) {
+        return Stopped(out, stop);
+    }
+    try {
+        return Listed(out, image.bytes, image.readFailure);
+    } catch (const ListingStopped& stop) {
+        return StoppedInFile(out, stop, name, image.bytes);
+    }
+}
+
+constexpr bool IsOutputOption(std::string_view word) { return word == "-o" || word == "--output"; }
+
+// What a command line asks for: the image, and the file that takes the
+// listing in place of standard output ("IMAGE -o SOURCE" or "-o SOURCE
+// IMAGE"); none for a command line that is neither that nor an image alone.
+struct ListRequest {
+    std::string image;
+    std::optional<std::string> source;
+};
+
+std::optional<ListRequest> ListRequestOf(const std::vector<std::string>& args)
+{
+    if (args.size() == 1) return ListRequest{args[0], std::nullopt};
+    if (args.size() != 3) return std::nullopt;
+    if (IsOutputOption(args[1])) return ListRequest{args[0], args[2]};
+    if (IsOutputOption(args[0])) return ListRequest{args[2], args[1]};
+    return std::nullopt;
+}
+
+// The listing written into a file of its own, byte for byte what standard
+// output would get, so that no shell re-encodes it. The file is replaced
+// only by a complete listing; otherwise the message goes to standard
+// output, as it does without a file.
+int ListIntoFile(const ListRequest& request, TextOutput& out)
+{
+    TextOutput listing;
+    if (ListFile(request.image, listing) != 0) {
+        for (const std::string& line : listing.errorNotes) WriteErrorMessage(out, line);
+        out.notes = std::move(listing.notes);
+        return 1;
+    }
+    OutputFile file;
+    if (const OutputFault fault = OpenOutputFile(file, *request.source, &request.image, "image")) {
+        WriteErrorMessage(out, "Error: Cannot open output file.");
+        out.notes.push_back(*fault);
+        return 1;
+    }
+    if (const OutputFault fault = StoreOutputFile(file, listing.text)) {
+        WriteErrorMessage(out, "Error writing output file.");
+        out.notes.push_back(*fault);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
 {
     switch (InfoRequestOf(args)) {
@@ -328,21 +396,13 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::Version: PrintVersion(out, "zeltlist"); return 0;
     case InfoRequest::None: break;
     }
-    if (args.size() != 1) {
-        ShowUsage(out);
+    const std::optional<ListRequest> request = ListRequestOf(args);
+    if (!request) {
+        WriteUsageAfterWrongArguments(out, UsageLines);
         return 1;
     }
-    ImageFile image;
-    try {
-        image = ReadImageFile(args[0]);
-    } catch (const ListingStopped& stop) {
-        return Stopped(out, stop);
-    }
-    try {
-        return Listed(out, image.bytes, image.readFailure);
-    } catch (const ListingStopped& stop) {
-        return StoppedInFile(out, stop, args[0], image.bytes);
-    }
+    if (request->source) return ListIntoFile(*request, out);
+    return ListFile(request->image, out);
 }
 
 }  // namespace zelt

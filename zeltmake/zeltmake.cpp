@@ -54,7 +54,7 @@ void PrintUsage(TextOutput& out)
 void PrintHelp(TextOutput& out)
 {
     PrintUsage(out);
-    WriteLine(out, "zeltmake assembles a unit-script source into a script image; its manual: man zeltmake.");
+    WriteLine(out, "zeltmake assembles a unit-script source into a script image; its manual: " + ManualReference("zeltmake") + ".");
 }
 
 constexpr std::string_view OutOfMemory = "Error: Out of memory.";
@@ -245,7 +245,7 @@ int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::None: break;
     }
     if (args.size() != 2) {
-        PrintUsage(out);
+        WriteUsageAfterWrongArguments(out, UsageLines);
         return 1;
     }
     Assembly run;

@@ -32,12 +32,18 @@ zelt_list_case(usage_with_two_arguments
 # its name and the project's version, and neither writes to standard error.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/golden_list_version.out "zeltlist ${PROJECT_VERSION}\r\n")
 file(RELATIVE_PATH list_version_out ${ZELT_GOLDEN_DIR} ${CMAKE_CURRENT_BINARY_DIR}/golden_list_version.out)
+# The help names the manual as the package ships it.
+if(WIN32)
+  set(list_help_line list/help_line_windows.out)
+else()
+  set(list_help_line list/help_line.out)
+endif()
 foreach(row IN ITEMS "long|--help" "short|-h")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 what)
   list(GET row 1 option)
   zelt_list_case(help_option_${what} ARGS ${option}
-    EXPECT list/usage.out list/help_line.out CHECK_STDERR EXIT 0)
+    EXPECT list/usage.out ${list_help_line} CHECK_STDERR EXIT 0)
 endforeach()
 zelt_list_case(version_option ARGS --version EXPECT ${list_version_out} CHECK_STDERR EXIT 0)
 
@@ -199,7 +205,7 @@ endforeach()
 # Every line of the message of a failed run goes to standard error as well,
 # behind "zeltlist: ", and for a file that cannot be opened one line more
 # names it and gives the system's reason; standard output is as it was. The
-# usage text is no error message and stays off standard error.
+# usage text after a wrong command line goes there too.
 function(zelt_list_stderr_case name stderr)
   zelt_list_case(standard_error_${name} EXPECT_STDERR list/${stderr}.err EXIT 1 ${ARGN})
 endfunction()
@@ -225,8 +231,8 @@ zelt_list_stderr_case(units_sharing_a_program units_0_and_105_share
 zelt_list_stderr_case(jump_label_not_found jump_label_not_found
   INPUT_HEX images/jump_label_not_found.hex
   EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/jump_label_not_found_events.out)
-zelt_add_golden(zeltlist standard_error_usage_is_no_error_message
-  EXPECT list/usage.out CHECK_STDERR EXIT 1)
+zelt_add_golden(zeltlist standard_error_usage_after_a_wrong_command_line
+  EXPECT list/usage.out EXPECT_STDERR list/usage.err EXIT 1)
 
 # With standard output on a terminal the message is shown there once, and
 # only the file's note goes to standard error.

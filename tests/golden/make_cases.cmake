@@ -220,12 +220,18 @@ zelt_make_case(usage_with_three_arguments ARGS @INPUT@ @OUTPUT@ @OUTPUT@
 # --help or -h alone prints the usage and what the program is, --version
 # its name and the project's version, and neither writes to standard error.
 zelt_generated_file(make_version_out version.out "zeltmake ${PROJECT_VERSION}\r\n")
+# The help names the manual as the package ships it.
+if(WIN32)
+  set(make_help_line make/help_line_windows.out)
+else()
+  set(make_help_line make/help_line.out)
+endif()
 foreach(row IN ITEMS "long|--help" "short|-h")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 what)
   list(GET row 1 option)
   zelt_add_golden(zeltmake help_option_${what} ARGS ${option}
-    EXPECT make/usage.out make/help_line.out CHECK_STDERR EXIT 0)
+    EXPECT make/usage.out ${make_help_line} CHECK_STDERR EXIT 0)
 endforeach()
 zelt_add_golden(zeltmake version_option ARGS --version EXPECT ${make_version_out} CHECK_STDERR EXIT 0)
 # Any other word list is as before: with a second word the option is the
@@ -557,8 +563,8 @@ zelt_make_error(event_label_never_defined HEAD_NEVER_DEFINED ""
 # standard error as well, behind "zeltmake: ", and for a file that cannot
 # be opened or created one line more names it and gives the system's
 # reason; standard output is as it was. Relative names, so that standard
-# error shows them as given. The usage text is no error message and stays
-# off standard error.
+# error shows them as given. The usage text after a wrong command line goes
+# there too.
 zelt_make_error(standard_error_missing_source NO_PREFIX ""
   "Error: Cannot open source file." ARGS missing.src @OUTPUT@
   EXPECT_STDERR make/cannot_open_missing_source.err)
@@ -593,8 +599,8 @@ zelt_make_error(standard_error_wrong_number_of_events HEAD_UNITS ""
 zelt_make_error(standard_error_message_without_a_line NO_PREFIX "; nothing but comments"
   "Error: Program for unit 0 not defined."
   EXPECT_STDERR make/program_for_unit_0_not_defined.err)
-zelt_add_golden(zeltmake standard_error_usage_is_no_error_message
-  EXPECT make/usage.out CHECK_STDERR EXIT 1)
+zelt_add_golden(zeltmake standard_error_usage_after_a_wrong_command_line
+  EXPECT make/usage.out EXPECT_STDERR make/usage.err EXIT 1)
 
 # --- The global events' places --------------------------------------------
 
@@ -680,7 +686,7 @@ if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
     INPUT_PARTS ${HEAD} ${invalid_command_tail} STDOUT_TO /dev/full
     EXPECT_STDERR make/invalid_command_then_cannot_write.err EXIT 1 NO_OUTPUT)
   zelt_add_golden(zeltmake standard_output_full_usage STDOUT_TO /dev/full
-    EXPECT_STDERR make/cannot_write_standard_output.err EXIT 1)
+    EXPECT_STDERR make/usage_then_cannot_write.err EXIT 1)
   zelt_make_case(standard_output_full_success_writes_nothing
     INPUT_PARTS ${HEAD} make/example_events_with_global_labels.src STDOUT_TO /dev/full CHECK_STDERR
     IMAGE_HEX images/minimal_example.hex EXIT 0)

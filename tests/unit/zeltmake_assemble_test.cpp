@@ -19,6 +19,7 @@
 #endif
 
 #include "platform.hpp"
+#include "scratch_files.hpp"
 #include "zeltmake.hpp"
 
 namespace zelt {
@@ -294,25 +295,6 @@ TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
     EXPECT_EQ(out.errorNotes, notes);
 }
 
-struct OutputFolder {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("zeltmake_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    OutputFolder() { std::filesystem::create_directories(path); }
-    ~OutputFolder() { std::filesystem::remove_all(path); }
-    std::string Name(const char* file) const { return (path / file).string(); }
-};
-
-void WriteFile(const std::string& name, const std::string& bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
 
 // Text behind the operands that a command takes is dropped from the image:
 // the run still succeeds, and warns of each such line with its text.
