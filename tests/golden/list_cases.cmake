@@ -249,6 +249,12 @@ zelt_terminal_case(zeltlist terminal_note_on_a_source_saved_as_utf16
   INPUT_FILE ${ZELT_GOLDEN_DIR}/make/saved_as_utf16.src ARGS @INPUT@
   EXPECT_STDERR list/note_on_a_source_saved_as_utf16.err EXIT 1)
 
+# A file longer than it says it is (a device) is read one byte past the
+# largest image, no further.
+if(EXISTS /dev/zero AND NOT CMAKE_CROSSCOMPILING)
+  zelt_list_case(endless_file_is_too_large ARGS /dev/zero EXPECT list/input_file_too_large.out EXIT 1)
+endif()
+
 # --- Standard output that cannot be written ---------------------------------
 
 # A full disk on standard output ends with exit code 1 and a message on

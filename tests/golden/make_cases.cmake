@@ -537,6 +537,8 @@ zelt_make_error(jump_nowhere_before_a_wrong_operand HEAD "Start:\n\tGOTO Nowhere
   "Error: Label Nowhere: not found.\nat line 163: \tGOTO Nowhere")
 zelt_make_error(wrong_operand_before_a_jump_nowhere HEAD "Start:\n\tWAIT 256\n\tGOTO Nowhere"
   "Error: parameter invalid.\nat line 163: \tWAIT 256")
+zelt_make_error(first_of_two_wrong_operands HEAD "Start:\n\tWAIT 256\n\tWAIT 300"
+  "Error: parameter invalid.\nat line 163: \tWAIT 256")
 # A jump to a label that a later line defines is sound.
 zelt_make_error(jump_forward_then_a_wrong_operand HEAD "Start:\n\tGOTO later\n\tWAIT 256\nLATER:"
   "Error: parameter invalid.\nat line 164: \tWAIT 256")

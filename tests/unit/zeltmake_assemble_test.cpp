@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -419,6 +420,17 @@ struct SourceFolder : OutputFolder {
     SourceFolder() { WriteFile(source, SmallScriptHead() + "GOTO Start\r\n"); }
 };
 
+// The reason of a failed write is that of the write, not of what came after.
+TEST(RunZeltmakeFiles, FullDeviceGivesTheReasonOfTheWrite)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    SourceFolder folder;
+    TextOutput out;
+    EXPECT_EQ(RunZeltmake({folder.source, "/dev/full"}, out), 1);
+    EXPECT_EQ(out.text, "Error writing output file.\r\n");
+    EXPECT_EQ(out.notes, std::vector<std::string>{"cannot write \"/dev/full\": No space left on device"});
+}
+
 // A file that is no source gets a note on what it is: an image (told by
 // its header words), a source saved as UTF-16 (told by its mark).
 TEST(RunZeltmakeFiles, NoteSaysWhatAFileOfTheWrongKindIs)
@@ -614,6 +626,33 @@ TEST(RunZeltmakeFiles, PipeNamedByDescriptorIsWrittenInto)
     close(ends[0]);
     EXPECT_EQ(got, SmallImage());
     EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{"in.src"});
+}
+
+// A source read from a pipe is read to its end, however the pieces come:
+// here larger than the pipe holds at once.
+TEST(RunZeltmakeFiles, SourceFromAPipeIsReadWhole)
+{
+    if (!std::filesystem::exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd here";
+    OutputFolder folder;
+    std::string source = SmallScriptHead();
+    while (source.size() < (1 << 17)) source += "\t; a comment to make the source longer than a pipe holds\r\n";
+    source += "GOTO Start\r\n";
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < source.size();) {
+            const ssize_t n = write(ends[1], source.data() + at, std::min<std::size_t>(source.size() - at, 1000));
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        close(ends[1]);
+    });
+    TextOutput out;
+    const int exitCode = RunZeltmake({"/dev/fd/" + std::to_string(ends[0]), folder.Name("out.img")}, out);
+    writer.join();
+    close(ends[0]);
+    EXPECT_EQ(exitCode, 0) << out.text;
+    EXPECT_EQ(ReadFile(folder.Name("out.img")), SmallImage());
 }
 
 // The temporary file has one owner: an exception that no handler of the
