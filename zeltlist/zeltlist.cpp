@@ -28,11 +28,14 @@ void FatalErrorOverFile(std::string_view message, std::string reason)
     throw ListingStopped{ShortText(message), std::move(reason), {}};
 }
 
-void FatalErrorAbout(std::string_view message, std::string fault)
+void FatalErrorAbout(std::string_view message, const ImageFault& fault)
 {
-    throw ListingStopped{ShortText(message), {}, std::move(fault)};
+    throw ListingStopped{ShortText(message), {}, fault};
 }
 
+namespace {
+
+// "8,431 bytes": a size as a modder reads it.
 std::string ByteCountText(std::size_t size)
 {
     std::string digits = std::to_string(size);
@@ -40,15 +43,45 @@ std::string ByteCountText(std::size_t size)
     return digits + (size == 1 ? " byte" : " bytes");
 }
 
+// "0150": an offset as the listing's labels write it.
 std::string OffsetText(std::size_t offset) { return MakeLabel("", static_cast<ImageOffset>(offset)); }
 
-std::string NoCommandFault(std::uint8_t byte, std::size_t offset, std::size_t blockStart)
+std::string ByteText(unsigned byte)
 {
     constexpr std::string_view Hex = "0123456789ABCDEF";
-    std::string fault = "the byte $";
-    fault += Hex[byte >> 4];
-    fault += Hex[byte & 0xF];
-    return fault + " at " + OffsetText(offset) + ", in the code from " + OffsetText(blockStart) + ", is no command";
+    return {'$', Hex[(byte >> 4) & 0xF], Hex[byte & 0xF]};
+}
+
+}  // namespace
+
+std::string DescribeImageFault(const ImageFault& fault, std::size_t size)
+{
+    const std::string end = "past the end of its " + ByteCountText(size);
+    const std::string unit = "unit " + std::to_string(fault.from) + "'s program ";
+    switch (fault.kind) {
+    case ImageFaultKind::None: return {};
+    case ImageFaultKind::ShorterThanUnitTable:
+        if (size == 0) return "it is empty";
+        return "its " + ByteCountText(size) + " end inside the unit table, which takes the first " +
+               std::to_string(HeaderWordsOffset);
+    case ImageFaultKind::ProgramPastEnd: return unit + "pointer " + OffsetText(fault.at) + " lies " + end;
+    case ImageFaultKind::EventPointersPastEnd:
+        return unit + "at " + OffsetText(fault.at) + " takes " + std::to_string(EventCounts[fault.from]) +
+               " event pointers, which run " + end;
+    case ImageFaultKind::SharedProgram:
+        return "units " + std::to_string(fault.from) + " and " + std::to_string(fault.detail) + " share the program at " +
+               OffsetText(fault.at) + ", but take " + std::to_string(EventCounts[fault.from]) + " and " +
+               std::to_string(EventCounts[fault.detail]) + " events";
+    case ImageFaultKind::CodePastEnd: return "the code from " + OffsetText(fault.from) + " runs " + end;
+    case ImageFaultKind::GotoPastEnd: return "the GOTO at " + OffsetText(fault.at) + " runs " + end;
+    case ImageFaultKind::InstructionPastEnd:
+        return "the instruction at " + OffsetText(fault.at) + ", in the block at " + OffsetText(fault.from) + ", runs " +
+               end;
+    case ImageFaultKind::NoCommand:
+        return "the byte " + ByteText(fault.detail) + " at " + OffsetText(fault.at) + ", in the code from " +
+               OffsetText(fault.from) + ", is no command";
+    }
+    return {};
 }
 
 namespace {
@@ -132,11 +165,7 @@ void PrintUnitsSection(Disassembly& run, const std::string& readFailure)
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const std::size_t entry = UnitTableOffset + 2 * static_cast<std::size_t>(unit);
         if (!readFailure.empty()) FatalErrorOverFile(ErrorReadingInputFile, readFailure);
-        if (entry + 2 > run.image.size())
-            FatalErrorAbout(ErrorReadingInputFile, run.image.empty() ? "it is empty"
-                                                                      : "its " + ByteCountText(run.image.size()) +
-                                                                            " end inside the unit table, which takes "
-                                                                            "the first " + std::to_string(HeaderWordsOffset));
+        if (entry + 2 > run.image.size()) FatalErrorAbout(ErrorReadingInputFile, {ImageFaultKind::ShorterThanUnitTable});
         const ImageOffset program = ReadWord(run.image, entry);
         run.UnitPrograms[unit] = program;
         InsertOffset(run.ProgramList, program, LabelKind::Label);
@@ -160,10 +189,8 @@ UnitId PrintProgramUnits(Disassembly& run, ImageOffset program)
         } else if (EventCounts[unit] != EventCounts[first]) {
             FatalErrorAbout("Error: Unit " + std::to_string(first) + " and " + std::to_string(unit) +
                                 " require a different number of events\r\nbut share the same program.",
-                            "units " + std::to_string(first) + " and " + std::to_string(unit) +
-                                " share the program at " + OffsetText(program) + ", but take " +
-                                std::to_string(EventCounts[first]) + " and " + std::to_string(EventCounts[unit]) +
-                                " events");
+                            {ImageFaultKind::SharedProgram, program, static_cast<std::size_t>(first),
+                             static_cast<unsigned>(unit)});
         }
         if (names.size() + UnitNames[unit].size() > NamesLineBound) {
             WriteLine(out, "\t" + names + ",");
@@ -188,14 +215,10 @@ void PrintProgramBlock(Disassembly& run, ImageOffset program)
 
     const std::size_t size = run.image.size();
     const int count = EventCounts[first];
-    if (program + 2 * static_cast<std::size_t>(count) > size) {
-        const std::string unit = "unit " + std::to_string(first) + "'s program ";
-        const std::string end = "past the end of its " + ByteCountText(size);
+    if (program + 2 * static_cast<std::size_t>(count) > size)
         FatalErrorAbout(ErrorReadingInputFile,
-                        program >= size ? unit + "pointer " + OffsetText(program) + " lies " + end
-                                        : unit + "at " + OffsetText(program) + " takes " + std::to_string(count) +
-                                              " event pointers, which run " + end);
-    }
+                        {program >= size ? ImageFaultKind::ProgramPastEnd : ImageFaultKind::EventPointersPastEnd, program,
+                         static_cast<std::size_t>(first)});
     for (EventSlot slot = 0; slot < count; ++slot) {
         const ImageOffset pointer = ReadWord(run.image, program + 2 * static_cast<std::size_t>(slot));
         // A pointer into the last 16 bytes or beyond is a global event in
@@ -320,8 +343,8 @@ std::optional<std::string> WrongKindNote(std::string_view name, const std::vecto
     }
     if (StartsAsScriptSource(text)) return quoted + " is a script source, no image: zeltmake assembles it";
     const std::optional<ListingStopped> stop = CheckListing(bytes);
-    if (!stop || stop->fault.empty()) return std::nullopt;
-    return quoted + " is no script image: " + stop->fault;
+    if (!stop || stop->fault.kind == ImageFaultKind::None) return std::nullopt;
+    return quoted + " is no script image: " + DescribeImageFault(stop->fault, bytes.size());
 }
 
 namespace {
