@@ -30,7 +30,7 @@ void ShowUsage(TextOutput& out)
 void ShowHelp(TextOutput& out)
 {
     ShowUsage(out);
-    WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: man zeltdiff.");
+    WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: " + ManualReference("zeltdiff") + ".");
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
@@ -69,12 +69,14 @@ SideImage ImageOfSide(const ScriptInput& input, TextOutput& out)
         NameTroubledSide(input, out);
         Write(out, messages.text);
         out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
+        out.notes.insert(out.notes.end(), messages.notes.begin(), messages.notes.end());
         return side;
     }
     const std::optional<std::string> fault = ListingFault(input.bytes);
     if (!fault) return {true, false, {}};
     NameTroubledSide(input, out);
     WriteErrorMessage(out, *fault);
+    if (std::optional<std::string> note = WrongKindNote(input.name, input.bytes)) out.notes.push_back(std::move(*note));
     return side;
 }
 
@@ -92,10 +94,10 @@ std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
     NameTroubledSide({name, {}}, out);
     if (file.opened) {
         WriteErrorMessage(out, ErrorReadingInputFile);
-        NoteError(out, FileNote("cannot read", name, SystemReason(file.error)));
+        out.notes.push_back(FileNote("cannot read", name, SystemReason(file.error)));
     } else {
         WriteErrorMessage(out, CannotOpenInputFile(name));
-        NoteError(out, FileNote("cannot open", name, SystemReason(file.error)));
+        out.notes.push_back(FileNote("cannot open", name, SystemReason(file.error)));
     }
     return std::nullopt;
 }
@@ -124,7 +126,7 @@ int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::None: break;
     }
     if (args.size() != 2) {
-        ShowUsage(out);
+        WriteUsageAfterWrongArguments(out, UsageLines);
         return CompareTrouble;
     }
     const std::optional<ScriptInput> oldScript = ReadSide(args[0], out);

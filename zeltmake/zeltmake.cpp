@@ -8,7 +8,9 @@
 #include <stdexcept>
 
 #include "abort_assembly.hpp"
+#include "file_kind.hpp"
 #include "info_request.hpp"
+#include "output_file.hpp"
 #include "pass1.hpp"
 #include "pass2.hpp"
 #include "platform.hpp"
@@ -32,9 +34,9 @@ void AbortAssembly(std::string_view start, std::string_view name)
     throw AssemblyStopped{std::string(start) + ShortText(name), {}, name};
 }
 
-void AbortAssemblyOverFile(std::string_view message, std::string reason)
+void AbortAssemblyWithNote(std::string_view message, std::string reason, std::optional<std::string_view> focus)
 {
-    throw AssemblyStopped{ShortText(message), std::move(reason), {}};
+    throw AssemblyStopped{ShortText(message), std::move(reason), focus};
 }
 
 namespace {
@@ -52,7 +54,7 @@ void PrintUsage(TextOutput& out)
 void PrintHelp(TextOutput& out)
 {
     PrintUsage(out);
-    WriteLine(out, "zeltmake assembles a unit-script source into a script image; its manual: man zeltmake.");
+    WriteLine(out, "zeltmake assembles a unit-script source into a script image; its manual: " + ManualReference("zeltmake") + ".");
 }
 
 constexpr std::string_view OutOfMemory = "Error: Out of memory.";
@@ -60,23 +62,16 @@ constexpr std::string_view CannotOpenSource = "Error: Cannot open source file.";
 constexpr std::string_view CannotOpenOutput = "Error: Cannot open output file.";
 constexpr std::string_view ErrorWritingOutput = "Error writing output file.";
 
-// Where the image goes: a new file beside the file that the output name
-// stands for, renamed over it at the end, or for an existing file that is
-// no regular file (a device, a pipe) that file itself, written as it is.
-struct Output {
-    std::string name;    // as the command line gives it
-    std::string target;  // the file replaced or written
-    TempFile temp;       // no name when the target is written in place
-};
-
 // Everything one run builds; it outlives the passes so that an error
 // report can still name the current line.
 struct Assembly {
     SourceReader source;
     SourceLayout layout;
     std::optional<std::string> sourceName;  // none: the source was given in memory
-    std::optional<Output> output;           // none: the image stays in memory
+    std::optional<OutputFile> output;       // none: the image stays in memory
     std::optional<SourcePlace> faultPlace;  // where the error stands that stopped the run at a line
+    std::vector<AssemblyWarning> warnings;  // of a run that succeeded
+    std::optional<std::string> kindNote;    // what the source file is, where it is of the wrong kind
 };
 
 // The part of the current line that a message is about, or its start.
@@ -94,8 +89,18 @@ int Stopped(Assembly& run, const AssemblyStopped& stop, TextOutput& out)
         WriteErrorMessage(out, "at line " + std::to_string(source.LineNumber) + ": " + std::string(source.RawLine));
         run.faultPlace = PlaceOfFault(source, stop.focus);
     }
-    if (!stop.reason.empty()) NoteError(out, stop.reason);
+    if (!stop.reason.empty()) out.notes.push_back(stop.reason);
+    if (run.kindNote) out.notes.push_back(*run.kindNote);
     return 1;
+}
+
+// What a source file that cannot be read as a source is, where its bytes
+// tell: a script image, or a text saved as UTF-16.
+std::optional<std::string> SourceKindNote(const std::string& name, std::string_view bytes)
+{
+    if (StartsWithUtf16Mark(bytes)) return Utf16SourceNote(name);
+    if (HasImageHeader(bytes)) return "\"" + name + "\" is a binary script image, no source: zeltlist lists it";
+    return std::nullopt;
 }
 
 // The whole source file, read once.
@@ -103,102 +108,87 @@ std::string ReadSourceFile(const std::string& name)
 {
     WholeFile whole = ReadWholeFile(name);
     if (whole.error != 0)
-        AbortAssemblyOverFile(CannotOpenSource,
+        AbortAssemblyWithNote(CannotOpenSource,
                               FileNote(whole.opened ? "cannot read" : "cannot open", name, SystemReason(whole.error)));
     return std::move(whole.bytes);
 }
 
-[[noreturn]] void CannotCreate(const std::string& name, std::string_view why)
+// The image is written beside the file it replaces and takes its place
+// only when the run has succeeded.
+void CreateOutput(Assembly& run)
 {
-    AbortAssemblyOverFile(CannotOpenOutput, FileNote("cannot create", name, why));
+    const std::string name = run.output->name;
+    const std::string* source = run.sourceName ? &*run.sourceName : nullptr;
+    if (const OutputFault fault = OpenOutputFile(*run.output, name, source, "source"))
+        AbortAssemblyWithNote(CannotOpenOutput, *fault);
 }
 
-// The output is written beside the file it replaces and takes its place
-// only when the run has succeeded, so a failed run leaves an old file as it
-// was. A symbolic link stays and has the file it leads to replaced.
-Output CreateOutput(const std::string& name, const std::optional<std::string>& sourceName)
+void StoreOutput(OutputFile& output, const std::vector<std::uint8_t>& image)
 {
-    if (name.empty()) CannotCreate(name, SystemReason(ENOENT));
-    const std::optional<std::string> target = FollowLinks(name);
-    if (!target) CannotCreate(name, SystemReason(ELOOP));
-    Output output{name, *target, {}};
-    const FileKind kind = KindOfFile(output.target);
-    if (kind == FileKind::Folder) CannotCreate(name, SystemReason(EISDIR));
-    // The image is made under another name and takes this one at the end:
-    // a name that cannot be made must stop the run here.
-    if (kind == FileKind::None)
-        if (const int error = CheckNewFileName(output.target)) CannotCreate(name, SystemReason(error));
-    if (sourceName && kind != FileKind::None && IsSameFile(*sourceName, output.target))
-        AbortAssemblyOverFile(CannotOpenOutput, "the output file is the source file");
-    if (kind == FileKind::Other) {
-        output.temp.file = OpenFileForWriting(output.target);
-    } else {
-        output.temp = CreateFileBeside(output.target);
-    }
-    if (output.temp.file == nullptr) CannotCreate(name, SystemReason(errno));
-    return output;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (const OutputFault fault = StoreOutputFile(output, bytes)) AbortAssemblyWithNote(ErrorWritingOutput, *fault);
 }
 
-void StoreOutput(Output& output, const std::vector<std::uint8_t>& image)
+const GlobalLabel* FindGlobalLabelNamed(const SourceLayout& layout, std::size_t named)
 {
-    std::FILE* const file = output.temp.file;
-    output.temp.file = nullptr;
-    // The reason is that of the first step that failed: the write, or the close.
-    const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        const int error = written ? errno : writeError;
-        AbortAssemblyOverFile(ErrorWritingOutput, FileNote("cannot write", output.name, SystemReason(error)));
-    }
-    if (output.temp.name.empty()) return;
-    if (const std::error_code error = ReplaceFile(output.temp.name, output.target))
-        AbortAssemblyOverFile(ErrorWritingOutput, FileNote("cannot replace", output.name, error.message()));
-    output.temp.name.clear();
-}
-
-void DiscardOutput(std::optional<Output>& output)
-{
-    if (!output) return;
-    TempFile& temp = output->temp;
-    if (temp.file != nullptr) std::fclose(temp.file);
-    temp.file = nullptr;
-    if (!temp.name.empty()) RemoveFile(temp.name);
-    temp.name.clear();
+    for (const GlobalLabel& label : layout.globalLabels)
+        if (label.named == named) return &label;
+    return nullptr;
 }
 
 // The three global events are found by their places in the last 16 bytes
 // of the image: a source that does not list their blocks last has other
-// code there, which the game runs as those events.
-void CheckGlobalEvents(const SourceLayout& layout, TextOutput& out)
+// code there, which the game runs as those events. What the source means
+// as those events is the code of its labels named as a listing names them,
+// whose lowest name is where the last 16 bytes of the listed image began;
+// a source without such labels must at least start a block at each place.
+std::optional<AssemblyWarning> CheckGlobalEvents(const SourceLayout& layout)
 {
     // An image that assembles holds its unit table: it is longer than 16 bytes.
     const std::size_t globalArea = layout.image.size() - GlobalAreaSize;
-    std::string missing;
-    for (std::size_t place : GlobalEventOffsets) {
-        const std::size_t offset = globalArea + place;
-        if (offset < layout.blockStarts.size() && layout.blockStarts[offset]) continue;
-        if (!missing.empty()) missing += ", ";
-        missing += MakeLabel(LabelPrefix(LabelKind::Global), static_cast<ImageOffset>(offset));
+    std::optional<std::size_t> listedArea;
+    for (const GlobalLabel& label : layout.globalLabels)
+        listedArea = std::min<std::size_t>(listedArea.value_or(label.named), label.named);
+    std::string misplaced;  // the source's labels that stand elsewhere
+    std::string noBlock;    // the places that no block starts
+    std::optional<SourcePlace> place;
+    for (std::size_t offset : GlobalEventOffsets) {
+        const std::size_t wanted = globalArea + offset;
+        const std::string wantedText = MakeLabel("", static_cast<ImageOffset>(wanted));
+        const GlobalLabel* meant = listedArea ? FindGlobalLabelNamed(layout, *listedArea + offset) : nullptr;
+        if (meant != nullptr && meant->at != wanted) {
+            if (!misplaced.empty()) misplaced += "; ";
+            misplaced += std::string(meant->name) + " of line " + std::to_string(meant->line) + " is at " +
+                         MakeLabel("", meant->at) + ", not at " + wantedText;
+            if (!place) place = SourcePlace{meant->line, 0, 0};
+        } else if (meant == nullptr && !(wanted < layout.blockStarts.size() && layout.blockStarts[wanted])) {
+            noBlock += noBlock.empty() ? "no block starts at " : ", ";
+            noBlock += wantedText;
+        }
     }
-    if (missing.empty()) return;
-    out.warnings.push_back(
-        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does "
-        "(no block starts at " + missing + ")");
+    if (!misplaced.empty() && !noBlock.empty()) misplaced += "; ";
+    misplaced += noBlock;
+    if (misplaced.empty()) return std::nullopt;
+    return AssemblyWarning{"the global events are not at their places in the last 16 bytes; list them last, as "
+                           "zeltlist does (" + misplaced + ")",
+                           place};
 }
 
 // The one sequence of every run, with a file or in memory: pass 1, the
 // output file (so that a pass-1 error leaves no trace of it), pass 2, the
-// image stored under the output name, and the check of the global events.
+// image stored under the output name, and the warnings of a run that
+// succeeded: those of its lines, and the check of the global events.
 void Assemble(Assembly& run, TextOutput& out)
 {
     RunPass1(run.source, run.layout);
     run.source.LineNumber = 0;
-    if (run.output) run.output = CreateOutput(run.output->name, run.sourceName);
+    if (run.output) CreateOutput(run);
     RunPass2(run.source, run.layout);
     run.source.LineNumber = 0;
     if (run.output) StoreOutput(*run.output, run.layout.image);
-    CheckGlobalEvents(run.layout, out);
+    run.warnings = std::move(run.layout.warnings);
+    if (std::optional<AssemblyWarning> global = CheckGlobalEvents(run.layout)) run.warnings.push_back(std::move(*global));
+    for (const AssemblyWarning& warning : run.warnings) out.warnings.push_back(warning.text);
 }
 
 // Runs Assemble on the named source file, or on `sourceBytes` when no
@@ -206,17 +196,19 @@ void Assemble(Assembly& run, TextOutput& out)
 int RunAssembly(Assembly& run, std::string_view sourceBytes, TextOutput& out)
 {
     try {
-        OpenSource(run.source, run.sourceName ? ReadSourceFile(*run.sourceName) : std::string(sourceBytes));
+        std::string bytes = run.sourceName ? ReadSourceFile(*run.sourceName) : std::string(sourceBytes);
+        if (run.sourceName) run.kindNote = SourceKindNote(*run.sourceName, bytes);
+        OpenSource(run.source, std::move(bytes));
         Assemble(run, out);
         return 0;
     } catch (const AssemblyStopped& stop) {
-        DiscardOutput(run.output);
+        run.output.reset();
         return Stopped(run, stop, out);
     } catch (const std::bad_alloc&) {
-        DiscardOutput(run.output);
+        run.output.reset();
         return Stopped(run, {std::string(OutOfMemory), {}, {}}, out);
     } catch (const std::length_error&) {  // a store asked for more than it can ever hold
-        DiscardOutput(run.output);
+        run.output.reset();
         return Stopped(run, {std::string(OutOfMemory), {}, {}}, out);
     }
 }
@@ -227,8 +219,8 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
 {
     Assembly run;
     const int exitCode = RunAssembly(run, sourceBytes, out);
-    if (exitCode != 0) return {exitCode, {}, run.faultPlace};
-    return {0, std::move(run.layout.image), {}};
+    if (exitCode != 0) return {exitCode, {}, run.faultPlace, {}};
+    return {0, std::move(run.layout.image), {}, std::move(run.warnings)};
 }
 
 bool StartsAsScriptSource(std::string_view bytes)
@@ -253,12 +245,13 @@ int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::None: break;
     }
     if (args.size() != 2) {
-        PrintUsage(out);
+        WriteUsageAfterWrongArguments(out, UsageLines);
         return 1;
     }
     Assembly run;
     run.sourceName = args[0];
-    run.output = Output{args[1], {}, {}};
+    run.output.emplace();
+    run.output->name = args[1];
     return RunAssembly(run, {}, out);
 }
 

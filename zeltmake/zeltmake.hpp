@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "source_place.hpp"
 #include "text_output.hpp"
 
 namespace zelt {
@@ -15,15 +16,6 @@ namespace zelt {
 // file is replaced only when the run succeeds. Gives the exit code.
 int RunZeltmake(const std::vector<std::string>& args, TextOutput& out);
 
-// A place in a source: a line (counted from 1, as the messages count
-// them) and a span of its bytes, counted from 0 as they stand in the file.
-// A span of length 0 is the place between two bytes.
-struct SourcePlace {
-    std::uint64_t line = 0;
-    std::size_t column = 0;
-    std::size_t length = 0;
-};
-
 struct AssemblyResult {
     int exitCode = 1;
     std::vector<std::uint8_t> image;  // the complete image on success, else empty
@@ -31,6 +23,8 @@ struct AssemblyResult {
     // label or the command word that its message is about, or the line's
     // start where the message is about the line as a whole.
     std::optional<SourcePlace> faultPlace;
+    // The warnings of a run that succeeded, also in the output's warnings.
+    std::vector<AssemblyWarning> warnings;
 };
 
 // Both passes over a source already in memory, with the messages of a run

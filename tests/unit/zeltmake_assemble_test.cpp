@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+#include "platform.hpp"
+#include "scratch_files.hpp"
 #include "zeltmake.hpp"
 
 namespace zelt {
@@ -234,11 +237,11 @@ TEST(AssembleSource, EventLabelWithoutDefinitionStopsAfterEverythingElse)
 // section; otherwise the run still succeeds and warns once, naming each
 // place that starts none as zeltlist labels it. The head ends at 013C, where
 // "Start:" stands; P3's label line stands for 0136 in the PROGRAMS section.
-TEST(AssembleSource, WarnsOfGlobalEventPlacesThatNoLabelLineStarts)
+TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
 {
-    const std::string warningStart =
-        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does "
-        "(no block starts at ";
+    const std::string globalStart =
+        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does (";
+    const std::string warningStart = globalStart + "no block starts at ";
     struct Case {
         std::string tail;
         std::vector<std::string> warnings;
@@ -249,14 +252,32 @@ TEST(AssembleSource, WarnsOfGlobalEventPlacesThatNoLabelLineStarts)
          "WAIT 10\r\nSHOOT\r\nGOTO Start\r\n",
          {}},
         // 013F bytes: the places lie in the event tables.
-        {"GOTO Start\r\n", {warningStart + "Global_012F, Global_0135, Global_0139)"}},
+        {"GOTO Start\r\n", {warningStart + "012F, 0135, 0139)"}},
         // 0140 bytes: a label line of the PROGRAMS section at 0136 is no block.
-        {"GOTO Start\r\nSOUND\r\n", {warningStart + "Global_0130, Global_0136, Global_013A)"}},
+        {"GOTO Start\r\nSOUND\r\n", {warningStart + "0130, 0136, 013A)"}},
         // Only the middle place has a label line; a label behind the last
         // instruction stands for the end of the image, no place.
         {"GOTO Start\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nB:\r\nSOUND\r\nGOTO Start\r\n"
          "WAIT 10\r\nSHOOT\r\nGOTO Start\r\nEnd:\r\n",
-         {warningStart + "Global_013F, Global_0149)"}},
+         {warningStart + "013F, 0149)"}},
+        // Labels 3, 9 and 13 bytes into the listed last 16 bytes, then three
+        // bytes appended: the places now have those labels, the code of the
+        // source's own global labels lies elsewhere.
+        {"GOTO Start\r\nGlobal_013F:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL3:\r\nSOUND\r\nWAIT 1\r\n"
+         "Global_0145:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL9:\r\nSOUND\r\nglobal_0149:\r\nSOUND\r\nSOUND\r\nSOUND\r\n"
+         "L13:\r\nGOTO Start\r\nNew:\r\nGOTO Start\r\n",
+         {globalStart + "Global_013F of line 164 is at 013F, not at 0142; Global_0145 of line 171 is at 0145, not at "
+                        "0148; global_0149 of line 177 is at 0149, not at 014C)"}},
+        // The same without the appended code: every label at its place.
+        {"GOTO Start\r\nGlobal_013F:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL3:\r\nSOUND\r\nWAIT 1\r\n"
+         "Global_0145:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL9:\r\nSOUND\r\nglobal_0149:\r\nSOUND\r\nSOUND\r\nSOUND\r\n"
+         "L13:\r\nGOTO Start\r\n",
+         {}},
+        // A label named like a global event but no other: the rest must at
+        // least start blocks.
+        {"GOTO Start\r\nGlobal_013F:\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nSOUND\r\nGOTO Start\r\nC:\r\n"
+         "WAIT 10\r\nSHOOT\r\nGOTO Start\r\n",
+         {warningStart + "0145)"}},
     };
     for (const Case& c : cases) {
         TextOutput out;
@@ -275,24 +296,35 @@ TEST(AssembleSource, WarnsOfGlobalEventPlacesThatNoLabelLineStarts)
     EXPECT_EQ(out.errorNotes, notes);
 }
 
-struct OutputFolder {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("zeltmake_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    OutputFolder() { std::filesystem::create_directories(path); }
-    ~OutputFolder() { std::filesystem::remove_all(path); }
-    std::string Name(const char* file) const { return (path / file).string(); }
-};
 
-void WriteFile(const std::string& name, const std::string& bytes)
+// Text behind the operands that a command takes is dropped from the image:
+// the run still succeeds, and warns of each such line with its text.
+TEST(AssembleSource, WarnsOfTextBehindTheLastOperand)
 {
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
+    const std::string head = SmallScriptHead();
+    TextOutput out;
+    const AssemblyResult result = AssembleSource(
+        head + "\tNEUTRALIZE  200\r\n\tWAIT 5,6 ; a second wait?\r\n\tWALK_SHOW 1,2,\r\nWAIT 7\r\nGOTO Start\r\n"
+               "A:\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nB:\r\nSOUND\r\nGOTO Start\r\nC:\r\nWAIT 10\r\nSHOOT\r\nGOTO Start\r\n",
+        out);
+    ASSERT_EQ(result.exitCode, 0) << out.text;
+    const std::vector<std::string> texts = {
+        "NEUTRALIZE takes no operand; \"200\" behind it is ignored, at line 163: \tNEUTRALIZE  200",
+        "WAIT takes 1 operand; \",6\" behind it is ignored, at line 164: \tWAIT 5,6 ; a second wait?",
+        "WALK_SHOW takes 2 operands; \",\" behind them is ignored, at line 165: \tWALK_SHOW 1,2,",
+    };
+    EXPECT_EQ(out.warnings, texts);
+    const SourcePlace places[] = {{163, 13, 3}, {164, 7, 2}, {165, 14, 1}};
+    ASSERT_EQ(result.warnings.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(result.warnings[i].text, texts[i]);
+        ASSERT_TRUE(result.warnings[i].place);
+        EXPECT_EQ(result.warnings[i].place->line, places[i].line);
+        EXPECT_EQ(result.warnings[i].place->column, places[i].column);
+        EXPECT_EQ(result.warnings[i].place->length, places[i].length);
+    }
+    const Bytes& image = result.image;
+    EXPECT_EQ(Bytes(image.begin() + 316, image.begin() + 324), (Bytes{0x0F, 0x01, 0x05, 0x06, 0x01, 0x02, 0x01, 0x07}));
 }
 
 TEST(RunZeltmake, OutputReplacedOnlyWhenTheRunSucceeds)
@@ -356,9 +388,8 @@ TEST(RunZeltmake, EmptyOutputNameIsRefused)
     std::filesystem::current_path(saved);
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-    const std::vector<std::string> notes = {"Error: Cannot open output file.",
-                                            "cannot create \"\": No such file or directory"};
-    EXPECT_EQ(out.errorNotes, notes);
+    EXPECT_EQ(out.errorNotes, std::vector<std::string>{"Error: Cannot open output file."});
+    EXPECT_EQ(out.notes, std::vector<std::string>{"cannot create \"\": No such file or directory"});
     EXPECT_EQ(FilesIn(folder.path / "work"), std::vector<std::string>{});
     EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"in.src", "work"}));
 }
@@ -388,6 +419,42 @@ struct SourceFolder : OutputFolder {
     std::string source = Name("in.src");
     SourceFolder() { WriteFile(source, SmallScriptHead() + "GOTO Start\r\n"); }
 };
+
+// The reason of a failed write is that of the write, not of what came after.
+TEST(RunZeltmakeFiles, FullDeviceGivesTheReasonOfTheWrite)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    SourceFolder folder;
+    TextOutput out;
+    EXPECT_EQ(RunZeltmake({folder.source, "/dev/full"}, out), 1);
+    EXPECT_EQ(out.text, "Error writing output file.\r\n");
+    EXPECT_EQ(out.notes, std::vector<std::string>{"cannot write \"/dev/full\": No space left on device"});
+}
+
+// A file that is no source gets a note on what it is: an image (told by
+// its header words), a source saved as UTF-16 (told by its mark).
+TEST(RunZeltmakeFiles, NoteSaysWhatAFileOfTheWrongKindIs)
+{
+    SourceFolder folder;
+    std::string utf16 = "\xFF\xFE";
+    for (char c : SmallScriptHead()) utf16 += std::string{c, '\0'};
+    const std::string imageNote = "\"" + folder.source + "\" is a binary script image, no source: zeltlist lists it";
+    const std::string utf16Note = "\"" + folder.source +
+                                  "\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what "
+                                  "> redirects so): write the listing with zeltlist IMAGE -o SOURCE, or save the file as "
+                                  "UTF-8";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {SmallImage(), {imageNote}},
+        {utf16, {utf16Note}},
+        {"UNITS:\r\nWAIT 5\r\n", {}},
+    };
+    for (const auto& [bytes, notes] : cases) {
+        WriteFile(folder.source, bytes);
+        TextOutput out;
+        EXPECT_EQ(RunZeltmake({folder.source, folder.Name("out.img")}, out), 1);
+        EXPECT_EQ(out.notes, notes);
+    }
+}
 
 // The mode of the file a run replaces is the image's mode, whatever it is.
 TEST(RunZeltmakeFiles, ReplacedOutputKeepsItsPermissionBits)
@@ -481,7 +548,7 @@ TEST(RunZeltmakeFiles, SourceUnderAnotherNameIsRefused)
     std::filesystem::create_symlink("in.src", folder.path / "soft.src");
     std::filesystem::create_symlink("soft.src", folder.path / "softer.src");
     const std::vector<std::string> files = FilesIn(folder.path);
-    const std::vector<std::string> notes = {"Error: Cannot open output file.", "the output file is the source file"};
+    const std::vector<std::string> notes = {"the output file is the source file"};
     const std::vector<std::vector<std::string>> runs = {
         {folder.source, folder.Name("sub/../in.src")},
         {folder.source, folder.Name("hard.src")},
@@ -494,7 +561,8 @@ TEST(RunZeltmakeFiles, SourceUnderAnotherNameIsRefused)
         TextOutput out;
         EXPECT_EQ(RunZeltmake(args, out), 1) << args[0] << " " << args[1];
         EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-        EXPECT_EQ(out.errorNotes, notes);
+        EXPECT_EQ(out.errorNotes, std::vector<std::string>{"Error: Cannot open output file."});
+        EXPECT_EQ(out.notes, notes);
         EXPECT_EQ(ReadFile(folder.source), text);
         EXPECT_EQ(FilesIn(folder.path), files);
         EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(folder.path / "soft.src")));
@@ -540,6 +608,72 @@ TEST(RunZeltmakeFiles, NamedPipeOutputIsWrittenIntoAsItIs)
 // The temporary file no longer takes its name from the output's: names of
 // 251 to 255 characters, the most a name may have, are written. One of 256
 // cannot be, and the run leaves nothing behind.
+// /dev/fd/N and /dev/stdout lead through /proc to a pipe that no folder
+// holds: the system follows them, and the image goes into the pipe.
+TEST(RunZeltmakeFiles, PipeNamedByDescriptorIsWrittenInto)
+{
+    if (!std::filesystem::exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd here";
+    SourceFolder folder;
+    WriteFile(folder.source, SmallScriptHead() + "GOTO Start\r\n");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    TextOutput out;
+    EXPECT_EQ(RunZeltmake({folder.source, "/dev/fd/" + std::to_string(ends[1])}, out), 0) << out.text;
+    close(ends[1]);
+    std::string got;
+    char piece[4096];
+    for (ssize_t n; (n = read(ends[0], piece, sizeof piece)) > 0;) got.append(piece, static_cast<std::size_t>(n));
+    close(ends[0]);
+    EXPECT_EQ(got, SmallImage());
+    EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{"in.src"});
+}
+
+// A source read from a pipe is read to its end, however the pieces come:
+// here larger than the pipe holds at once.
+TEST(RunZeltmakeFiles, SourceFromAPipeIsReadWhole)
+{
+    if (!std::filesystem::exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd here";
+    OutputFolder folder;
+    std::string source = SmallScriptHead();
+    while (source.size() < (1 << 17)) source += "\t; a comment to make the source longer than a pipe holds\r\n";
+    source += "GOTO Start\r\n";
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < source.size();) {
+            const ssize_t n = write(ends[1], source.data() + at, std::min<std::size_t>(source.size() - at, 1000));
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        close(ends[1]);
+    });
+    TextOutput out;
+    const int exitCode = RunZeltmake({"/dev/fd/" + std::to_string(ends[0]), folder.Name("out.img")}, out);
+    writer.join();
+    close(ends[0]);
+    EXPECT_EQ(exitCode, 0) << out.text;
+    EXPECT_EQ(ReadFile(folder.Name("out.img")), SmallImage());
+}
+
+// The temporary file has one owner: an exception that no handler of the
+// run expects still removes it.
+TEST(TempFile, RemovedWhenItsOwnerGoes)
+{
+    SourceFolder folder;
+    std::string name;
+    try {
+        TempFile temp = CreateFileBeside(folder.Name("out.img"));
+        ASSERT_NE(temp.file, nullptr);
+        name = temp.name;
+        EXPECT_TRUE(std::filesystem::exists(name));
+        TempFile moved = std::move(temp);
+        throw 7;
+    } catch (int) {
+    }
+    EXPECT_FALSE(name.empty());
+    EXPECT_FALSE(std::filesystem::exists(name));
+}
+
 TEST(RunZeltmakeFiles, OutputNamesUpTo255CharactersAreWritten)
 {
     SourceFolder folder;
@@ -567,8 +701,8 @@ TEST(RunZeltmakeFiles, SymbolicLinkLoopIsRefused)
     TextOutput out;
     EXPECT_EQ(RunZeltmake({folder.source, folder.Name("first")}, out), 1);
     EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-    ASSERT_EQ(out.errorNotes.size(), 2u);
-    EXPECT_EQ(out.errorNotes[1], "cannot create \"" + folder.Name("first") + "\": " + std::strerror(ELOOP));
+    ASSERT_EQ(out.notes.size(), 1u);
+    EXPECT_EQ(out.notes[0], "cannot create \"" + folder.Name("first") + "\": " + std::strerror(ELOOP));
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "first"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "second"));
 }
