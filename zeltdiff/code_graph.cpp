@@ -4,6 +4,8 @@
 #include <map>
 #include <span>
 
+#include "zeltlist.hpp"
+
 namespace zelt {
 
 namespace {
@@ -136,6 +138,12 @@ void ClassifyBehind(Classifier& run, NodeId node)
 
 }  // namespace
 
+std::variant<ListedImage, std::string> CheckListing(const std::vector<std::uint8_t>& image)
+{
+    if (std::optional<std::string> fault = ListingFault(image)) return std::move(*fault);
+    return ListedImage{&image};
+}
+
 std::vector<ImageOffset> EventStartsOf(const std::vector<std::uint8_t>& image)
 {
     std::vector<ImageOffset> starts;
@@ -147,8 +155,9 @@ std::vector<ImageOffset> EventStartsOf(const std::vector<std::uint8_t>& image)
     return starts;
 }
 
-void AddImageCode(CodeGraph& graph, Side side, const std::vector<std::uint8_t>& image)
+void AddImageCode(CodeGraph& graph, Side side, ListedImage listed)
 {
+    const std::vector<std::uint8_t>& image = *listed.bytes;
     std::vector<NodeId>& nodeAt = graph.nodeAt[static_cast<int>(side)];
     nodeAt.assign(MaxImageSize + 1, NoNode);
     const std::size_t firstNew = graph.nodes.size();

@@ -249,11 +249,11 @@ std::string HexOffset(std::size_t offset) { return MakeLabel("", static_cast<Ima
 
 }  // namespace
 
-ScriptPair PairScripts(const std::vector<std::uint8_t>& oldImage, const std::vector<std::uint8_t>& newImage)
+ScriptPair PairScripts(ListedImage oldImage, ListedImage newImage)
 {
-    ScriptPair pair{{&oldImage, &newImage}, {}};
+    ScriptPair pair{{oldImage.bytes, newImage.bytes}, {}};
     // At most a node for every byte of each image, so the nodes never move.
-    pair.graph.nodes.reserve(oldImage.size() + newImage.size());
+    pair.graph.nodes.reserve(oldImage.bytes->size() + newImage.bytes->size());
     AddImageCode(pair.graph, Side::Old, oldImage);
     AddImageCode(pair.graph, Side::New, newImage);
     ClassifyCode(pair.graph);

@@ -18,8 +18,8 @@ struct ScriptPair {
     CodeGraph graph;
 };
 
-// Both images' code, classed. The images must list and outlive the pair.
-ScriptPair PairScripts(const std::vector<std::uint8_t>& oldImage, const std::vector<std::uint8_t>& newImage);
+// Both images' code, classed. The images must outlive the pair.
+ScriptPair PairScripts(ListedImage oldImage, ListedImage newImage);
 
 // Units that run the same program in the old image and the same program in
 // the new one, and what differs for them; or units of several programs

@@ -1,8 +1,15 @@
 #include "zeltdiff.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
+#include <variant>
 
 #include "fatal_error.hpp"
 #include "info_request.hpp"
@@ -43,39 +50,41 @@ void NameTroubledSide(const ScriptInput& input, TextOutput& out)
 }
 
 // The image that a side says: the side's own bytes, or its source
-// assembled in memory. Not usable when it lists or assembles with a
-// message, which is written.
+// assembled in memory, and that image as one that lists. None when the
+// source does not assemble or the image does not list; the message is
+// written.
 struct SideImage {
-    bool usable = false;
-    bool assembledFromSource = false;
-    std::vector<std::uint8_t> assembled;
+    std::vector<std::uint8_t> assembled;  // kept here for a source side
+    std::optional<ListedImage> listed;
 };
 
-// The images are not copied: an image side's image is its own bytes.
-const std::vector<std::uint8_t>& ImageBytes(const SideImage& side, const ScriptInput& input)
-{
-    return side.assembledFromSource ? side.assembled : input.bytes;
-}
-
-SideImage ImageOfSide(const ScriptInput& input, TextOutput& out)
+void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
-    SideImage side;
-    if (StartsAsScriptSource(bytes)) {
+    const bool fromSource = StartsAsScriptSource(bytes);
+    if (fromSource) {
         TextOutput messages;
         AssemblyResult assembled = AssembleSource(bytes, messages);
         for (const std::string& warning : messages.warnings) out.warnings.push_back(Quoted(input.name) + ": " + warning);
-        if (assembled.exitCode == 0) return {true, true, std::move(assembled.image)};
-        NameTroubledSide(input, out);
-        Write(out, messages.text);
-        out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
-        return side;
+        if (assembled.exitCode != 0) {
+            NameTroubledSide(input, out);
+            Write(out, messages.text);
+            out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
+            return;
+        }
+        side.assembled = std::move(assembled.image);
     }
-    const std::optional<std::string> fault = ListingFault(input.bytes);
-    if (!fault) return {true, false, {}};
+    // An assembled image is checked as an image file is: a source can say
+    // code that cannot be walked (a last block without a GOTO, a global
+    // event that starts on an operand byte).
+    std::variant<ListedImage, std::string> checked = CheckListing(fromSource ? side.assembled : input.bytes);
+    if (const ListedImage* listed = std::get_if<ListedImage>(&checked)) {
+        side.listed = *listed;
+        return;
+    }
     NameTroubledSide(input, out);
-    WriteErrorMessage(out, *fault);
-    return side;
+    WriteErrorMessage(out, std::get<std::string>(checked));
+    if (fromSource) NoteError(out, Quoted(input.name) + " assembles, but zeltlist cannot list the image it makes");
 }
 
 void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, TextOutput& out)
@@ -84,31 +93,82 @@ void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, Text
         out.warnings.push_back(Quoted(name) + ": " + gap + ", which a listing cannot carry");
 }
 
+// Reads on until `bytes` holds `limit` bytes or the file ends, in pieces
+// that grow with what was read; false when a read fails, with errno
+// telling why.
+bool ReadUpTo(std::FILE* file, std::string& bytes, std::size_t limit)
+{
+    while (bytes.size() < limit) {
+        const std::size_t had = bytes.size();
+        const std::size_t piece = std::min(limit - had, std::max<std::size_t>(had, 1 << 16));
+        bytes.resize(had + piece);
+        const std::size_t got = std::fread(bytes.data() + had, 1, piece, file);
+        bytes.resize(had + got);
+        if (got < piece) return std::ferror(file) == 0;
+    }
+    return true;
+}
+
+// A side's bytes, read no further than the program that reads its kind of
+// file would: zeltlist reads one byte past the largest image, which tells
+// a file that is too large, and zeltmake reads a source whole.
+bool ReadSideBytes(std::FILE* file, std::string& bytes)
+{
+    constexpr std::size_t ImageRoom = MaxImageSize + 1;
+    if (!ReadUpTo(file, bytes, ImageRoom)) return false;
+    if (bytes.size() < ImageRoom || !StartsAsScriptSource(bytes)) return true;
+    return ReadUpTo(file, bytes, std::numeric_limits<std::size_t>::max());
+}
+
 // A file as a side; none when it cannot be read, with zeltlist's message.
 std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
 {
-    WholeFile file = ReadWholeFile(name);
-    if (file.error == 0) return ScriptInput{name, std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end())};
-    NameTroubledSide({name, {}}, out);
-    if (file.opened) {
-        WriteErrorMessage(out, ErrorReadingInputFile);
-        NoteError(out, FileNote("cannot read", name, SystemReason(file.error)));
-    } else {
+    std::FILE* const file = OpenFileForReading(name);
+    if (file == nullptr) {
+        const int error = errno;
+        NameTroubledSide({name, {}}, out);
         WriteErrorMessage(out, CannotOpenInputFile(name));
-        NoteError(out, FileNote("cannot open", name, SystemReason(file.error)));
+        NoteError(out, FileNote("cannot open", name, SystemReason(error)));
+        return std::nullopt;
     }
+    std::string bytes;
+    bool read = false;
+    try {
+        read = ReadSideBytes(file, bytes);
+    } catch (const std::bad_alloc&) {  // a source larger than the memory
+        std::fclose(file);
+        NameTroubledSide({name, {}}, out);
+        WriteErrorMessage(out, OutOfMemory);
+        return std::nullopt;
+    }
+    const int error = errno;
+    std::fclose(file);
+    if (read) return ScriptInput{name, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+    NameTroubledSide({name, {}}, out);
+    WriteErrorMessage(out, ErrorReadingInputFile);
+    NoteError(out, FileNote("cannot read", name, SystemReason(error)));
     return std::nullopt;
+}
+
+int CompareFiles(const std::string& oldName, const std::string& newName, TextOutput& out)
+{
+    const std::optional<ScriptInput> oldScript = ReadSide(oldName, out);
+    if (!oldScript) return CompareTrouble;
+    const std::optional<ScriptInput> newScript = ReadSide(newName, out);
+    if (!newScript) return CompareTrouble;
+    return CompareScripts(*oldScript, *newScript, out);
 }
 
 }  // namespace
 
 int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out)
 {
-    const SideImage oldSide = ImageOfSide(oldScript, out);
-    if (!oldSide.usable) return CompareTrouble;
-    const SideImage newSide = ImageOfSide(newScript, out);
-    if (!newSide.usable) return CompareTrouble;
-    const ScriptPair pair = PairScripts(ImageBytes(oldSide, oldScript), ImageBytes(newSide, newScript));
+    SideImage oldSide, newSide;
+    ImageOfSide(oldScript, oldSide, out);
+    if (!oldSide.listed) return CompareTrouble;
+    ImageOfSide(newScript, newSide, out);
+    if (!newSide.listed) return CompareTrouble;
+    const ScriptPair pair = PairScripts(*oldSide.listed, *newSide.listed);
     WarnOfGaps(pair, Side::Old, oldScript.name, out);
     WarnOfGaps(pair, Side::New, newScript.name, out);
     const ScriptDifferences differences = FindDifferences(pair);
@@ -127,11 +187,14 @@ int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)
         ShowUsage(out);
         return CompareTrouble;
     }
-    const std::optional<ScriptInput> oldScript = ReadSide(args[0], out);
-    if (!oldScript) return CompareTrouble;
-    const std::optional<ScriptInput> newScript = ReadSide(args[1], out);
-    if (!newScript) return CompareTrouble;
-    return CompareScripts(*oldScript, *newScript, out);
+    try {
+        return CompareFiles(args[0], args[1], out);
+    } catch (const std::bad_alloc&) {
+        WriteErrorMessage(out, OutOfMemory);
+    } catch (const std::length_error&) {  // a store asked for more than it can ever hold
+        WriteErrorMessage(out, OutOfMemory);
+    }
+    return CompareTrouble;
 }
 
 }  // namespace zelt

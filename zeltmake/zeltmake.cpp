@@ -50,7 +50,6 @@ void PrintHelp(TextOutput& out)
     WriteLine(out, "zeltmake assembles a unit-script source into a script image; its manual: man zeltmake.");
 }
 
-constexpr std::string_view OutOfMemory = "Error: Out of memory.";
 constexpr std::string_view CannotOpenSource = "Error: Cannot open source file.";
 constexpr std::string_view CannotOpenOutput = "Error: Cannot open output file.";
 constexpr std::string_view ErrorWritingOutput = "Error writing output file.";

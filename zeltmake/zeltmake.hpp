@@ -14,6 +14,9 @@ namespace zelt {
 // file is replaced only when the run succeeds. Gives the exit code.
 int RunZeltmake(const std::vector<std::string>& args, TextOutput& out);
 
+// The message of a run that could not get the memory it needed.
+inline constexpr std::string_view OutOfMemory = "Error: Out of memory.";
+
 struct AssemblyResult {
     int exitCode = 1;
     std::vector<std::uint8_t> image;  // the complete image on success, else empty

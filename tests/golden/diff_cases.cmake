@@ -117,6 +117,19 @@ zelt_diff_case(trouble_source_without_programs
   EXPECT diff/in_new_src.out diff/wrong_number_of_events_for_unit_0.out
   EXPECT_STDERR diff/wrong_number_of_events_in_new_src.err EXIT 2)
 
+# A source that assembles to an image that cannot be walked is trouble as
+# an image side that does not list: code appended behind the Global_
+# blocks puts a global event on an operand byte above 15, and a last block
+# without a GOTO lets the third global event run off the end.
+foreach(row IN ITEMS "code_appended_behind_the_global_blocks|${DIFF_EXAMPLE_LISTING};diff/code_appended_behind_the_global_blocks.src|appended_code_in_new_src"
+                     "last_block_without_goto|${DIFF_PLAIN_HEAD};diff/last_block_without_goto.src|last_block_without_goto_in_new_src")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row what)
+  list(POP_BACK row stderr)
+  zelt_diff_case(trouble_source_with_${what} OLD_HEX images/minimal_example.hex NEW_PARTS ${row}
+    EXPECT diff/in_new_src.out list/error_invalid_input_file.out EXPECT_STDERR diff/${stderr}.err EXIT 2)
+endforeach()
+
 zelt_diff_case(trouble_missing_file OLD_HEX images/minimal_example.hex ARGS old.img missing.img
   EXPECT diff/missing_new_img.out EXPECT_STDERR diff/missing_new_img.err EXIT 2)
 
@@ -159,4 +172,19 @@ if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
       OLD_HEX images/minimal_example.hex NEW_HEX ${image} STDOUT_TO /dev/full
       EXPECT_STDERR diff/cannot_write_standard_output.err EXIT 2)
   endforeach()
+endif()
+
+# --- Files far larger than a script ------------------------------------------
+
+# A sparse file of 1 GiB under an address space limit, and /dev/zero under
+# a time limit: each side is read no further than its kind of file needs.
+if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+  set(limits_mode "")
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    set(limits_mode NO_ULIMIT)
+  endif()
+  add_test(NAME zeltdiff.files_larger_than_a_script_under_limits
+           COMMAND sh ${ZELT_GOLDEN_DIR}/diff_under_limits.sh ${CMAKE_CURRENT_BINARY_DIR}/golden_work/diff_under_limits
+                   $<TARGET_FILE:zeltdiff> $<TARGET_FILE:hex2bin> ${ZELT_GOLDEN_DIR}/images/minimal_example.hex ${limits_mode})
+  set_tests_properties(zeltdiff.files_larger_than_a_script_under_limits PROPERTIES SKIP_RETURN_CODE 77)
 endif()
