@@ -167,6 +167,7 @@ void AddImageCode(CodeGraph& graph, Side side, ListedImage listed)
             nodeAt[offset] = static_cast<NodeId>(graph.nodes.size());
             const std::size_t next = NextOffset(image, offset);
             graph.nodes.push_back({LabelAt(image, offset), static_cast<NodeId>(next), -1});
+            graph.offsets.push_back(static_cast<ImageOffset>(offset));
             offset = next;
         }
     }

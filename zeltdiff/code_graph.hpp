@@ -30,6 +30,7 @@ enum class Side : std::uint8_t { Old = 0, New = 1 };
 
 struct CodeGraph {
     std::vector<CodeNode> nodes;
+    std::vector<ImageOffset> offsets;  // per node: where it starts in its side's image
     std::array<std::vector<NodeId>, 2> nodeAt;  // per side: offset -> node, NoNode where none starts
 };
 

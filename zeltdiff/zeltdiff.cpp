@@ -56,6 +56,7 @@ void NameTroubledSide(const ScriptInput& input, TextOutput& out)
 struct SideImage {
     std::vector<std::uint8_t> assembled;  // kept here for a source side
     std::optional<ListedImage> listed;
+    SideView view;  // a source's places, kept from its assembly
 };
 
 void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
@@ -64,7 +65,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     const bool fromSource = StartsAsScriptSource(bytes);
     if (fromSource) {
         TextOutput messages;
-        AssemblyResult assembled = AssembleSource(bytes, messages);
+        AssemblyResult assembled = AssembleSource(bytes, messages, true);
         for (const std::string& warning : messages.warnings) out.warnings.push_back(Quoted(input.name) + ": " + warning);
         if (assembled.exitCode != 0) {
             NameTroubledSide(input, out);
@@ -73,6 +74,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
             return;
         }
         side.assembled = std::move(assembled.image);
+        side.view = {input.name, true, std::move(assembled.places)};
     }
     // An assembled image is checked as an image file is: a source can say
     // code that cannot be walked (a last block without a GOTO, a global
@@ -161,7 +163,7 @@ int CompareFiles(const std::string& oldName, const std::string& newName, TextOut
 
 }  // namespace
 
-int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out)
+int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out, const ReportStyle& style)
 {
     SideImage oldSide, newSide;
     ImageOfSide(oldScript, oldSide, out);
@@ -172,8 +174,12 @@ int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, T
     WarnOfGaps(pair, Side::Old, oldScript.name, out);
     WarnOfGaps(pair, Side::New, newScript.name, out);
     const ScriptDifferences differences = FindDifferences(pair);
-    PrintDifferences(pair, differences, out);
-    return differences.groups.empty() && differences.globals.empty() ? ScriptsSame : ScriptsDiffer;
+    const bool same = differences.groups.empty() && differences.globals.empty();
+    // An image's labels are only looked for when the report shows code.
+    for (auto [side, input] : {std::pair{&oldSide, &oldScript}, std::pair{&newSide, &newScript}})
+        if (!same && !side->view.isSource) side->view = ImageView(input->name, *side->listed->bytes);
+    PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
+    return same ? ScriptsSame : ScriptsDiffer;
 }
 
 int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)

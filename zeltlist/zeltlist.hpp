@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "offset_lists.hpp"
 #include "text_output.hpp"
 
 namespace zelt {
@@ -20,5 +21,9 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out);
 // The message that stops the listing of an image in memory, as zeltlist
 // prints it, or none when the image lists.
 std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image);
+
+// The offsets that get a label line in the EVENTS section of the listing
+// of an image that lists, with their kinds, in the order of the offsets.
+std::vector<OffsetEntry> ListingLabels(const std::vector<std::uint8_t>& image);
 
 }  // namespace zelt

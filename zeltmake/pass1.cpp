@@ -169,9 +169,12 @@ void HandleEventsLine(PassOne& pass, std::string_view line)
     if (IsLabelLine(line)) {
         EnterLineLabel(pass, LabelLineName(line), CurrentAddress(layout));
         layout.blockStarts[layout.AddressCounter] = true;
+        if (layout.keepPlaces)
+            layout.places.labels.emplace_back(CurrentAddress(layout), InSourceText(pass.source, LabelLineName(line)));
         return;
     }
     const Opcode op = LookupCommand(line);
+    if (layout.keepPlaces) layout.places.lines.emplace_back(CurrentAddress(layout), pass.source.LineNumber);
     AddToAddress(layout, InstructionLength(op));
     EncodeInstruction(pass, op, RestOfLine(line));
 }

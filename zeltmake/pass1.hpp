@@ -19,6 +19,7 @@
 #include "label_table.hpp"
 #include "script_defs.hpp"
 #include "source_lines.hpp"
+#include "zeltmake.hpp"
 
 namespace zelt {
 
@@ -69,6 +70,8 @@ struct SourceLayout {
     std::optional<Fault> firstFault;
     // The offsets at which a label line of the EVENTS section starts a block.
     std::vector<bool> blockStarts;
+    bool keepPlaces = false;  // fill `places`: a comparer shows where code stands
+    SourcePlaces places;
 };
 
 inline constexpr std::string_view ParameterExpected = "Error: parameter expected.";

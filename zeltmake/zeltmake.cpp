@@ -207,12 +207,13 @@ int RunAssembly(Assembly& run, std::string_view sourceBytes, TextOutput& out)
 
 }  // namespace
 
-AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
+AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out, bool keepPlaces)
 {
     Assembly run;
+    run.layout.keepPlaces = keepPlaces;
     const int exitCode = RunAssembly(run, sourceBytes, out);
-    if (exitCode != 0) return {exitCode, {}};
-    return {0, std::move(run.layout.image)};
+    if (exitCode != 0) return {exitCode, {}, {}};
+    return {0, std::move(run.layout.image), std::move(run.layout.places)};
 }
 
 bool StartsAsScriptSource(std::string_view bytes)

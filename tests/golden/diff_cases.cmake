@@ -35,18 +35,19 @@ zelt_diff_case(plain_source_against_its_image
 # --- Differences -----------------------------------------------------------
 
 # One operand changed: in the image, and in the listing as a modder edits
-# it. Both events that reach the WAIT differ, Move at its third
-# instruction, Event5 at its first, where no context comes before.
-foreach(row IN ITEMS "image|NEW_HEX;images/diff_move_loop_wait_11.hex"
-                     "edited_listing|NEW_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events_wait_11.src")
+# it, whose headings give the lines of the source. Both events that reach
+# the WAIT differ, Move at its third instruction, Event5 at its first,
+# where no context comes before.
+foreach(row IN ITEMS "image|wait_11_in_the_move_loop|NEW_HEX;images/diff_move_loop_wait_11.hex"
+                     "edited_listing|wait_11_in_the_edited_move_loop|NEW_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events_wait_11.src")
   string(REPLACE "|" ";" row "${row}")
-  list(POP_FRONT row what)
+  list(POP_FRONT row what expect)
   zelt_diff_case(operand_changed_in_the_${what} OLD_HEX images/diff_move_loop.hex ${row}
-    EXPECT diff/wait_11_in_the_move_loop.out EXIT 1)
+    EXPECT diff/${expect}.out EXIT 1)
 endforeach()
 
-# The same loop entered one instruction later runs differently: three
-# instructions from each side and no common one behind them.
+# The same loop entered one instruction later runs differently: the old
+# side's first instruction is deleted, the rest is common.
 zelt_diff_case(event_pointer_moved_into_its_loop
   OLD_HEX images/diff_move_loop.hex NEW_HEX images/diff_move_loop_moved_into_the_loop.hex
   EXPECT diff/move_started_inside_its_loop.out EXIT 1)
@@ -64,11 +65,8 @@ zelt_diff_case(global_event_changed
   OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
   EXPECT diff/third_global_sounds.out EXIT 1)
 
-# The same instructions, the loop closing at another one: the GOTOs lead to
-# other places of the walk (#1, #2), so they are the first difference and
-# no common line. Disabled: zeltdiff compares a GOTO with a GOTO as the
-# same instruction, reports instruction 4 and shows the new side's
-# "GOTO #2" as common context, which the old side does not run.
+# The same instructions, the loop closing at another one: the GOTOs lead
+# to other places of the walk, so they are the change.
 zelt_diff_case(loop_closing_at_another_instruction
   OLD_HEX images/diff_move_loop_closes_at_its_start.hex NEW_HEX images/diff_move_loop_closes_at_its_second.hex
   EXPECT diff/loop_closes_at_another_instruction.out EXIT 1)
