@@ -1,6 +1,7 @@
 #include "edit_script.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace zelt {
 
@@ -35,13 +36,35 @@ struct Gap {
     std::size_t now;
 };
 
+// How many steps the runs agree from `i` and `j` on, up to the look-ahead.
+std::size_t AgreeingSteps(const Runs& runs, std::size_t i, std::size_t j)
+{
+    std::size_t steps = 0;
+    while (steps < LookAheadSteps && i + steps < runs.old.size() && j + steps < runs.now.size() &&
+           runs.old[i + steps] == runs.now[j + steps])
+        ++steps;
+    return steps;
+}
+
+// Of the places at the least distance, the one where the runs agree
+// longest: in code that repeats itself, the others would only part again.
 Gap NearestAlike(const Runs& runs, std::size_t i, std::size_t j)
 {
     const std::size_t oldLeft = std::min(LookAheadSteps, runs.old.size() - i);
     const std::size_t newLeft = std::min(LookAheadSteps, runs.now.size() - j);
-    for (std::size_t sum = 1; sum <= oldLeft + newLeft; ++sum)
-        for (std::size_t a = sum > newLeft ? sum - newLeft : 0; a <= std::min(sum, oldLeft); ++a)
-            if (RunAlike(runs, i + a, j + sum - a)) return {a, sum - a};
+    for (std::size_t sum = 1; sum <= oldLeft + newLeft; ++sum) {
+        std::optional<Gap> best;
+        std::size_t bestAgreeing = 0;
+        for (std::size_t a = sum > newLeft ? sum - newLeft : 0; a <= std::min(sum, oldLeft); ++a) {
+            if (!RunAlike(runs, i + a, j + sum - a)) continue;
+            const std::size_t agreeing = AgreeingSteps(runs, i + a, j + sum - a);
+            if (!best || agreeing > bestAgreeing) {
+                best = Gap{a, sum - a};
+                bestAgreeing = agreeing;
+            }
+        }
+        if (best) return *best;
+    }
     return {oldLeft, newLeft};
 }
 

@@ -1,6 +1,7 @@
 #include "script_compare.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -113,43 +114,53 @@ struct EventWork {
 };
 
 // The nodes that one side runs from an event's start, up to the first one
-// whose successor was met before: from there on the walk repeats.
-void WalkFrom(const CodeGraph& graph, NodeId start, EventWork& work, std::vector<NodeId>& steps)
+// whose successor was met before: from there on the walk repeats. Their
+// labels are taken on the way, and `meet` sees each step while its node
+// is at hand.
+template <typename Meet>
+void WalkFrom(const CodeGraph& graph, NodeId start, EventWork& work, std::vector<NodeId>& steps,
+              std::vector<std::uint32_t>& labels, Meet meet)
 {
     steps.clear();
-    for (NodeId node = start; work.metIn[static_cast<std::size_t>(node)] != work.event; node = graph.nodes[node].next) {
+    labels.clear();
+    for (NodeId node = start; work.metIn[static_cast<std::size_t>(node)] != work.event;) {
+        const CodeNode& code = graph.nodes[node];
         work.metIn[static_cast<std::size_t>(node)] = work.event;
+        meet(steps.size(), static_cast<std::size_t>(code.codeClass));
         steps.push_back(node);
+        labels.push_back(code.label);
+        node = code.next;
     }
 }
 
+// The new side is walked first, noting the step at which each class was
+// first met; the old side's walk then finds the nearest pair.
 void WalkEvent(const CodeGraph& graph, EventStarts starts, EventWork& work)
 {
     ++work.event;
     EventWalks& walks = work.walks;
-    WalkFrom(graph, NodeAt(graph, Side::Old, starts.old), work, walks.old);
-    WalkFrom(graph, NodeAt(graph, Side::New, starts.now), work, walks.now);
-    auto classOf = [&](NodeId node) { return static_cast<std::size_t>(graph.nodes[node].codeClass); };
-    for (std::size_t step = 0; step < walks.now.size(); ++step) {
-        ClassMet& met = work.newStepOfClass[classOf(walks.now[step])];
-        if (met.event != work.event) met = {work.event, static_cast<std::uint32_t>(step)};
+    WalkFrom(graph, NodeAt(graph, Side::New, starts.now), work, walks.now, work.newLabels,
+             [&](std::size_t step, std::size_t codeClass) {
+                 ClassMet& met = work.newStepOfClass[codeClass];
+                 if (met.event != work.event) met = {work.event, static_cast<std::uint32_t>(step)};
+             });
+    constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
+    std::size_t nearest = None;
+    WalkFrom(graph, NodeAt(graph, Side::Old, starts.old), work, walks.old, work.oldLabels,
+             [&](std::size_t step, std::size_t codeClass) {
+                 const ClassMet& met = work.newStepOfClass[codeClass];
+                 if (met.event == work.event && step + met.step < nearest) {
+                     nearest = step + met.step;
+                     walks.oldAlike = step;
+                     walks.newAlike = met.step;
+                 }
+             });
+    if (nearest == None) {
+        walks.oldAlike = walks.old.size();
+        walks.newAlike = walks.now.size();
     }
-    walks.oldAlike = walks.old.size();
-    walks.newAlike = walks.now.size();
-    for (std::size_t step = 0; step < walks.old.size() && step < walks.oldAlike + walks.newAlike; ++step) {
-        const ClassMet& met = work.newStepOfClass[classOf(walks.old[step])];
-        if (met.event == work.event && step + met.step < walks.oldAlike + walks.newAlike) {
-            walks.oldAlike = step;
-            walks.newAlike = met.step;
-        }
-    }
-}
-
-void TakeLabels(const CodeGraph& graph, const std::vector<NodeId>& steps, std::size_t count,
-                std::vector<std::uint32_t>& labels)
-{
-    labels.resize(count);
-    for (std::size_t step = 0; step < count; ++step) labels[step] = graph.nodes[steps[step]].label;
+    work.oldLabels.resize(walks.oldAlike);
+    work.newLabels.resize(walks.newAlike);
 }
 
 // Walks of the same instructions that never run the same code again
@@ -168,12 +179,10 @@ void MarkLoopsThatDiffer(const EventWalks& walks, std::vector<Edit>& script)
 // The edit script of an event's walks: up to where they run the same code
 // for ever, and then as many common steps as the context after a change
 // can show.
-void FindEventScript(const CodeGraph& graph, EventWork& work)
+void FindEventScript(EventWork& work)
 {
     const EventWalks& walks = work.walks;
     std::vector<Edit>& script = work.script;
-    TakeLabels(graph, walks.old, walks.oldAlike, work.oldLabels);
-    TakeLabels(graph, walks.now, walks.newAlike, work.newLabels);
     FindEditScript(work.oldLabels, work.newLabels, script);
     MarkLoopsThatDiffer(walks, script);
     // Within each run of changes the deletions come first, as diff shows them.
@@ -200,11 +209,13 @@ const std::pair<ImageOffset, std::string>* BlockLabel(const SideView& view, Imag
     return after == labels.begin() ? nullptr : &*(after - 1);
 }
 
-// A GOTO's target as its side's file names it.
+// A GOTO's target as its side's file names it: the first label there.
 std::string TargetName(const SideView& view, ImageOffset target)
 {
-    const auto* label = BlockLabel(view, target);
-    return label != nullptr && label->first == target ? label->second : "#" + HexOffset(target);
+    const auto& labels = view.places.labels;
+    auto first = std::lower_bound(labels.begin(), labels.end(), target,
+                                  [](const auto& label, ImageOffset value) { return label.first < value; });
+    return first != labels.end() && first->first == target ? first->second : "#" + HexOffset(target);
 }
 
 // How many instructions of its block stand before the one at `offset`.
@@ -348,7 +359,7 @@ void PrintHunks(const EventReport& report, std::string_view heading, const Event
 void PrintEventDifference(const EventReport& report, std::string_view heading, EventStarts starts, EventWork& work)
 {
     WalkEvent(report.pair.graph, starts, work);
-    FindEventScript(report.pair.graph, work);
+    FindEventScript(work);
     PrintHunks(report, heading, work.walks, work.script);
 }
 
