@@ -71,6 +71,28 @@ zelt_diff_case(loop_closing_at_another_instruction
   OLD_HEX images/diff_move_loop_closes_at_its_start.hex NEW_HEX images/diff_move_loop_closes_at_its_second.hex
   EXPECT diff/loop_closes_at_another_instruction.out EXIT 1)
 
+# Every change of an event as a hunk, each heading with the places of its
+# first lines: an instruction inserted into the listing (source against
+# source) is one added line in both events that run it; two edits seven
+# instructions apart are two hunks (image against image); the Move loop
+# written out once more with another WAIT shows the copy as added, its
+# WAIT among it.
+foreach(row IN ITEMS
+    "instruction_inserted_is_one_added_line|OLD_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events.src;NEW_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events_shoot_inserted.src|shoot_inserted_in_the_move_loop"
+    "two_edits_in_one_event_are_two_hunks|OLD_HEX;images/diff_ten_shows.hex;NEW_HEX;images/diff_ten_shows_two_edits.hex|two_edits_in_the_move_loop"
+    "loop_written_out_once_more_shows_its_wait|OLD_HEX;images/diff_move_loop.hex;NEW_HEX;images/diff_move_loop_written_out_once_more.hex|move_loop_written_out_once_more")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row what)
+  list(POP_BACK row expect)
+  zelt_diff_case(${what} ${row} EXPECT diff/${expect}.out EXIT 1)
+endforeach()
+
+# A block moved to another place of the listing runs the same code.
+zelt_diff_case(moved_block_says_the_same
+  OLD_PARTS ${DIFF_MOVE_LOOP_HEAD} diff/move_loop_events.src
+  NEW_PARTS ${DIFF_MOVE_LOOP_HEAD} diff/move_loop_events_block_moved.src
+  EXPECT ${DIFF_SAME} EXIT 0)
+
 # --- Warnings: what a listing of either side cannot carry ------------------
 
 foreach(row IN ITEMS "event_start_inside_an_instruction|diff_jump_inside_instruction|jump_inside_instruction"
