@@ -274,8 +274,6 @@ std::string InstructionText(const ScriptPair& pair, const SideView& view, NodeId
 
 constexpr std::string_view Red = "\x1b[31m";
 constexpr std::string_view Green = "\x1b[32m";
-constexpr std::string_view Bold = "\x1b[1m";
-constexpr std::string_view Plain = "\x1b[m";
 
 void WriteStyled(TextOutput& out, const ReportStyle& style, std::string_view colour, const std::string& line)
 {
@@ -283,7 +281,7 @@ void WriteStyled(TextOutput& out, const ReportStyle& style, std::string_view col
         WriteLine(out, line);
         return;
     }
-    WriteLine(out, std::string(colour) + line + std::string(Plain));
+    WriteLine(out, std::string(colour) + line + std::string(PlainText));
 }
 
 struct EventReport {
@@ -331,7 +329,7 @@ void PrintHunkHeading(const EventReport& report, std::string_view heading, const
     };
     const NodeId oldNode = walks.old[std::min(firstOf(EditKind::Deleted, &Edit::oldIndex), walks.old.size() - 1)];
     const NodeId newNode = walks.now[std::min(firstOf(EditKind::Added, &Edit::newIndex), walks.now.size() - 1)];
-    WriteStyled(report.out, report.style, Bold,
+    WriteStyled(report.out, report.style, BoldText,
                 std::string(heading) + ": " + PlaceOf(report.pair, *report.views[0], Side::Old, oldNode) + " | " +
                     PlaceOf(report.pair, *report.views[1], Side::New, newNode));
 }

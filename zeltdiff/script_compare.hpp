@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "code_graph.hpp"
@@ -56,6 +57,10 @@ SideView ImageView(std::string name, const std::vector<std::uint8_t>& image);
 struct ReportStyle {
     bool colour = false;  // deletions red, additions green, hunk headings bold
 };
+
+// The terminal's escapes that start bold text and end any colour or weight.
+inline constexpr std::string_view BoldText = "\x1b[1m";
+inline constexpr std::string_view PlainText = "\x1b[m";
 
 // The report: every group's units, the programs they share no longer or
 // now, and every change of each event as hunks of an edit script with a

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <optional>
@@ -23,10 +24,11 @@ namespace zelt {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> UsageLines = {
-    "Usage: ZELTDIFF <old-script> <new-script>",
+constexpr std::array<std::string_view, 4> UsageLines = {
+    "Usage: ZELTDIFF [--color=always|never|auto] <old-script> <new-script>",
     "Each script is an image or a source; exit code 0: they say the same,",
-    "1: they differ, 2: trouble.",
+    "1: they differ, 2: trouble. With git's seven arguments of an external",
+    "diff it compares the two files for git and exits 0.",
 };
 
 void ShowUsage(TextOutput& out)
@@ -152,13 +154,51 @@ std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
     return std::nullopt;
 }
 
-int CompareFiles(const std::string& oldName, const std::string& newName, TextOutput& out)
+int CompareFiles(const std::string& oldName, const std::string& newName, TextOutput& out, const ReportStyle& style,
+                 const std::array<std::string, 2>& shownNames)
 {
-    const std::optional<ScriptInput> oldScript = ReadSide(oldName, out);
+    std::optional<ScriptInput> oldScript = ReadSide(oldName, out);
     if (!oldScript) return CompareTrouble;
-    const std::optional<ScriptInput> newScript = ReadSide(newName, out);
+    std::optional<ScriptInput> newScript = ReadSide(newName, out);
     if (!newScript) return CompareTrouble;
-    return CompareScripts(*oldScript, *newScript, out);
+    oldScript->name = shownNames[0];
+    newScript->name = shownNames[1];
+    return CompareScripts(*oldScript, *newScript, out, style);
+}
+
+// Colour by the option's word, or by where the report goes: to a terminal,
+// or to the pager that git started for one; never where NO_COLOR is set.
+std::optional<bool> ColourOf(std::string_view word)
+{
+    if (word == "--color" || word == "--color=always") return true;
+    if (word == "--color=never") return false;
+    if (word != "--color=auto") return std::nullopt;
+    const char* noColour = std::getenv("NO_COLOR");
+    if (noColour != nullptr && *noColour != '\0') return false;
+    return StandardOutputIsTerminal() || std::getenv("GIT_PAGER_IN_USE") != nullptr;
+}
+
+// git's external diff: the path, then the old file, its hash and mode,
+// and the new file, its hash and mode. The report is headed by the path on
+// both sides; a side that is no script (a file added or deleted, whose
+// other side is /dev/null, among them) leaves only the line that git
+// gives two binary files. git takes any exit code but 0 as a failure.
+int CompareForGit(const std::vector<std::string>& words, const ReportStyle& style, TextOutput& out)
+{
+    const std::string& path = words[0];
+    const std::array<std::string, 2> names = {words[1] == "/dev/null" ? words[1] : "a/" + path,
+                                              words[4] == "/dev/null" ? words[4] : "b/" + path};
+    TextOutput report;
+    const int exitCode = CompareFiles(words[1], words[4], report, style, names);
+    if (exitCode == CompareTrouble) {
+        WriteLine(out, "Binary files " + names[0] + " and " + names[1] + " differ");
+        return 0;
+    }
+    const std::string heading = "zeltdiff " + names[0] + " " + names[1];
+    WriteLine(out, style.colour ? std::string(BoldText) + heading + std::string(PlainText) : heading);
+    Write(out, report.text);
+    out.warnings.insert(out.warnings.end(), report.warnings.begin(), report.warnings.end());
+    return 0;
 }
 
 }  // namespace
@@ -189,12 +229,20 @@ int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::Version: PrintVersion(out, "zeltdiff"); return 0;
     case InfoRequest::None: break;
     }
-    if (args.size() != 2) {
+    std::vector<std::string> words = args;
+    std::optional<bool> colour = ColourOf("--color=auto");
+    if (!words.empty() && (words.front() == "--color" || words.front().starts_with("--color="))) {
+        colour = ColourOf(words.front());
+        words.erase(words.begin());
+    }
+    if (!colour || (words.size() != 2 && words.size() != 7)) {
         ShowUsage(out);
         return CompareTrouble;
     }
+    const ReportStyle style{*colour};
     try {
-        return CompareFiles(args[0], args[1], out);
+        if (words.size() == 7) return CompareForGit(words, style, out);
+        return CompareFiles(words[0], words[1], out, style, {words[0], words[1]});
     } catch (const std::bad_alloc&) {
         WriteErrorMessage(out, OutOfMemory);
     } catch (const std::length_error&) {  // a store asked for more than it can ever hold

@@ -175,6 +175,20 @@ foreach(row IN ITEMS "long|--help" "short|-h")
 endforeach()
 zelt_add_golden(zeltdiff version_option ARGS --version EXPECT ${diff_version_out} CHECK_STDERR EXIT 0)
 
+# Colour: --color=always colours a redirected report (deletions red,
+# additions green, hunk headings bold), --color=never and --color=auto
+# (standard output is no terminal here) leave it plain; any other word is
+# a wrong command line.
+foreach(row IN ITEMS "always|third_global_sounds_in_colour" "never|third_global_sounds" "auto|third_global_sounds")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 when)
+  list(GET row 1 expect)
+  zelt_diff_case(colour_${when} OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
+    ARGS --color=${when} old.img new.img EXPECT diff/${expect}.out EXIT 1)
+endforeach()
+zelt_diff_case(usage_with_an_unknown_colour OLD_HEX images/minimal_example.hex ARGS --color=sometimes old.img old.img
+  EXPECT diff/usage.out EXIT 2)
+
 # With standard output on a terminal the message is shown there, and
 # nothing goes to standard error.
 zelt_terminal_case(zeltdiff terminal_error_stays_off_standard_error ARGS missing.img missing.img
@@ -207,4 +221,17 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
            COMMAND sh ${ZELT_GOLDEN_DIR}/diff_under_limits.sh ${CMAKE_CURRENT_BINARY_DIR}/golden_work/diff_under_limits
                    $<TARGET_FILE:zeltdiff> $<TARGET_FILE:hex2bin> ${ZELT_GOLDEN_DIR}/images/minimal_example.hex ${limits_mode})
   set_tests_properties(zeltdiff.files_larger_than_a_script_under_limits PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+# --- Inside git ----------------------------------------------------------------
+
+# A repository with a commit that edits an image: git diff through the
+# driver shows the hunk, git log -p with zeltlist as textconv the listing.
+if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+  add_test(NAME zeltdiff.inside_git
+           COMMAND sh ${ZELT_GOLDEN_DIR}/diff_in_git.sh ${CMAKE_CURRENT_BINARY_DIR}/golden_work/diff_in_git
+                   $<TARGET_FILE:zeltdiff> $<TARGET_FILE:zeltlist> $<TARGET_FILE:hex2bin>
+                   ${ZELT_GOLDEN_DIR}/images/minimal_example.hex ${ZELT_GOLDEN_DIR}/images/diff_third_global_sounds.hex
+                   ${ZELT_GOLDEN_DIR}/diff/git_diff_third_global_sounds.out)
+  set_tests_properties(zeltdiff.inside_git PROPERTIES SKIP_RETURN_CODE 77)
 endif()
