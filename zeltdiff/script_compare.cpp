@@ -449,8 +449,11 @@ void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differenc
     const auto& oldImage = ImageOf(pair, Side::Old);
     const auto& newImage = ImageOf(pair, Side::New);
     const EventReport report{pair, views, style, out};
-    EventWork work{0, std::vector<std::uint32_t>(pair.graph.nodes.size(), 0),
-                   std::vector<ClassMet>(pair.graph.nodes.size()), {}, {}, {}, {}};
+    EventWork work;
+    if (!differences.groups.empty() || !differences.globals.empty()) {
+        work.metIn.assign(pair.graph.nodes.size(), 0);
+        work.newStepOfClass.assign(pair.graph.nodes.size(), {});
+    }
     std::size_t units = 0;
     std::size_t events = differences.globals.size();
     for (const UnitGroup& group : differences.groups) {

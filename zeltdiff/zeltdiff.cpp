@@ -58,7 +58,7 @@ void NameTroubledSide(const ScriptInput& input, TextOutput& out)
 struct SideImage {
     std::vector<std::uint8_t> assembled;  // kept here for a source side
     std::optional<ListedImage> listed;
-    SideView view;  // a source's places, kept from its assembly
+    SideView view;  // where the side's file says its code, once a report needs it
 };
 
 void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
@@ -67,7 +67,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     const bool fromSource = StartsAsScriptSource(bytes);
     if (fromSource) {
         TextOutput messages;
-        AssemblyResult assembled = AssembleSource(bytes, messages, true);
+        AssemblyResult assembled = AssembleSource(bytes, messages);
         for (const std::string& warning : messages.warnings) out.warnings.push_back(Quoted(input.name) + ": " + warning);
         if (assembled.exitCode != 0) {
             NameTroubledSide(input, out);
@@ -76,7 +76,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
             return;
         }
         side.assembled = std::move(assembled.image);
-        side.view = {input.name, true, std::move(assembled.places)};
+        side.view.isSource = true;
     }
     // An assembled image is checked as an image file is: a source can say
     // code that cannot be walked (a last block without a GOTO, a global
@@ -215,9 +215,20 @@ int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, T
     WarnOfGaps(pair, Side::New, newScript.name, out);
     const ScriptDifferences differences = FindDifferences(pair);
     const bool same = differences.groups.empty() && differences.globals.empty();
-    // An image's labels are only looked for when the report shows code.
-    for (auto [side, input] : {std::pair{&oldSide, &oldScript}, std::pair{&newSide, &newScript}})
-        if (!same && !side->view.isSource) side->view = ImageView(input->name, *side->listed->bytes);
+    // Where each file says its code is only looked for when the report
+    // shows code: an image's labels, a source's lines and labels, which its
+    // assembly gives once more.
+    for (auto [side, input] : {std::pair{&oldSide, &oldScript}, std::pair{&newSide, &newScript}}) {
+        if (same) break;
+        if (!side->view.isSource) {
+            side->view = ImageView(input->name, *side->listed->bytes);
+            continue;
+        }
+        TextOutput discarded;
+        discarded.discard = true;
+        const std::string_view bytes(reinterpret_cast<const char*>(input->bytes.data()), input->bytes.size());
+        side->view = {input->name, true, AssembleSource(bytes, discarded, true).places};
+    }
     PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
     return same ? ScriptsSame : ScriptsDiffer;
 }
