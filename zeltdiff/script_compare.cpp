@@ -230,8 +230,10 @@ std::size_t StepsIntoBlock(const SideView& view, const std::vector<std::uint8_t>
         };
         return static_cast<std::size_t>(firstOf(offset) - firstOf(block));
     }
+    // A block label inside an instruction (a jump into its operands) may
+    // lead over bytes that are no instruction: the count stops there.
     std::size_t steps = 0;
-    for (std::size_t at = block; at < offset; at += InstructionLength(image[at])) ++steps;
+    for (std::size_t at = block; at < offset && IsOpcode(image[at]); at += InstructionLength(image[at])) ++steps;
     return steps;
 }
 
