@@ -166,6 +166,14 @@ int CompareFiles(const std::string& oldName, const std::string& newName, TextOut
     return CompareScripts(*oldScript, *newScript, out, style);
 }
 
+// The Windows console prints the terminal's escapes as text unless a
+// program turns them on, so there the report is coloured only when asked.
+#ifdef _WIN32
+constexpr bool TerminalsShowColour = false;
+#else
+constexpr bool TerminalsShowColour = true;
+#endif
+
 // Colour by the option's word, or by where the report goes: to a terminal,
 // or to the pager that git started for one; never where NO_COLOR is set.
 std::optional<bool> ColourOf(std::string_view word)
@@ -173,6 +181,7 @@ std::optional<bool> ColourOf(std::string_view word)
     if (word == "--color" || word == "--color=always") return true;
     if (word == "--color=never") return false;
     if (word != "--color=auto") return std::nullopt;
+    if (!TerminalsShowColour) return false;
     const char* noColour = std::getenv("NO_COLOR");
     if (noColour != nullptr && *noColour != '\0') return false;
     return StandardOutputIsTerminal() || std::getenv("GIT_PAGER_IN_USE") != nullptr;
