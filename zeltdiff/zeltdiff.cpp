@@ -91,6 +91,21 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     if (fromSource) NoteError(out, Quoted(input.name) + " assembles, but zeltlist cannot list the image it makes");
 }
 
+// Where a side's file says its code, looked for only when the report
+// shows code: an image's labels, or a source's lines and labels, which its
+// assembly gives once more.
+void TakeView(const ScriptInput& input, SideImage& side)
+{
+    if (!side.view.isSource) {
+        side.view = ImageView(input.name, *side.listed->bytes);
+        return;
+    }
+    TextOutput discarded;
+    discarded.discard = true;
+    const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
+    side.view = {input.name, true, AssembleSource(bytes, discarded, true).places};
+}
+
 void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, TextOutput& out)
 {
     for (const std::string& gap : ListingGaps(pair, side))
@@ -224,19 +239,9 @@ int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, T
     WarnOfGaps(pair, Side::New, newScript.name, out);
     const ScriptDifferences differences = FindDifferences(pair);
     const bool same = differences.groups.empty() && differences.globals.empty();
-    // Where each file says its code is only looked for when the report
-    // shows code: an image's labels, a source's lines and labels, which its
-    // assembly gives once more.
-    for (auto [side, input] : {std::pair{&oldSide, &oldScript}, std::pair{&newSide, &newScript}}) {
-        if (same) break;
-        if (!side->view.isSource) {
-            side->view = ImageView(input->name, *side->listed->bytes);
-            continue;
-        }
-        TextOutput discarded;
-        discarded.discard = true;
-        const std::string_view bytes(reinterpret_cast<const char*>(input->bytes.data()), input->bytes.size());
-        side->view = {input->name, true, AssembleSource(bytes, discarded, true).places};
+    if (!same) {
+        TakeView(oldScript, oldSide);
+        TakeView(newScript, newSide);
     }
     PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
     return same ? ScriptsSame : ScriptsDiffer;
