@@ -89,6 +89,7 @@ void MergeAlikeGroups(std::vector<UnitGroup>& groups, std::vector<std::vector<Sl
 struct EventWalks {
     std::vector<NodeId> old;
     std::vector<NodeId> now;
+    bool alike = false;  // some old and new step run the same code for ever
     std::size_t oldAlike = 0;
     std::size_t newAlike = 0;
 };
@@ -111,6 +112,7 @@ struct EventWork {
     std::vector<std::uint32_t> oldLabels;
     std::vector<std::uint32_t> newLabels;
     std::vector<Edit> script;
+    std::vector<Edit> unrolledScript;
 };
 
 // The nodes that one side runs from an event's start, up to the first one
@@ -155,7 +157,8 @@ void WalkEvent(const CodeGraph& graph, EventStarts starts, EventWork& work)
                      walks.newAlike = met.step;
                  }
              });
-    if (nearest == None) {
+    walks.alike = nearest != None;
+    if (!walks.alike) {
         walks.oldAlike = walks.old.size();
         walks.newAlike = walks.now.size();
     }
@@ -163,12 +166,58 @@ void WalkEvent(const CodeGraph& graph, EventStarts starts, EventWork& work)
     work.newLabels.resize(walks.newAlike);
 }
 
+std::size_t ChangesOf(const std::vector<Edit>& script)
+{
+    return static_cast<std::size_t>(
+        std::count_if(script.begin(), script.end(), [](const Edit& edit) { return edit.kind != EditKind::Common; }));
+}
+
+// Runs on the shorter walk beyond where it repeats, to the other walk's
+// length: it goes round its loop once more.
+void Unroll(const CodeGraph& graph, std::vector<NodeId>& steps, std::vector<std::uint32_t>& labels, std::size_t length)
+{
+    while (steps.size() < length) {
+        steps.push_back(graph.nodes[steps.back()].next);
+        labels.push_back(graph.nodes[steps.back()].label);
+    }
+}
+
+// Walks that never run the same code again and repeat after different
+// numbers of steps, as a loop written out once more against the loop
+// written once, may compare better with the shorter one run round its
+// loop again: changes at the end that only the unrolled steps make are
+// left out, and the script with fewer changes is kept, unless it has none
+// at all, as then the walks part only beyond it.
+void TryUnrolled(const CodeGraph& graph, EventWork& work)
+{
+    EventWalks& walks = work.walks;
+    const std::size_t oldOwn = walks.old.size(), newOwn = walks.now.size();
+    const std::size_t length = std::max(oldOwn, newOwn);
+    Unroll(graph, walks.old, work.oldLabels, length);
+    Unroll(graph, walks.now, work.newLabels, length);
+    std::vector<Edit>& unrolled = work.unrolledScript;
+    FindEditScript(work.oldLabels, work.newLabels, unrolled);
+    while (!unrolled.empty() && ((unrolled.back().kind == EditKind::Deleted && unrolled.back().oldIndex >= oldOwn) ||
+                                 (unrolled.back().kind == EditKind::Added && unrolled.back().newIndex >= newOwn)))
+        unrolled.pop_back();
+    const std::size_t changes = ChangesOf(unrolled);
+    if (changes > 0 && changes < ChangesOf(work.script)) {
+        std::swap(unrolled, work.script);
+        walks.oldAlike = walks.newAlike = length;
+        return;
+    }
+    walks.old.resize(oldOwn);
+    walks.now.resize(newOwn);
+    work.oldLabels.resize(oldOwn);
+    work.newLabels.resize(newOwn);
+}
+
 // Walks of the same instructions that never run the same code again
 // differ in where they loop back: then their last steps, the GOTOs or the
 // instructions that fall into code met before, are the change.
 void MarkLoopsThatDiffer(const EventWalks& walks, std::vector<Edit>& script)
 {
-    if (walks.oldAlike < walks.old.size() || script.empty()) return;
+    if (walks.alike || script.empty()) return;
     for (const Edit& edit : script)
         if (edit.kind != EditKind::Common) return;
     const Edit last = script.back();
@@ -179,11 +228,12 @@ void MarkLoopsThatDiffer(const EventWalks& walks, std::vector<Edit>& script)
 // The edit script of an event's walks: up to where they run the same code
 // for ever, and then as many common steps as the context after a change
 // can show.
-void FindEventScript(EventWork& work)
+void FindEventScript(const CodeGraph& graph, EventWork& work)
 {
     const EventWalks& walks = work.walks;
     std::vector<Edit>& script = work.script;
     FindEditScript(work.oldLabels, work.newLabels, script);
+    if (!walks.alike && walks.old.size() != walks.now.size()) TryUnrolled(graph, work);
     MarkLoopsThatDiffer(walks, script);
     // Within each run of changes the deletions come first, as diff shows them.
     for (auto run = script.begin(); run != script.end();) {
@@ -359,7 +409,7 @@ void PrintHunks(const EventReport& report, std::string_view heading, const Event
 void PrintEventDifference(const EventReport& report, std::string_view heading, EventStarts starts, EventWork& work)
 {
     WalkEvent(report.pair.graph, starts, work);
-    FindEventScript(work);
+    FindEventScript(report.pair.graph, work);
     PrintHunks(report, heading, work.walks, work.script);
 }
 

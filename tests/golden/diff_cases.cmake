@@ -74,9 +74,9 @@ zelt_diff_case(loop_closing_at_another_instruction
 # Every change of an event as a hunk, each heading with the places of its
 # first lines: an instruction inserted into the listing (source against
 # source) is one added line in both events that run it; two edits seven
-# instructions apart are two hunks (image against image); the Move loop
-# written out once more with another WAIT shows the copy as added, its
-# WAIT among it.
+# instructions apart are two hunks (image against image); against the
+# Move loop written out once more with another WAIT, the loop written once
+# is run round again, and the WAIT of the second round is the change.
 foreach(row IN ITEMS
     "instruction_inserted_is_one_added_line|OLD_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events.src;NEW_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events_shoot_inserted.src|shoot_inserted_in_the_move_loop"
     "two_edits_in_one_event_are_two_hunks|OLD_HEX;images/diff_ten_shows.hex;NEW_HEX;images/diff_ten_shows_two_edits.hex|two_edits_in_the_move_loop"
