@@ -13,15 +13,10 @@ std::string CannotCreate(const std::string& name, int error) { return FileNote("
 // The folder part of a name, as the modder wrote it; "." for none.
 std::string FolderPartOf(const std::string& name)
 {
-    const std::size_t slash = name.find_last_of(
-#ifdef _WIN32
-        "/\\:"
-#else
-        "/"
-#endif
-    );
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
+    std::string folder = FolderOf(name);
+    if (folder.empty()) return ".";
+    if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    return folder;
 }
 
 }  // namespace

@@ -204,10 +204,6 @@ bool IsSameFile(const std::string& first, const std::string& second)
     return std::filesystem::equivalent(PathOf(first), PathOf(second), error) && !error;
 }
 
-namespace {
-
-// The folder of `target` with a separator behind it, or nothing for a name
-// in the working folder.
 std::string FolderOf(const std::string& target)
 {
     const std::size_t slash = target.find_last_of(
@@ -219,8 +215,6 @@ std::string FolderOf(const std::string& target)
     );
     return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
 }
-
-}  // namespace
 
 TempFile::TempFile(TempFile&& other) noexcept
     : file(std::exchange(other.file, nullptr)), name(std::exchange(other.name, {}))

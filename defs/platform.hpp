@@ -57,6 +57,10 @@ int CheckNewFileName(const std::string& name);
 // True when both names are one existing file, however each is written.
 bool IsSameFile(const std::string& first, const std::string& second);
 
+// The folder of `target` with a separator behind it, or nothing for a name
+// in the working folder.
+std::string FolderOf(const std::string& target);
+
 // A file of the run's own, which its one owner closes and removes when it
 // goes, on every way out of the run but a kill: an exception of any kind
 // included. Emptying `name` keeps the file (it has taken its place).
