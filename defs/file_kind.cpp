@@ -42,9 +42,11 @@ bool HasImageHeader(std::string_view bytes)
 
 std::string Utf16SourceNote(std::string_view name)
 {
-    return "\"" + std::string(name) +
-           "\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what > redirects so): "
-           "write the listing with zeltlist IMAGE -o SOURCE, or save the file as UTF-8";
+    std::string note = "\"";
+    note += name;
+    note += "\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what > redirects so): "
+            "write the listing with zeltlist IMAGE -o SOURCE, or save the file as UTF-8";
+    return note;
 }
 
 }  // namespace zelt
