@@ -1,0 +1,394 @@
+#include "language_server.hpp"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "language_service.hpp"
+#include "version.hpp"
+
+namespace zelt {
+
+namespace {
+
+using nlohmann::json;
+
+// JSON-RPC's and the protocol's error codes.
+constexpr int ParseError = -32700;
+constexpr int InvalidRequest = -32600;
+constexpr int MethodNotFound = -32601;
+constexpr int InvalidParams = -32602;
+constexpr int ServerNotInitialized = -32002;
+constexpr int RequestFailed = -32803;
+
+// A request that cannot be answered, with the error it gets instead.
+struct RequestError {
+    int code;
+    std::string message;
+};
+
+struct Exchange {
+    LanguageServer& server;
+    std::vector<std::string>& out;
+};
+
+std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+void Send(Exchange& exchange, const json& message) { exchange.out.push_back(Dump(message)); }
+
+json ErrorAnswer(const json& id, int code, std::string_view message)
+{
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+// Positions: the service counts bytes of a line, the client the units of
+// the encoding agreed on at the start.
+std::string_view LineText(const SourceModel& model, std::uint32_t line)
+{
+    if (line >= model.lineStarts.size()) return {};
+    const std::size_t start = model.lineStarts[line];
+    std::size_t end = line + 1 < model.lineStarts.size() ? model.lineStarts[line + 1] : model.text.size();
+    while (end > start && (model.text[end - 1] == '\n' || model.text[end - 1] == '\r')) --end;
+    return std::string_view(model.text).substr(start, end - start);
+}
+
+json PositionJson(const Exchange& exchange, const SourceModel& model, TextPosition position)
+{
+    return {{"line", position.line},
+            {"character", UnitsOfBytes(LineText(model, position.line), position.column, exchange.server.encoding)}};
+}
+
+json RangeJson(const Exchange& exchange, const SourceModel& model, const TextRange& range)
+{
+    return {{"start", PositionJson(exchange, model, range.start)}, {"end", PositionJson(exchange, model, range.end)}};
+}
+
+TextPosition PositionFrom(const Exchange& exchange, const SourceModel& model, const json& position)
+{
+    const auto line = position.at("line").get<std::uint32_t>();
+    const auto units = position.at("character").get<std::size_t>();
+    return {line, static_cast<std::uint32_t>(BytesOfUnits(LineText(model, line), units, exchange.server.encoding))};
+}
+
+std::string UriOf(const json& params) { return params.at("textDocument").at("uri").get<std::string>(); }
+
+OpenDocument& DocumentOf(Exchange& exchange, const json& params)
+{
+    const auto found = exchange.server.documents.find(UriOf(params));
+    if (found == exchange.server.documents.end()) throw RequestError{InvalidParams, "the document is not open"};
+    return found->second;
+}
+
+TextPosition RequestPosition(const Exchange& exchange, const SourceModel& model, const json& params)
+{
+    return PositionFrom(exchange, model, params.at("position"));
+}
+
+void PublishDiagnostics(Exchange& exchange, const std::string& uri, const OpenDocument* document)
+{
+    json diagnostics = json::array();
+    if (document != nullptr)
+        for (const Diagnostic& diagnostic : document->model.diagnostics)
+            diagnostics.push_back({{"range", RangeJson(exchange, document->model, diagnostic.range)},
+                                   {"severity", static_cast<int>(diagnostic.severity)},
+                                   {"source", "zeltls"},
+                                   {"message", diagnostic.message}});
+    json params = {{"uri", uri}, {"diagnostics", diagnostics}};
+    if (document != nullptr) params["version"] = document->version;
+    Send(exchange, {{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}});
+}
+
+void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document, std::string text)
+{
+    document.model = AnalyzeSource(std::move(text));
+    PublishDiagnostics(exchange, uri, &document);
+}
+
+// The byte offset in `text` of a position of the client.
+std::size_t OffsetInText(const Exchange& exchange, std::string_view text, const json& position)
+{
+    const auto line = position.at("line").get<std::size_t>();
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < line; ++at) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) return text.size();
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    return start + BytesOfUnits(text.substr(start, end - start), position.at("character").get<std::size_t>(),
+                                exchange.server.encoding);
+}
+
+json Initialize(Exchange& exchange, const json& params)
+{
+    exchange.server.initialized = true;
+    const json* offered = nullptr;
+    if (params.contains("capabilities") && params["capabilities"].contains("general"))
+        if (const json& general = params["capabilities"]["general"]; general.contains("positionEncodings"))
+            offered = &general["positionEncodings"];
+    const bool utf8 = offered != nullptr && offered->is_array() &&
+                      std::find(offered->begin(), offered->end(), "utf-8") != offered->end();
+    exchange.server.encoding = utf8 ? PositionEncoding::Utf8 : PositionEncoding::Utf16;
+    return {{"capabilities",
+             {{"positionEncoding", utf8 ? "utf-8" : "utf-16"},
+              {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+              {"hoverProvider", true},
+              {"definitionProvider", true},
+              {"referencesProvider", true},
+              {"renameProvider", {{"prepareProvider", true}}},
+              {"documentSymbolProvider", true},
+              {"completionProvider", {{"triggerCharacters", json::array({" ", "\t"})}}},
+              {"documentFormattingProvider", true},
+              {"foldingRangeProvider", true}}},
+            {"serverInfo", {{"name", "zeltls"}, {"version", ProjectVersion}}}};
+}
+
+json Shutdown(Exchange& exchange, const json&)
+{
+    exchange.server.shutDown = true;
+    return nullptr;
+}
+
+json Exit(Exchange& exchange, const json&)
+{
+    exchange.server.exitCode = exchange.server.shutDown ? 0 : 1;
+    return nullptr;
+}
+
+json Ignore(Exchange&, const json&) { return nullptr; }
+
+json DidOpen(Exchange& exchange, const json& params)
+{
+    const json& item = params.at("textDocument");
+    const std::string uri = item.at("uri").get<std::string>();
+    OpenDocument& document = exchange.server.documents[uri];
+    document.version = item.value("version", 0LL);
+    Analyze(exchange, uri, document, item.at("text").get<std::string>());
+    return nullptr;
+}
+
+json DidChange(Exchange& exchange, const json& params)
+{
+    OpenDocument& document = DocumentOf(exchange, params);
+    std::string text = document.model.text;
+    for (const json& change : params.at("contentChanges")) {
+        if (!change.contains("range")) {
+            text = change.at("text").get<std::string>();
+            continue;
+        }
+        const std::size_t start = OffsetInText(exchange, text, change["range"].at("start"));
+        const std::size_t end = std::max(start, OffsetInText(exchange, text, change["range"].at("end")));
+        text.replace(start, end - start, change.at("text").get<std::string>());
+    }
+    document.version = params.at("textDocument").value("version", document.version + 1);
+    Analyze(exchange, UriOf(params), document, std::move(text));
+    return nullptr;
+}
+
+json DidClose(Exchange& exchange, const json& params)
+{
+    const std::string uri = UriOf(params);
+    exchange.server.documents.erase(uri);
+    PublishDiagnostics(exchange, uri, nullptr);
+    return nullptr;
+}
+
+json Location(const Exchange& exchange, const json& params, const SourceModel& model, const TextRange& range)
+{
+    return {{"uri", UriOf(params)}, {"range", RangeJson(exchange, model, range)}};
+}
+
+json Definition(Exchange& exchange, const json& params)
+{
+    const SourceModel& model = DocumentOf(exchange, params).model;
+    const std::optional<TextRange> found = FindDefinition(model, RequestPosition(exchange, model, params));
+    return found ? Location(exchange, params, model, *found) : json(nullptr);
+}
+
+json References(Exchange& exchange, const json& params)
+{
+    const SourceModel& model = DocumentOf(exchange, params).model;
+    bool withDefinition = true;
+    if (params.contains("context")) withDefinition = params["context"].value("includeDeclaration", true);
+    json locations = json::array();
+    for (const TextRange& range : FindReferences(model, RequestPosition(exchange, model, params), withDefinition))
+        locations.push_back(Location(exchange, params, model, range));
+    return locations;
+}
+
+json PrepareRenameAnswer(Exchange& exchange, const json& params)
+{
+    const SourceModel& model = DocumentOf(exchange, params).model;
+    const RenameTarget target = PrepareRename(model, RequestPosition(exchange, model, params));
+    if (!target.refusal.empty()) throw RequestError{RequestFailed, target.refusal};
+    return {{"range", RangeJson(exchange, model, target.range)}, {"placeholder", target.name}};
+}
+
+json TextEdits(const Exchange& exchange, const SourceModel& model, const std::vector<TextEdit>& edits)
+{
+    json list = json::array();
+    for (const TextEdit& edit : edits) list.push_back({{"range", RangeJson(exchange, model, edit.range)}, {"newText", edit.newText}});
+    return list;
+}
+
+json Rename(Exchange& exchange, const json& params)
+{
+    const SourceModel& model = DocumentOf(exchange, params).model;
+    const RenameEdits rename =
+        RenameLabel(model, RequestPosition(exchange, model, params), params.at("newName").get<std::string>());
+    if (!rename.refusal.empty()) throw RequestError{RequestFailed, rename.refusal};
+    return {{"changes", {{UriOf(params), TextEdits(exchange, model, rename.edits)}}}};
+}
+
+int SymbolKindNumber(SymbolKind kind)
+{
+    switch (kind) {
+    case SymbolKind::Section: return 3;  // Namespace
+    case SymbolKind::Unit: return 23;    // Struct
+    case SymbolKind::Program: return 12; // Function
+    case SymbolKind::Block: return 20;   // Key
+    }
+    return 3;
+}
+
+json SymbolJson(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol)
+{
+    json children = json::array();
+    for (const DocumentSymbol& child : symbol.children) children.push_back(SymbolJson(exchange, model, child));
+    json value = {{"name", symbol.name.empty() ? std::string("?") : symbol.name},
+                  {"kind", SymbolKindNumber(symbol.kind)},
+                  {"range", RangeJson(exchange, model, symbol.range)},
+                  {"selectionRange", RangeJson(exchange, model, symbol.selection)},
+                  {"children", children}};
+    if (!symbol.detail.empty()) value["detail"] = symbol.detail;
+    return value;
+}
+
+json Symbols(Exchange& exchange, const json& params)
+{
+    const SourceModel& model = DocumentOf(exchange, params).model;
+    json symbols = json::array();
+    for (const DocumentSymbol& symbol : OutlineSymbols(model)) symbols.push_back(SymbolJson(exchange, model, symbol));
+    return symbols;
+}
+
+json Hover(Exchange& exchange, const json& params)
+{
+    const SourceModel& model = DocumentOf(exchange, params).model;
+    const std::optional<HoverText> hover = HoverAt(model, RequestPosition(exchange, model, params));
+    if (!hover) return nullptr;
+    return {{"contents", {{"kind", "markdown"}, {"value", hover->markdown}}}, {"range", RangeJson(exchange, model, hover->range)}};
+}
+
+json Complete(Exchange& exchange, const json& params)
+{
+    const SourceModel& model = DocumentOf(exchange, params).model;
+    json items = json::array();
+    for (const Completion& item : CompleteAt(model, RequestPosition(exchange, model, params)))
+        items.push_back({{"label", item.label},
+                         {"detail", item.detail},
+                         {"kind", item.kind == CompletionKind::Command ? 14 : 18}});  // Keyword, Reference
+    return items;
+}
+
+json Format(Exchange& exchange, const json& params)
+{
+    const SourceModel& model = DocumentOf(exchange, params).model;
+    return TextEdits(exchange, model, FormatSource(model));
+}
+
+json Folding(Exchange& exchange, const json& params)
+{
+    const SourceModel& model = DocumentOf(exchange, params).model;
+    json ranges = json::array();
+    for (const FoldingLines& lines : FoldingRanges(model))
+        ranges.push_back({{"startLine", lines.first}, {"endLine", lines.last}, {"kind", "region"}});
+    return ranges;
+}
+
+struct Method {
+    std::string_view name;
+    json (*handle)(Exchange&, const json&);
+};
+
+// Every method the server knows: requests are answered, notifications not.
+constexpr std::array Methods = {
+    Method{"initialize", Initialize},
+    Method{"initialized", Ignore},
+    Method{"shutdown", Shutdown},
+    Method{"exit", Exit},
+    Method{"textDocument/didOpen", DidOpen},
+    Method{"textDocument/didChange", DidChange},
+    Method{"textDocument/didClose", DidClose},
+    Method{"textDocument/definition", Definition},
+    Method{"textDocument/references", References},
+    Method{"textDocument/prepareRename", PrepareRenameAnswer},
+    Method{"textDocument/rename", Rename},
+    Method{"textDocument/documentSymbol", Symbols},
+    Method{"textDocument/hover", Hover},
+    Method{"textDocument/completion", Complete},
+    Method{"textDocument/formatting", Format},
+    Method{"textDocument/foldingRange", Folding},
+};
+
+const Method* FindMethod(std::string_view name)
+{
+    for (const Method& method : Methods)
+        if (method.name == name) return &method;
+    return nullptr;
+}
+
+// The order of the protocol: nothing but "initialize" and "exit" before
+// "initialize", nothing but "exit" after "shutdown".
+std::optional<RequestError> OutOfOrder(const LanguageServer& server, std::string_view name)
+{
+    if (name == "exit") return std::nullopt;
+    if (!server.initialized && name != "initialize") return RequestError{ServerNotInitialized, "the server is not initialized"};
+    if (server.shutDown) return RequestError{InvalidRequest, "the server is shutting down"};
+    return std::nullopt;
+}
+
+void HandleParsed(Exchange& exchange, const json& message)
+{
+    if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
+        // An answer to a request of ours (the server sends none) needs nothing.
+        if (message.is_object() && message.contains("id") && !message.contains("method")) return;
+        Send(exchange, ErrorAnswer(message.is_object() && message.contains("id") ? message["id"] : json(nullptr),
+                                   InvalidRequest, "not a JSON-RPC request"));
+        return;
+    }
+    const std::string name = message["method"].get<std::string>();
+    const bool request = message.contains("id");
+    const json id = request ? message["id"] : json(nullptr);
+    const json params = message.contains("params") ? message["params"] : json::object();
+    const Method* method = FindMethod(name);
+    try {
+        if (const std::optional<RequestError> refusal = OutOfOrder(exchange.server, name)) throw *refusal;
+        if (method == nullptr) throw RequestError{MethodNotFound, "unknown method: " + name};
+        json result = method->handle(exchange, params);
+        if (request) Send(exchange, {{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+    } catch (const RequestError& error) {
+        if (request) Send(exchange, ErrorAnswer(id, error.code, error.message));
+    } catch (const json::exception& error) {
+        if (request) Send(exchange, ErrorAnswer(id, InvalidParams, error.what()));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> HandleMessage(LanguageServer& server, std::string_view message)
+{
+    std::vector<std::string> out;
+    Exchange exchange{server, out};
+    json parsed = json::parse(message, nullptr, false);
+    // A client that sends bytes which are not UTF-8 gets them read as the
+    // reader reads them: each a character of a word.
+    if (parsed.is_discarded()) parsed = json::parse(WithValidUtf8(message), nullptr, false);
+    if (parsed.is_discarded()) {
+        Send(exchange, ErrorAnswer(nullptr, ParseError, "the message is not JSON"));
+        return out;
+    }
+    HandleParsed(exchange, parsed);
+    return out;
+}
+
+}  // namespace zelt
