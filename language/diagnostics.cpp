@@ -61,9 +61,7 @@ Span SpanOnLine(const ModelLine& line, std::string_view message)
     case LineKind::EventLine:
         if (aboutLabel && line.label != NoIndex) return line.labelSpan;
         return line.firstWord.begin == line.firstWord.end ? LineCode(line) : line.firstWord;
-    case LineKind::Unreadable:
-        if (message.find("Invalid command") != std::string_view::npos) return line.firstWord;
-        return LineCode(line);
+    case LineKind::UnknownCommand: return line.firstWord;
     default: return LineCode(line);
     }
 }
@@ -96,7 +94,7 @@ bool ReaderCanGoOn(const SourceModel& model, std::uint64_t lineNumber)
     return lineNumber > 0 && lineNumber <= model.lines.size() &&
            model.lines[lineNumber - 1].section == Section::Events &&
            (model.lines[lineNumber - 1].kind == LineKind::Instruction ||
-            model.lines[lineNumber - 1].kind == LineKind::Unreadable);
+            model.lines[lineNumber - 1].kind == LineKind::UnknownCommand);
 }
 
 void BlankLine(std::string& text, Span whole)

@@ -136,6 +136,7 @@ void ReadEventsLine(ModelReader& reader, ModelLine& line, std::string_view text)
         Mention(reader, line, LabelLineName(text), LabelRole::Block, true);
         return;
     }
+    line.kind = LineKind::UnknownCommand;
     line.op = LookupCommand(text);
     line.kind = LineKind::Instruction;
     reader.address += InstructionLength(line.op);
@@ -172,7 +173,7 @@ void ReadModelLine(ModelReader& reader)
         }
     } catch (const AssemblyStopped&) {
         FindCode(reader, line);
-        line.kind = LineKind::Unreadable;
+        if (line.kind != LineKind::UnknownCommand) line.kind = LineKind::Unreadable;
     }
     const std::size_t start = reader.source.lineStart;
     const std::string_view text = reader.source.text;

@@ -43,6 +43,7 @@ enum class LineKind : std::uint8_t {
     EventLine,     // E<n> <event label>
     BlockLabel,    // a label line of the EVENTS section
     Instruction,
+    UnknownCommand,  // a line of the EVENTS section whose first word names no command
     Unreadable,    // a line that zeltmake stops at, whatever its section
 };
 
