@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 // No <windows.h>: its macros rename functions (ReplaceFile becomes
 // ReplaceFileW), and the C runtime's wide calls are all this file needs.
@@ -227,6 +228,27 @@ std::string FolderOf(const std::string& target)
 }
 
 }  // namespace
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : file(std::exchange(other.file, nullptr)), name(std::exchange(other.name, {}))
+{
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept
+{
+    if (this != &other) {
+        TempFile gone(std::move(*this));
+        file = std::exchange(other.file, nullptr);
+        name = std::exchange(other.name, {});
+    }
+    return *this;
+}
+
+TempFile::~TempFile()
+{
+    if (file != nullptr) std::fclose(file);
+    if (!name.empty()) RemoveFile(name);
+}
 
 TempFile CreateFileBeside(const std::string& target)
 {

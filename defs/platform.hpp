@@ -60,14 +60,24 @@ int CheckNewFileName(const std::string& name);
 // True when both names are one existing file, however each is written.
 bool IsSameFile(const std::string& first, const std::string& second);
 
+// A file of the run's own, which its one owner closes and removes when it
+// goes, on every way out of the run but a kill: an exception of any kind
+// included. Emptying `name` keeps the file (it has taken its place).
+struct TempFile {
+    std::FILE* file = nullptr;
+    std::string name;
+
+    TempFile() = default;
+    TempFile(std::FILE* opened, std::string named) : file(opened), name(std::move(named)) {}
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&& other) noexcept;
+    ~TempFile();
+};
+
 // A new, empty file in the folder of `target` under a short name of its
 // own, opened for binary writing, with the permission bits of `target`
 // where it exists and the system has them; none, with errno telling why,
 // when it cannot be made.
-struct TempFile {
-    std::FILE* file = nullptr;
-    std::string name;
-};
 TempFile CreateFileBeside(const std::string& target);
 
 // Opens an existing file for binary writing as it is (a device, a pipe).

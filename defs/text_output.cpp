@@ -83,19 +83,44 @@ std::string FileNote(std::string_view action, std::string_view name, std::string
 
 namespace {
 
+// One line in one write, so that lines of programs that share the screen
+// do not mix.
 void WriteNote(std::string_view program, std::string_view kind, std::string_view note)
 {
-    std::fprintf(stderr, "%.*s: %.*s%.*s\n", static_cast<int>(program.size()), program.data(),
-                 static_cast<int>(kind.size()), kind.data(), static_cast<int>(note.size()), note.data());
+    std::string line(program);
+    line += ": ";
+    line += kind;
+    line += PrintableLine(note);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace
+
+std::string PrintableLine(std::string_view line)
+{
+    constexpr std::string_view Hex = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(line.size());
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte != 0x7F) || c == '\t') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += Hex[byte >> 4];
+            shown += Hex[byte & 0xF];
+        }
+    }
+    return shown;
+}
 
 int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program, int troubleCode)
 {
     const bool written = FlushOutput(out);
     if (exitCode != 0 && !StandardOutputIsTerminal())
         for (const std::string& note : out.errorNotes) WriteNote(program, "", note);
+    for (const std::string& note : out.notes) WriteNote(program, "", note);
     for (const std::string& warning : out.warnings) WriteNote(program, "warning: ", warning);
     if (written) return exitCode;
     WriteNote(program, "", "cannot write standard output");

@@ -18,10 +18,14 @@ struct TextOutput {
     bool discard = false;       // drop the text: a run that is made for its outcome alone
     std::string text;
     bool failed = false;
-    // What an error that ended the run says, and the file and the system's
-    // reason where there is one: repeated on standard error when standard
-    // output is not a terminal, so that it reaches the screen.
+    // What an error that ended the run says, line by line: repeated on
+    // standard error when standard output is not a terminal, so that it
+    // reaches the screen.
     std::vector<std::string> errorNotes;
+    // What explains that error (the file and the system's reason, what kind
+    // of file it is): shown on standard error, on a terminal too, where the
+    // message alone tells too little.
+    std::vector<std::string> notes;
     // Shown on standard error after every run that has them.
     std::vector<std::string> warnings;
 };
@@ -42,6 +46,11 @@ void NoteError(TextOutput& out, std::string_view message);
 void WriteErrorMessage(TextOutput& out, std::string_view message);
 // The note on a file: what could not be done with it, its name and why.
 std::string FileNote(std::string_view action, std::string_view name, std::string_view why);
+
+// A line for standard error as it stands, but that a control character
+// other than the tab (NUL among them) is shown as "\xNN": it would cut the
+// line or move the cursor.
+std::string PrintableLine(std::string_view line);
 
 // Runs on the console: flushes standard output, shows the notes on standard
 // error, and turns a failed write into `troubleCode` with a note, so a full

@@ -69,6 +69,7 @@ SideImage ImageOfSide(const ScriptInput& input, TextOutput& out)
         NameTroubledSide(input, out);
         Write(out, messages.text);
         out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
+        out.notes.insert(out.notes.end(), messages.notes.begin(), messages.notes.end());
         return side;
     }
     const std::optional<std::string> fault = ListingFault(input.bytes);
@@ -92,10 +93,10 @@ std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
     NameTroubledSide({name, {}}, out);
     if (file.opened) {
         WriteErrorMessage(out, ErrorReadingInputFile);
-        NoteError(out, FileNote("cannot read", name, SystemReason(file.error)));
+        out.notes.push_back(FileNote("cannot read", name, SystemReason(file.error)));
     } else {
         WriteErrorMessage(out, CannotOpenInputFile(name));
-        NoteError(out, FileNote("cannot open", name, SystemReason(file.error)));
+        out.notes.push_back(FileNote("cannot open", name, SystemReason(file.error)));
     }
     return std::nullopt;
 }

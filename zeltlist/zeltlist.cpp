@@ -219,7 +219,7 @@ int Listed(TextOutput& out, const std::vector<std::uint8_t>& image, const std::s
 int Stopped(TextOutput& out, const ListingStopped& stop)
 {
     WriteErrorMessage(out, stop.message);
-    if (!stop.reason.empty()) NoteError(out, stop.reason);
+    if (!stop.reason.empty()) out.notes.push_back(stop.reason);
     return 1;
 }
 

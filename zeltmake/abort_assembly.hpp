@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,12 +13,18 @@ namespace zelt {
 struct AssemblyStopped {
     std::string message;
     std::string reason;
+    // What on the current line the message is about: a view into its raw
+    // text or into its normalised form (empty for a place between
+    // characters); none for the line as a whole.
+    std::optional<std::string_view> focus;
 };
 
 // Stops the run with the first 255 characters of `message`.
 [[noreturn]] void AbortAssembly(std::string_view message);
-// The same for a message of a fixed start and a name of the source, of
-// which the first 255 characters are kept.
+// The same about `focus`, a part of the current line.
+[[noreturn]] void AbortAssemblyAt(std::string_view message, std::string_view focus);
+// The same for a message of a fixed start and a name of the current line,
+// of which the first 255 characters are kept.
 [[noreturn]] void AbortAssembly(std::string_view start, std::string_view name);
 // Stops the run over a file: `message` for standard output, `reason` for
 // standard error.

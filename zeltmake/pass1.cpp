@@ -7,17 +7,32 @@
 
 namespace zelt {
 
-std::string_view TakeByteOperands(std::string_view operands, std::span<std::uint8_t> bytes)
+namespace {
+
+// An operand as the modder sees it: without blanks around it.
+std::string_view WithoutBlanks(std::string_view text)
 {
-    for (std::uint8_t& byte : bytes) {
-        if (operands.empty() || operands.front() == ',') return ParameterExpected;
-        const std::size_t comma = operands.find(',');
-        const ParsedNumber number = ParseNumber(operands.substr(0, comma));
-        if (!number.valid || number.value < 0 || number.value > 255) return "Error: parameter invalid.";
-        byte = static_cast<std::uint8_t>(number.value);
-        operands = comma == std::string_view::npos ? std::string_view() : operands.substr(comma + 1);
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+OperandsRead TakeByteOperands(std::string_view operands, std::span<std::uint8_t> bytes)
+{
+    std::string_view rest = operands;
+    for (std::size_t taken = 0; taken < bytes.size(); ++taken) {
+        if (taken > 0 && !rest.empty()) rest.remove_prefix(1);  // the comma behind the operand before
+        if (rest.empty() || rest.front() == ',') return {ParameterExpected, rest.substr(0, 0), {}};
+        const std::string_view operand = rest.substr(0, rest.find(','));
+        const ParsedNumber number = ParseNumber(operand);
+        if (!number.valid || number.value < 0 || number.value > 255)
+            return {"Error: parameter invalid.", WithoutBlanks(operand), {}};
+        bytes[taken] = static_cast<std::uint8_t>(number.value);
+        rest.remove_prefix(operand.size());
     }
-    return {};
+    return {{}, {}, rest};
 }
 
 const EventLabels& EventLabelsOf(const SourceLayout& layout, LabelNumber program)
@@ -65,6 +80,17 @@ void AddToAddress(SourceLayout& layout, std::size_t bytes)
 
 ImageOffset CurrentAddress(const SourceLayout& layout) { return static_cast<ImageOffset>(layout.AddressCounter); }
 
+// The number of a unit or event line ("12" of "U12"), or its whole first
+// word where no number follows the letter.
+std::string_view NumberOfFirstWord(std::string_view line)
+{
+    const std::string_view number = FirstWordTail(line);
+    return number.empty() ? FirstWord(line) : number;
+}
+
+// The place behind the last word of a line, where a missing word belongs.
+std::string_view EndOf(std::string_view line) { return line.substr(line.size()); }
+
 void HandleBeforeUnits(PassOne& pass, std::string_view line)
 {
     if (!IsSectionLabel(line, "UNITS")) AbortAssembly("Error: invalid line. \"UNITS:\" expected.");
@@ -88,14 +114,16 @@ void HandleUnitsLine(PassOne& pass, std::string_view line)
         CloseUnitsSection(pass);
         return;
     }
-    if (FoldCase(line.front()) != 'U') AbortAssembly("Error: invalid line in UNITS section.");
+    if (FoldCase(line.front()) != 'U') AbortAssemblyAt("Error: invalid line in UNITS section.", FirstWord(line));
 
     const ParsedNumber unit = ParseNumber(FirstWordTail(line));
-    if (!unit.valid || unit.value < 0 || unit.value >= UnitCount) AbortAssembly("Error: invalid unit number.");
+    if (!unit.valid || unit.value < 0 || unit.value >= UnitCount)
+        AbortAssemblyAt("Error: invalid unit number.", NumberOfFirstWord(line));
     LabelNumber& program = pass.layout.UnitProgramLabels[unit.value];
-    if (program != NoLabel) AbortAssembly("Error: duplicate program assignment for unit " + std::to_string(unit.value));
+    if (program != NoLabel)
+        AbortAssemblyAt("Error: duplicate program assignment for unit " + std::to_string(unit.value), FirstWord(line));
     const std::string_view label = SecondWord(line);
-    if (label.empty()) AbortAssembly("Error: missing program label.");
+    if (label.empty()) AbortAssemblyAt("Error: missing program label.", EndOf(line));
     program = EnterLineLabel(pass, label, 0);
 }
 
@@ -124,20 +152,40 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
         return;
     }
     if (pass.CurrentProgram == NoLabel) AbortAssembly("Error: invalid line. Label expected.");
-    if (FoldCase(line.front()) != 'E') AbortAssembly("Error: invalid line in PROGRAMS section.");
+    if (FoldCase(line.front()) != 'E') AbortAssemblyAt("Error: invalid line in PROGRAMS section.", FirstWord(line));
 
     const ParsedNumber slot = ParseNumber(FirstWordTail(line));
-    if (!slot.valid || slot.value < 0 || slot.value >= EventSlotCount) AbortAssembly("Error: invalid event number.");
+    if (!slot.valid || slot.value < 0 || slot.value >= EventSlotCount)
+        AbortAssemblyAt("Error: invalid event number.", NumberOfFirstWord(line));
     const std::string_view label = SecondWord(line);
-    if (label.empty()) AbortAssembly("Error: missing event label.");
+    if (label.empty()) AbortAssemblyAt("Error: missing event label.", EndOf(line));
     const LabelNumber event = EnterLineLabel(pass, label, 0);
     layout.programEventLabels.try_emplace(pass.CurrentProgram, NoEventLabels).first->second[slot.value] = event;
     AddToAddress(layout, 2);
 }
 
-void NoteFault(PassOne& pass, std::size_t at, std::string_view message)
+void NoteFault(PassOne& pass, std::size_t at, const OperandsRead& fault)
 {
-    if (!pass.layout.firstFault) pass.layout.firstFault = Fault{at, message, CurrentLine(pass.source)};
+    if (pass.layout.firstFault) return;
+    const std::string_view line = pass.source.SourceLine;
+    const auto operandStart = static_cast<std::size_t>(fault.operand.data() - line.data());
+    pass.layout.firstFault = Fault{at, fault.message, CurrentLine(pass.source), operandStart, fault.operand.size()};
+}
+
+// "NEUTRALIZE 200" assembles as NEUTRALIZE alone, and "WAIT 5,6" as WAIT
+// 5: what a command does not take is dropped, and the modder is told.
+void WarnOfIgnoredText(PassOne& pass, Opcode op, std::string_view ignored)
+{
+    const SourceReader& source = pass.source;
+    const int count = OperandCounts[op];
+    const std::string takes = count == 0 ? "no operand" : count == 1 ? "1 operand" : std::to_string(count) + " operands";
+    std::string text = std::string(FirstWord(source.SourceLine)) + " takes " + takes + "; \"" + std::string(ignored) +
+                       "\" behind " + (count < 2 ? "it" : "them") + " is ignored, at line " +
+                       std::to_string(source.LineNumber) + ": " + std::string(source.RawLine);
+    const std::optional<LineSpan> span = SpanInRawLine(source, ignored);
+    std::optional<SourcePlace> place;
+    if (span) place = SourcePlace{source.LineNumber, span->column, span->length};
+    pass.layout.warnings.push_back({std::move(text), place});
 }
 
 // Encodes the instruction of the current line, which ends at the address
@@ -152,10 +200,11 @@ void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
     layout.image[at] = op;
     if (op != GotoOpcode) {
         const std::span<std::uint8_t> bytes = std::span(layout.image).subspan(at + 1, length - 1);
-        const std::string_view fault = TakeByteOperands(operands, bytes);
-        if (!fault.empty()) NoteFault(pass, at, fault);
+        const OperandsRead read = TakeByteOperands(operands, bytes);
+        if (!read.message.empty()) NoteFault(pass, at, read);
+        if (!read.ignored.empty()) WarnOfIgnoredText(pass, op, read.ignored);
     } else if (operands.empty()) {
-        NoteFault(pass, at, ParameterExpected);
+        NoteFault(pass, at, {ParameterExpected, operands, {}});
     } else {
         const bool oneWord = operands.find(' ') == std::string_view::npos;
         const LabelNumber target = oneWord ? NoteJumpTarget(layout.labels, InSourceText(pass.source, operands)) : NoLabel;
@@ -163,12 +212,36 @@ void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
     }
 }
 
+// The offset that a label name gives as a listing names a global event
+// there: "Global_" (in any case) and four hexadecimal digits.
+std::optional<ImageOffset> GlobalEventNamed(std::string_view name)
+{
+    const std::string_view prefix = LabelPrefix(LabelKind::Global);
+    if (name.size() != prefix.size() + 4 || !SameTextNoCase(name.substr(0, prefix.size()), prefix)) return std::nullopt;
+    unsigned value = 0;
+    for (const char c : name.substr(prefix.size())) {
+        const char digit = FoldCase(c);
+        if (digit >= '0' && digit <= '9') {
+            value = value * 16 + static_cast<unsigned>(digit - '0');
+        } else if (digit >= 'A' && digit <= 'F') {
+            value = value * 16 + static_cast<unsigned>(digit - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return static_cast<ImageOffset>(value);
+}
+
 void HandleEventsLine(PassOne& pass, std::string_view line)
 {
     SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
-        EnterLineLabel(pass, LabelLineName(line), CurrentAddress(layout));
+        const std::string_view name = LabelLineName(line);
+        EnterLineLabel(pass, name, CurrentAddress(layout));
         layout.blockStarts[layout.AddressCounter] = true;
+        if (const std::optional<ImageOffset> named = GlobalEventNamed(name))
+            layout.globalLabels.push_back(
+                {InSourceText(pass.source, name), *named, CurrentAddress(layout), pass.source.LineNumber});
         return;
     }
     const Opcode op = LookupCommand(line);

@@ -19,6 +19,7 @@
 #include "label_table.hpp"
 #include "script_defs.hpp"
 #include "source_lines.hpp"
+#include "source_place.hpp"
 
 namespace zelt {
 
@@ -41,11 +42,24 @@ struct Jump {
 };
 
 // An instruction whose operands are wrong: the run stops at its line in
-// pass 2, unless a GOTO before it jumps nowhere.
+// pass 2, unless a GOTO before it jumps nowhere. The operand it is about
+// is kept as its place in the normalised line, which pass 2 reads again.
 struct Fault {
     std::size_t at = 0;
     std::string_view message;
     SourceLineAt line;
+    std::size_t operandStart = 0;
+    std::size_t operandLength = 0;
+};
+
+// A label line of the EVENTS section named as a listing names a global
+// event ("Global_" and the four hexadecimal digits of its offset): the
+// source's own name for the code that the game runs as that event.
+struct GlobalLabel {
+    std::string_view name;
+    ImageOffset named = 0;  // the offset that the name gives
+    ImageOffset at = 0;     // the offset that the label has now
+    std::uint64_t line = 0;
 };
 
 // What pass 1 learns and pass 2 writes into the image.
@@ -69,14 +83,24 @@ struct SourceLayout {
     std::optional<Fault> firstFault;
     // The offsets at which a label line of the EVENTS section starts a block.
     std::vector<bool> blockStarts;
+    std::vector<GlobalLabel> globalLabels;  // in the order of their lines
+    std::vector<AssemblyWarning> warnings;  // of the lines, in their order
 };
 
 inline constexpr std::string_view ParameterExpected = "Error: parameter expected.";
 
-// Byte operands "a,b" into `bytes`; text behind the last operand the
-// command takes is ignored. Gives the error message they meet, or an
-// empty text.
-std::string_view TakeByteOperands(std::string_view operands, std::span<std::uint8_t> bytes);
+// What reading an instruction's operands found: the message of what is
+// wrong with them (empty when nothing is) and the operand it is about (empty
+// where an operand is missing); else the text behind the last operand that
+// the command takes, which is ignored. Views into the operands given.
+struct OperandsRead {
+    std::string_view message;
+    std::string_view operand;
+    std::string_view ignored;
+};
+
+// Byte operands "a,b" into `bytes`.
+OperandsRead TakeByteOperands(std::string_view operands, std::span<std::uint8_t> bytes);
 
 // The event labels of a program label; all none when no event line
 // followed it.

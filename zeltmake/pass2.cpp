@@ -65,17 +65,18 @@ void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
     AbortAssembly("Error: cannot find EVENTS: label.");
 }
 
-[[noreturn]] void StopAtLine(SourceReader& source, const SourceLineAt& line, std::string_view message)
+[[noreturn]] void StopAtFault(SourceReader& source, const Fault& fault)
 {
-    ReturnToLine(source, line);
-    AbortAssembly(message);
+    ReturnToLine(source, fault.line);
+    AbortAssemblyAt(fault.message, source.SourceLine.substr(fault.operandStart, fault.operandLength));
 }
 
 // The message names the target as the normalised line writes it.
 [[noreturn]] void StopAtJump(SourceReader& source, const Jump& jump, std::string_view problem)
 {
     ReturnToLine(source, jump.line);
-    AbortAssembly("Error: Label " + std::string(RestOfLine(source.SourceLine)) + std::string(problem));
+    const std::string_view target = RestOfLine(source.SourceLine);
+    AbortAssemblyAt("Error: Label " + std::string(target) + std::string(problem), target);
 }
 
 // Points every GOTO that pass 1 encoded at its label, in the order of
@@ -92,7 +93,7 @@ void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
         if (value == 0) StopAtJump(source, jump, " has zero value.");
         WriteWord(layout.image, jump.at + 1, value);
     }
-    if (fault) StopAtLine(source, fault->line, fault->message);
+    if (fault) StopAtFault(source, *fault);
 }
 
 // An event pointer of 0 would send the game to the start of the image:

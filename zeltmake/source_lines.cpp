@@ -78,7 +78,11 @@ LineShape WalkWords(std::string_view text, LineBuffer& buffer)
 std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer)
 {
     if (shape.colon == 0) return {buffer.data() + 1, shape.size};
-    if (shape.colon != shape.size) AbortAssembly("Error: no commands allowed in same line as label.");
+    if (shape.colon != shape.size) {
+        std::string_view behindColon(buffer.data() + 1 + shape.colon, shape.size - shape.colon);
+        if (behindColon.front() == ' ') behindColon.remove_prefix(1);
+        AbortAssemblyAt("Error: no commands allowed in same line as label.", behindColon);
+    }
     if (shape.wordCount > 1) AbortAssembly("Error: no spaces allowed in label.");
     if (shape.size == 1) AbortAssembly("Error: invalid line.");
     buffer[0] = ':';
@@ -136,6 +140,52 @@ std::string_view InSourceText(const SourceReader& source, std::string_view word)
     return raw.substr(raw.find(word, from), word.size());
 }
 
+namespace {
+
+// Whether `part` lies within `whole`. Views into different arrays are
+// told apart by their addresses, as numbers.
+bool LiesWithin(std::string_view whole, std::string_view part)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(whole.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(part.data());
+    return at >= begin && at + part.size() <= begin + whole.size();
+}
+
+// Where the character `kept` of a normalised line's words stands in its
+// raw line: the walk of WalkWords again, counting the characters it keeps.
+// The blank between two words, and the end, are the place right behind
+// the word before them.
+std::size_t RawColumn(std::string_view raw, std::size_t kept)
+{
+    std::size_t at = 0;
+    std::size_t count = 0;
+    std::size_t behindWord = 0;
+    bool firstWord = true;
+    for (;;) {
+        while (at < raw.size() && KindOf(raw[at]) == CharKind::Blank) ++at;
+        if (at == raw.size() || KindOf(raw[at]) >= CharKind::Comment) return behindWord;
+        if (!firstWord && count++ == kept) return behindWord;
+        firstWord = false;
+        for (; at < raw.size() && KindOf(raw[at]) <= CharKind::Colon; ++at)
+            if (count++ == kept) return at;
+        behindWord = at;
+    }
+}
+
+}  // namespace
+
+std::optional<LineSpan> SpanInRawLine(const SourceReader& source, std::string_view part)
+{
+    const std::string_view raw = source.RawLine;
+    if (LiesWithin(raw, part)) return LineSpan{static_cast<std::size_t>(part.data() - raw.data()), part.size()};
+    const std::string_view words(source.normalized.data() + 1, ShortTextCapacity);
+    if (!LiesWithin(words, part)) return std::nullopt;
+    const auto first = static_cast<std::size_t>(part.data() - words.data());
+    const std::size_t column = RawColumn(raw, first);
+    if (part.empty()) return LineSpan{column, 0};
+    return LineSpan{column, RawColumn(raw, first + part.size() - 1) + 1 - column};
+}
+
 std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
 {
     return FinishLabelForm(WalkWords(line.substr(0, ShortTextCapacity), buffer), buffer);
@@ -146,6 +196,8 @@ bool IsSectionLabel(std::string_view line, std::string_view name)
     return IsLabelLine(line) && SameTextNoCase(FirstWordTail(line), name);
 }
 
+std::string_view FirstWord(std::string_view line) { return line.substr(0, FirstBlank(line)); }
+
 std::string_view FirstWordTail(std::string_view line)
 {
     const std::size_t end = FirstBlank(line);
@@ -155,7 +207,7 @@ std::string_view FirstWordTail(std::string_view line)
 std::string_view RestOfLine(std::string_view line)
 {
     const std::size_t blank = FirstBlank(line);
-    return blank == line.size() ? std::string_view() : line.substr(blank + 1);
+    return line.substr(blank == line.size() ? blank : blank + 1);
 }
 
 std::string_view SecondWord(std::string_view line)
@@ -233,11 +285,11 @@ static_assert(NoNameOfTwoOpcodes());
 // only how soon a name is found.
 Opcode LookupCommand(std::string_view line)
 {
-    const std::string_view word = line.substr(0, FirstBlank(line));
+    const std::string_view word = FirstWord(line);
     for (int column = CommandColumnCount - 1; column >= 0; --column)
         for (int op = 0; op < OpcodeCount; ++op)
             if (SameTextNoCase(word, CommandNames[op][column])) return static_cast<Opcode>(op);
-    AbortAssembly("Error: Invalid command.");
+    AbortAssemblyAt("Error: Invalid command.", word);
 }
 
 }  // namespace zelt

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,15 @@ void ReturnToLine(SourceReader& source, const SourceLineAt& line);
 // lives as long as the reader.
 std::string_view InSourceText(const SourceReader& source, std::string_view word);
 
+// Where `part` of the current line stands in its raw text, `part` being a
+// view into that text or into the line's normalised form; none for a view
+// into neither.
+struct LineSpan {
+    std::size_t column = 0;
+    std::size_t length = 0;
+};
+std::optional<LineSpan> SpanInRawLine(const SourceReader& source, std::string_view part);
+
 // Drops the comment and redundant blanks of a line (which holds no line
 // end) and turns a label line into the leading-colon form ":Name", written
 // into `buffer`; stops the run on a malformed label line.
@@ -75,10 +85,13 @@ constexpr std::string_view LabelLineName(std::string_view line) { return line.su
 // A normalised line that is the label line of a section: "UNITS" for "UNITS:".
 bool IsSectionLabel(std::string_view line, std::string_view name);
 
+// The first word of a normalised line.
+std::string_view FirstWord(std::string_view line);
 // The first word of a normalised line without its first character: the
 // name of a label line, the number of a unit or event line.
 std::string_view FirstWordTail(std::string_view line);
-// Everything after the first blank of a normalised line.
+// Everything after the first blank of a normalised line: an empty view at
+// its end when it has no blank.
 std::string_view RestOfLine(std::string_view line);
 // The second word of a normalised line.
 std::string_view SecondWord(std::string_view line);

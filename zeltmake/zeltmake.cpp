@@ -9,6 +9,7 @@
 
 #include "abort_assembly.hpp"
 #include "info_request.hpp"
+#include "output_file.hpp"
 #include "pass1.hpp"
 #include "pass2.hpp"
 #include "platform.hpp"
@@ -19,17 +20,22 @@ namespace zelt {
 
 void AbortAssembly(std::string_view message)
 {
-    throw AssemblyStopped{ShortText(message), {}};
+    throw AssemblyStopped{ShortText(message), {}, {}};
+}
+
+void AbortAssemblyAt(std::string_view message, std::string_view focus)
+{
+    throw AssemblyStopped{ShortText(message), {}, focus};
 }
 
 void AbortAssembly(std::string_view start, std::string_view name)
 {
-    throw AssemblyStopped{std::string(start) + ShortText(name), {}};
+    throw AssemblyStopped{std::string(start) + ShortText(name), {}, name};
 }
 
 void AbortAssemblyOverFile(std::string_view message, std::string reason)
 {
-    throw AssemblyStopped{ShortText(message), std::move(reason)};
+    throw AssemblyStopped{ShortText(message), std::move(reason), {}};
 }
 
 namespace {
@@ -55,31 +61,33 @@ constexpr std::string_view CannotOpenSource = "Error: Cannot open source file.";
 constexpr std::string_view CannotOpenOutput = "Error: Cannot open output file.";
 constexpr std::string_view ErrorWritingOutput = "Error writing output file.";
 
-// Where the image goes: a new file beside the file that the output name
-// stands for, renamed over it at the end, or for an existing file that is
-// no regular file (a device, a pipe) that file itself, written as it is.
-struct Output {
-    std::string name;    // as the command line gives it
-    std::string target;  // the file replaced or written
-    TempFile temp;       // no name when the target is written in place
-};
-
 // Everything one run builds; it outlives the passes so that an error
 // report can still name the current line.
 struct Assembly {
     SourceReader source;
     SourceLayout layout;
     std::optional<std::string> sourceName;  // none: the source was given in memory
-    std::optional<Output> output;           // none: the image stays in memory
+    std::optional<OutputFile> output;       // none: the image stays in memory
+    std::optional<SourcePlace> faultPlace;  // where the error stands that stopped the run at a line
+    std::vector<AssemblyWarning> warnings;  // of a run that succeeded
 };
 
-int Stopped(const Assembly& run, const AssemblyStopped& stop, TextOutput& out)
+// The part of the current line that a message is about, or its start.
+SourcePlace PlaceOfFault(const SourceReader& source, const std::optional<std::string_view>& focus)
+{
+    const std::optional<LineSpan> span = focus ? SpanInRawLine(source, *focus) : std::nullopt;
+    return {source.LineNumber, span ? span->column : 0, span ? span->length : 0};
+}
+
+int Stopped(Assembly& run, const AssemblyStopped& stop, TextOutput& out)
 {
     WriteErrorMessage(out, stop.message);
     const SourceReader& source = run.source;
-    if (source.LineNumber > 0)
+    if (source.LineNumber > 0) {
         WriteErrorMessage(out, "at line " + std::to_string(source.LineNumber) + ": " + std::string(source.RawLine));
-    if (!stop.reason.empty()) NoteError(out, stop.reason);
+        run.faultPlace = PlaceOfFault(source, stop.focus);
+    }
+    if (!stop.reason.empty()) out.notes.push_back(stop.reason);
     return 1;
 }
 
@@ -93,97 +101,82 @@ std::string ReadSourceFile(const std::string& name)
     return std::move(whole.bytes);
 }
 
-[[noreturn]] void CannotCreate(const std::string& name, std::string_view why)
+// The image is written beside the file it replaces and takes its place
+// only when the run has succeeded.
+void CreateOutput(Assembly& run)
 {
-    AbortAssemblyOverFile(CannotOpenOutput, FileNote("cannot create", name, why));
+    const std::string name = run.output->name;
+    const std::string* source = run.sourceName ? &*run.sourceName : nullptr;
+    if (const OutputFault fault = OpenOutputFile(*run.output, name, source, "source"))
+        AbortAssemblyOverFile(CannotOpenOutput, *fault);
 }
 
-// The output is written beside the file it replaces and takes its place
-// only when the run has succeeded, so a failed run leaves an old file as it
-// was. A symbolic link stays and has the file it leads to replaced.
-Output CreateOutput(const std::string& name, const std::optional<std::string>& sourceName)
+void StoreOutput(OutputFile& output, const std::vector<std::uint8_t>& image)
 {
-    if (name.empty()) CannotCreate(name, SystemReason(ENOENT));
-    const std::optional<std::string> target = FollowLinks(name);
-    if (!target) CannotCreate(name, SystemReason(ELOOP));
-    Output output{name, *target, {}};
-    const FileKind kind = KindOfFile(output.target);
-    if (kind == FileKind::Folder) CannotCreate(name, SystemReason(EISDIR));
-    // The image is made under another name and takes this one at the end:
-    // a name that cannot be made must stop the run here.
-    if (kind == FileKind::None)
-        if (const int error = CheckNewFileName(output.target)) CannotCreate(name, SystemReason(error));
-    if (sourceName && kind != FileKind::None && IsSameFile(*sourceName, output.target))
-        AbortAssemblyOverFile(CannotOpenOutput, "the output file is the source file");
-    if (kind == FileKind::Other) {
-        output.temp.file = OpenFileForWriting(output.target);
-    } else {
-        output.temp = CreateFileBeside(output.target);
-    }
-    if (output.temp.file == nullptr) CannotCreate(name, SystemReason(errno));
-    return output;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (const OutputFault fault = StoreOutputFile(output, bytes)) AbortAssemblyOverFile(ErrorWritingOutput, *fault);
 }
 
-void StoreOutput(Output& output, const std::vector<std::uint8_t>& image)
+const GlobalLabel* FindGlobalLabelNamed(const SourceLayout& layout, std::size_t named)
 {
-    std::FILE* const file = output.temp.file;
-    output.temp.file = nullptr;
-    // The reason is that of the first step that failed: the write, or the close.
-    const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        const int error = written ? errno : writeError;
-        AbortAssemblyOverFile(ErrorWritingOutput, FileNote("cannot write", output.name, SystemReason(error)));
-    }
-    if (output.temp.name.empty()) return;
-    if (const std::error_code error = ReplaceFile(output.temp.name, output.target))
-        AbortAssemblyOverFile(ErrorWritingOutput, FileNote("cannot replace", output.name, error.message()));
-    output.temp.name.clear();
-}
-
-void DiscardOutput(std::optional<Output>& output)
-{
-    if (!output) return;
-    TempFile& temp = output->temp;
-    if (temp.file != nullptr) std::fclose(temp.file);
-    temp.file = nullptr;
-    if (!temp.name.empty()) RemoveFile(temp.name);
-    temp.name.clear();
+    for (const GlobalLabel& label : layout.globalLabels)
+        if (label.named == named) return &label;
+    return nullptr;
 }
 
 // The three global events are found by their places in the last 16 bytes
 // of the image: a source that does not list their blocks last has other
-// code there, which the game runs as those events.
-void CheckGlobalEvents(const SourceLayout& layout, TextOutput& out)
+// code there, which the game runs as those events. What the source means
+// as those events is the code of its labels named as a listing names them,
+// whose lowest name is where the last 16 bytes of the listed image began;
+// a source without such labels must at least start a block at each place.
+std::optional<AssemblyWarning> CheckGlobalEvents(const SourceLayout& layout)
 {
     // An image that assembles holds its unit table: it is longer than 16 bytes.
     const std::size_t globalArea = layout.image.size() - GlobalAreaSize;
-    std::string missing;
-    for (std::size_t place : GlobalEventOffsets) {
-        const std::size_t offset = globalArea + place;
-        if (offset < layout.blockStarts.size() && layout.blockStarts[offset]) continue;
-        if (!missing.empty()) missing += ", ";
-        missing += MakeLabel(LabelPrefix(LabelKind::Global), static_cast<ImageOffset>(offset));
+    std::optional<std::size_t> listedArea;
+    for (const GlobalLabel& label : layout.globalLabels)
+        listedArea = std::min<std::size_t>(listedArea.value_or(label.named), label.named);
+    std::string misplaced;  // the source's labels that stand elsewhere
+    std::string noBlock;    // the places that no block starts
+    std::optional<SourcePlace> place;
+    for (std::size_t offset : GlobalEventOffsets) {
+        const std::size_t wanted = globalArea + offset;
+        const std::string wantedText = MakeLabel("", static_cast<ImageOffset>(wanted));
+        const GlobalLabel* meant = listedArea ? FindGlobalLabelNamed(layout, *listedArea + offset) : nullptr;
+        if (meant != nullptr && meant->at != wanted) {
+            if (!misplaced.empty()) misplaced += "; ";
+            misplaced += std::string(meant->name) + " of line " + std::to_string(meant->line) + " is at " +
+                         MakeLabel("", meant->at) + ", not at " + wantedText;
+            if (!place) place = SourcePlace{meant->line, 0, 0};
+        } else if (meant == nullptr && !(wanted < layout.blockStarts.size() && layout.blockStarts[wanted])) {
+            noBlock += noBlock.empty() ? "no block starts at " : ", ";
+            noBlock += wantedText;
+        }
     }
-    if (missing.empty()) return;
-    out.warnings.push_back(
-        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does "
-        "(no block starts at " + missing + ")");
+    if (!misplaced.empty() && !noBlock.empty()) misplaced += "; ";
+    misplaced += noBlock;
+    if (misplaced.empty()) return std::nullopt;
+    return AssemblyWarning{"the global events are not at their places in the last 16 bytes; list them last, as "
+                           "zeltlist does (" + misplaced + ")",
+                           place};
 }
 
 // The one sequence of every run, with a file or in memory: pass 1, the
 // output file (so that a pass-1 error leaves no trace of it), pass 2, the
-// image stored under the output name, and the check of the global events.
+// image stored under the output name, and the warnings of a run that
+// succeeded: those of its lines, and the check of the global events.
 void Assemble(Assembly& run, TextOutput& out)
 {
     RunPass1(run.source, run.layout);
     run.source.LineNumber = 0;
-    if (run.output) run.output = CreateOutput(run.output->name, run.sourceName);
+    if (run.output) CreateOutput(run);
     RunPass2(run.source, run.layout);
     run.source.LineNumber = 0;
     if (run.output) StoreOutput(*run.output, run.layout.image);
-    CheckGlobalEvents(run.layout, out);
+    run.warnings = std::move(run.layout.warnings);
+    if (std::optional<AssemblyWarning> global = CheckGlobalEvents(run.layout)) run.warnings.push_back(std::move(*global));
+    for (const AssemblyWarning& warning : run.warnings) out.warnings.push_back(warning.text);
 }
 
 // Runs Assemble on the named source file, or on `sourceBytes` when no
@@ -195,14 +188,14 @@ int RunAssembly(Assembly& run, std::string_view sourceBytes, TextOutput& out)
         Assemble(run, out);
         return 0;
     } catch (const AssemblyStopped& stop) {
-        DiscardOutput(run.output);
+        run.output.reset();
         return Stopped(run, stop, out);
     } catch (const std::bad_alloc&) {
-        DiscardOutput(run.output);
-        return Stopped(run, {std::string(OutOfMemory), {}}, out);
+        run.output.reset();
+        return Stopped(run, {std::string(OutOfMemory), {}, {}}, out);
     } catch (const std::length_error&) {  // a store asked for more than it can ever hold
-        DiscardOutput(run.output);
-        return Stopped(run, {std::string(OutOfMemory), {}}, out);
+        run.output.reset();
+        return Stopped(run, {std::string(OutOfMemory), {}, {}}, out);
     }
 }
 
@@ -212,8 +205,8 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
 {
     Assembly run;
     const int exitCode = RunAssembly(run, sourceBytes, out);
-    if (exitCode != 0) return {exitCode, {}};
-    return {0, std::move(run.layout.image)};
+    if (exitCode != 0) return {exitCode, {}, run.faultPlace, {}};
+    return {0, std::move(run.layout.image), {}, std::move(run.warnings)};
 }
 
 bool StartsAsScriptSource(std::string_view bytes)
@@ -243,7 +236,8 @@ int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
     }
     Assembly run;
     run.sourceName = args[0];
-    run.output = Output{args[1], {}, {}};
+    run.output.emplace();
+    run.output->name = args[1];
     return RunAssembly(run, {}, out);
 }
 

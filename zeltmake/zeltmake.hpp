@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "source_place.hpp"
 #include "text_output.hpp"
 
 namespace zelt {
@@ -17,6 +19,12 @@ int RunZeltmake(const std::vector<std::string>& args, TextOutput& out);
 struct AssemblyResult {
     int exitCode = 1;
     std::vector<std::uint8_t> image;  // the complete image on success, else empty
+    // Where the error stands that stopped a run at a line: the operand, the
+    // label or the command word that its message is about, or the line's
+    // start where the message is about the line as a whole.
+    std::optional<SourcePlace> faultPlace;
+    // The warnings of a run that succeeded, also in the output's warnings.
+    std::vector<AssemblyWarning> warnings;
 };
 
 // Both passes over a source already in memory, with the messages of a run

@@ -142,10 +142,11 @@ foreach(row IN ITEMS "long|--help" "short|-h")
 endforeach()
 zelt_add_golden(zeltdiff version_option ARGS --version EXPECT ${diff_version_out} CHECK_STDERR EXIT 0)
 
-# With standard output on a terminal the message is shown there, and
-# nothing goes to standard error.
-zelt_terminal_case(zeltdiff terminal_error_stays_off_standard_error ARGS missing.img missing.img
-  SHOWN "Error: Cannot open input file \"missing.img\"." EXIT 2)
+# With standard output on a terminal the message is shown there, and only
+# the file's note goes to standard error.
+zelt_terminal_case(zeltdiff terminal_error_shows_only_the_file_note ARGS missing.img missing.img
+  SHOWN "Error: Cannot open input file \"missing.img\"." EXIT 2
+  EXPECT_STDERR diff/terminal_error_shows_only_the_file_note.err)
 
 # --- Standard output that cannot be written ---------------------------------
 

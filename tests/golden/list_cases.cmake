@@ -226,9 +226,10 @@ zelt_add_golden(zeltlist standard_error_usage_is_no_error_message
   EXPECT list/usage.out CHECK_STDERR EXIT 1)
 
 # With standard output on a terminal the message is shown there once, and
-# nothing goes to standard error.
-zelt_terminal_case(zeltlist terminal_error_stays_off_standard_error ARGS missing/none.img
-  SHOWN "Error: Cannot open input file \"missing/none.img\"." EXIT 1)
+# only the file's note goes to standard error.
+zelt_terminal_case(zeltlist terminal_error_shows_only_the_file_note ARGS missing/none.img
+  SHOWN "Error: Cannot open input file \"missing/none.img\"." EXIT 1
+  EXPECT_STDERR list/terminal_error_shows_only_the_file_note.err)
 
 # --- Standard output that cannot be written ---------------------------------
 

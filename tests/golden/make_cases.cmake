@@ -596,10 +596,12 @@ zelt_add_golden(zeltmake standard_error_usage_is_no_error_message
 
 # --- The global events' places --------------------------------------------
 
-# After a successful run zeltmake checks that a label line of the EVENTS
-# section starts a block 16, 10 and 6 bytes before the end of the image;
-# where none does, it names the place as zeltlist labels it in one warning
-# on standard error, and still writes the image and exits with 0. Each row:
+# After a successful run zeltmake checks that the source's labels named as
+# zeltlist names global events stand 16, 10 and 6 bytes before the end of
+# the image, or without such labels that a label line of the EVENTS
+# section starts a block there; where not, it names the labels and their
+# lines, or the places, in one warning on standard error, and still writes
+# the image and exits with 0. Each row:
 # case name | tail behind the head (from line 162) | expected image |
 # expected standard error ("-": nothing).
 foreach(row IN ITEMS
@@ -608,7 +610,7 @@ foreach(row IN ITEMS
     # The example's bytes, but no label line at the places.
     "same_bytes_without_label_lines_at_the_places|Start:\nGOTO Start\nWALK_SHOW 1,2\nGOTO Start\nSOUND\nGOTO Start\nWAIT 10\nSHOOT\nGOTO Start|minimal_example|global_events_without_label_lines"
     # A last block one byte longer: the three blocks start one byte early.
-    "last_global_block_one_byte_longer|Start:\nGOTO Start\nGlobal_013F:\nWALK_SHOW 1,2\nGOTO Start\nGlobal_0145:\nSOUND\nGOTO Start\nGlobal_0149:\nWAIT 10\nSHOOT\nSHOOT\nGOTO Start|make_last_global_block_one_byte_longer|global_events_missed_by_one_byte"
+    "last_global_block_one_byte_longer|Start:\nGOTO Start\nGlobal_013F:\nWALK_SHOW 1,2\nGOTO Start\nGlobal_0145:\nSOUND\nGOTO Start\nGlobal_0149:\nWAIT 10\nSHOOT\nSHOOT\nGOTO Start|make_last_global_block_one_byte_longer|global_labels_missed_by_one_byte"
     # One last block of 17 bytes that starts one byte before the first place.
     "last_block_of_17_bytes|Start:\nGOTO Start\nLast:\nSOUND\nWALK_SHOW 1,2\nGOTO Start\nSOUND\nGOTO Start\nWAIT 10\nSHOOT\nGOTO Start|make_global_events_one_byte_late|global_events_missed_by_one_byte"
     # The same bytes in three blocks: only the first place starts none.
@@ -631,12 +633,24 @@ foreach(row IN ITEMS
     IMAGE_HEX images/${image}.hex ${stderr_check} EXIT 0)
 endforeach()
 
+# --- Text that the image leaves out -----------------------------------------
+
+# Text behind the last operand that a command takes is not assembled: the
+# image is that of the example, and each such line is warned of.
+zelt_crlf_lines(ignored_text_tail
+  "Start:\nGOTO Start\nA:\nWALK_SHOW 1,2,3\nGOTO Start\nB:\nSOUND 5\nGOTO Start\nC:\nWAIT 10\nSHOOT\nGOTO Start")
+zelt_generated_file(ignored_text_file text_behind_the_operands.src "${ignored_text_tail}")
+zelt_make_case(text_behind_the_last_operand_is_ignored_with_a_warning
+  INPUT_PARTS ${HEAD} ${ignored_text_file}
+  IMAGE_HEX images/minimal_example.hex EXPECT_STDERR make/text_behind_the_last_operand.err EXIT 0)
+
 # --- Standard output on a terminal ----------------------------------------
 
-# The message is shown there once, and nothing goes to standard error; the
+# The message is shown there once, and standard error gets only what the
+# message cannot say (the file's note); the
 # warning on the global events goes there all the same.
-zelt_terminal_case(zeltmake terminal_error_stays_off_standard_error ARGS missing.src @OUTPUT@
-  SHOWN "Error: Cannot open source file." EXIT 1)
+zelt_terminal_case(zeltmake terminal_error_shows_only_the_file_note ARGS missing.src @OUTPUT@
+  SHOWN "Error: Cannot open source file." EXIT 1 EXPECT_STDERR make/terminal_error_shows_only_the_file_note.err)
 zelt_generated_file(terminal_error_tail terminal_invalid_command.src "Start:\r\n\tWAITX 5\r\n")
 zelt_terminal_case(zeltmake terminal_error_and_its_line_stay_off_standard_error
   INPUT_PARTS ${HEAD} ${terminal_error_tail} ARGS @INPUT@ @OUTPUT@

@@ -61,5 +61,14 @@ TEST(NoteError, EachLineOfAMessageIsOneNote)
     EXPECT_TRUE(out.warnings.empty());
 }
 
+// A source line copied to standard error keeps its tabs; a NUL would cut
+// it short and an escape or a carriage return would move the cursor.
+TEST(PrintableLine, ControlCharactersButTheTabAreEscaped)
+{
+    using namespace std::string_literals;
+    EXPECT_EQ(PrintableLine("at line 3: \tWAIT 5"), "at line 3: \tWAIT 5");
+    EXPECT_EQ(PrintableLine("at line 3: W\0AIT\x1b[2J\r\x7f\xe4"s), "at line 3: W\\x00AIT\\x1b[2J\\x0d\\x7f\xe4");
+}
+
 }  // namespace
 }  // namespace zelt

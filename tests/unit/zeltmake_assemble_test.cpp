@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform.hpp"
 #include "zeltmake.hpp"
 
 namespace zelt {
@@ -122,6 +123,73 @@ TEST(AssembleSource, ImageOfAtMost65535Bytes)
                             ": SOUND\r\n");
 }
 
+// Where a failed run puts the fault: the operand, label or command word of
+// its message, as bytes of the raw line (tabs and blanks counted as they
+// stand), or the line's start.
+TEST(AssembleSource, FaultPlaceIsTheWordTheMessageIsAbout)
+{
+    struct Case {
+        const char* tail;          // behind the head's "Start:" line
+        const char* message;       // the first line of the message
+        std::uint64_t lineInTail;  // 1: the tail's first line
+        std::size_t column;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"\tWAIT        300\r\n", "Error: parameter invalid.", 1, 13, 3},
+        {"\tWAIT  $0F\r\n\tWALK_SHOW  5,  666 ; far\r\n", "Error: parameter invalid.", 2, 16, 3},
+        {"\tWALK_SHOW  5 ,  66\r\n", "Error: parameter invalid.", 1, 12, 1},
+        {"\tWALK_SHOW  5,   666,6\r\n", "Error: parameter invalid.", 1, 17, 3},
+        {"\tWAIT\t; nothing\r\n", "Error: parameter expected.", 1, 5, 0},
+        {"  WALK_SHOW 1,,2\r\n", "Error: parameter expected.", 1, 14, 0},
+        {"\tGOTO\r\n", "Error: parameter expected.", 1, 5, 0},
+        {"\tJUMP_TO  3\r\n", "Error: Invalid command.", 1, 1, 7},
+        {"\tGOTO   Nowhere   ; lost\r\n", "Error: Label Nowhere: not found.", 1, 8, 7},
+        {"\tWAIT 5\r\nMore:  WAIT 5\r\n", "Error: no commands allowed in same line as label.", 2, 7, 6},
+        {"\tWAIT 5\r\n Start:\r\n", "Error: duplicate label: Start", 2, 1, 5},
+        {"\tWAIT 5\r\nSTART\t:\r\n", "Error: no spaces allowed in label.", 2, 0, 0},
+    };
+    const std::string head = SmallScriptHead();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        TextOutput out;
+        const AssemblyResult result = AssembleSource(head + c.tail, out);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(out.text.starts_with(std::string(c.message) + "\r\nat line ")) << out.text;
+        ASSERT_TRUE(result.faultPlace);
+        EXPECT_EQ(result.faultPlace->line, LineCount(head) + c.lineInTail);
+        EXPECT_EQ(result.faultPlace->column, c.column);
+        EXPECT_EQ(result.faultPlace->length, c.length);
+    }
+}
+
+TEST(AssembleSource, FaultPlaceInTheUnitsSection)
+{
+    const std::pair<const char*, SourcePlace> cases[] = {
+        {"UNITS:\r\n\tU0 P7\r\n\tU139 P7\r\n", {3, 2, 3}},
+        {"UNITS:\r\n\tX0 P7\r\n", {2, 1, 2}},
+        {"UNITS:\r\n\tU0 P7\r\n  U0\tP6\r\n", {3, 2, 2}},
+        {"UNITS:\r\n\tU0   ; which?\r\n", {2, 3, 0}},
+    };
+    for (const auto& [source, place] : cases) {
+        SCOPED_TRACE(source);
+        TextOutput out;
+        const AssemblyResult result = AssembleSource(source, out);
+        ASSERT_TRUE(result.faultPlace);
+        EXPECT_EQ(result.faultPlace->line, place.line);
+        EXPECT_EQ(result.faultPlace->column, place.column);
+        EXPECT_EQ(result.faultPlace->length, place.length);
+    }
+}
+
+TEST(AssembleSource, NoFaultPlaceForAnErrorWithoutLine)
+{
+    TextOutput out;
+    const std::string head = SmallScriptHead();
+    EXPECT_FALSE(AssembleSource(head.substr(0, head.find("EVENTS:")), out).faultPlace);
+    EXPECT_FALSE(AssembleSource(head + "WAIT 5\r\n", out).faultPlace);
+}
+
 TEST(AssembleSource, EventLinesThatOutgrowTheImageStop)
 {
     // 284 + 2 * 32625 = 65534: the next event line would pass 65535.
@@ -167,11 +235,11 @@ TEST(AssembleSource, EventLabelWithoutDefinitionStopsAfterEverythingElse)
 // section; otherwise the run still succeeds and warns once, naming each
 // place that starts none as zeltlist labels it. The head ends at 013C, where
 // "Start:" stands; P3's label line stands for 0136 in the PROGRAMS section.
-TEST(AssembleSource, WarnsOfGlobalEventPlacesThatNoLabelLineStarts)
+TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
 {
-    const std::string warningStart =
-        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does "
-        "(no block starts at ";
+    const std::string globalStart =
+        "the global events are not at their places in the last 16 bytes; list them last, as zeltlist does (";
+    const std::string warningStart = globalStart + "no block starts at ";
     struct Case {
         std::string tail;
         std::vector<std::string> warnings;
@@ -182,14 +250,32 @@ TEST(AssembleSource, WarnsOfGlobalEventPlacesThatNoLabelLineStarts)
          "WAIT 10\r\nSHOOT\r\nGOTO Start\r\n",
          {}},
         // 013F bytes: the places lie in the event tables.
-        {"GOTO Start\r\n", {warningStart + "Global_012F, Global_0135, Global_0139)"}},
+        {"GOTO Start\r\n", {warningStart + "012F, 0135, 0139)"}},
         // 0140 bytes: a label line of the PROGRAMS section at 0136 is no block.
-        {"GOTO Start\r\nSOUND\r\n", {warningStart + "Global_0130, Global_0136, Global_013A)"}},
+        {"GOTO Start\r\nSOUND\r\n", {warningStart + "0130, 0136, 013A)"}},
         // Only the middle place has a label line; a label behind the last
         // instruction stands for the end of the image, no place.
         {"GOTO Start\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nB:\r\nSOUND\r\nGOTO Start\r\n"
          "WAIT 10\r\nSHOOT\r\nGOTO Start\r\nEnd:\r\n",
-         {warningStart + "Global_013F, Global_0149)"}},
+         {warningStart + "013F, 0149)"}},
+        // Labels 3, 9 and 13 bytes into the listed last 16 bytes, then three
+        // bytes appended: the places now have those labels, the code of the
+        // source's own global labels lies elsewhere.
+        {"GOTO Start\r\nGlobal_013F:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL3:\r\nSOUND\r\nWAIT 1\r\n"
+         "Global_0145:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL9:\r\nSOUND\r\nglobal_0149:\r\nSOUND\r\nSOUND\r\nSOUND\r\n"
+         "L13:\r\nGOTO Start\r\nNew:\r\nGOTO Start\r\n",
+         {globalStart + "Global_013F of line 164 is at 013F, not at 0142; Global_0145 of line 171 is at 0145, not at "
+                        "0148; global_0149 of line 177 is at 0149, not at 014C)"}},
+        // The same without the appended code: every label at its place.
+        {"GOTO Start\r\nGlobal_013F:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL3:\r\nSOUND\r\nWAIT 1\r\n"
+         "Global_0145:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL9:\r\nSOUND\r\nglobal_0149:\r\nSOUND\r\nSOUND\r\nSOUND\r\n"
+         "L13:\r\nGOTO Start\r\n",
+         {}},
+        // A label named like a global event but no other: the rest must at
+        // least start blocks.
+        {"GOTO Start\r\nGlobal_013F:\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nSOUND\r\nGOTO Start\r\nC:\r\n"
+         "WAIT 10\r\nSHOOT\r\nGOTO Start\r\n",
+         {warningStart + "0145)"}},
     };
     for (const Case& c : cases) {
         TextOutput out;
@@ -226,6 +312,36 @@ std::string ReadFile(const std::string& name)
 {
     std::ifstream file(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Text behind the operands that a command takes is dropped from the image:
+// the run still succeeds, and warns of each such line with its text.
+TEST(AssembleSource, WarnsOfTextBehindTheLastOperand)
+{
+    const std::string head = SmallScriptHead();
+    TextOutput out;
+    const AssemblyResult result = AssembleSource(
+        head + "\tNEUTRALIZE  200\r\n\tWAIT 5,6 ; a second wait?\r\n\tWALK_SHOW 1,2,\r\nWAIT 7\r\nGOTO Start\r\n"
+               "A:\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nB:\r\nSOUND\r\nGOTO Start\r\nC:\r\nWAIT 10\r\nSHOOT\r\nGOTO Start\r\n",
+        out);
+    ASSERT_EQ(result.exitCode, 0) << out.text;
+    const std::vector<std::string> texts = {
+        "NEUTRALIZE takes no operand; \"200\" behind it is ignored, at line 163: \tNEUTRALIZE  200",
+        "WAIT takes 1 operand; \",6\" behind it is ignored, at line 164: \tWAIT 5,6 ; a second wait?",
+        "WALK_SHOW takes 2 operands; \",\" behind them is ignored, at line 165: \tWALK_SHOW 1,2,",
+    };
+    EXPECT_EQ(out.warnings, texts);
+    const SourcePlace places[] = {{163, 13, 3}, {164, 7, 2}, {165, 14, 1}};
+    ASSERT_EQ(result.warnings.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(result.warnings[i].text, texts[i]);
+        ASSERT_TRUE(result.warnings[i].place);
+        EXPECT_EQ(result.warnings[i].place->line, places[i].line);
+        EXPECT_EQ(result.warnings[i].place->column, places[i].column);
+        EXPECT_EQ(result.warnings[i].place->length, places[i].length);
+    }
+    const Bytes& image = result.image;
+    EXPECT_EQ(Bytes(image.begin() + 316, image.begin() + 324), (Bytes{0x0F, 0x01, 0x05, 0x06, 0x01, 0x02, 0x01, 0x07}));
 }
 
 TEST(RunZeltmake, OutputReplacedOnlyWhenTheRunSucceeds)
@@ -289,9 +405,8 @@ TEST(RunZeltmake, EmptyOutputNameIsRefused)
     std::filesystem::current_path(saved);
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-    const std::vector<std::string> notes = {"Error: Cannot open output file.",
-                                            "cannot create \"\": No such file or directory"};
-    EXPECT_EQ(out.errorNotes, notes);
+    EXPECT_EQ(out.errorNotes, std::vector<std::string>{"Error: Cannot open output file."});
+    EXPECT_EQ(out.notes, std::vector<std::string>{"cannot create \"\": No such file or directory"});
     EXPECT_EQ(FilesIn(folder.path / "work"), std::vector<std::string>{});
     EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"in.src", "work"}));
 }
@@ -414,7 +529,7 @@ TEST(RunZeltmakeFiles, SourceUnderAnotherNameIsRefused)
     std::filesystem::create_symlink("in.src", folder.path / "soft.src");
     std::filesystem::create_symlink("soft.src", folder.path / "softer.src");
     const std::vector<std::string> files = FilesIn(folder.path);
-    const std::vector<std::string> notes = {"Error: Cannot open output file.", "the output file is the source file"};
+    const std::vector<std::string> notes = {"the output file is the source file"};
     const std::vector<std::vector<std::string>> runs = {
         {folder.source, folder.Name("sub/../in.src")},
         {folder.source, folder.Name("hard.src")},
@@ -427,7 +542,8 @@ TEST(RunZeltmakeFiles, SourceUnderAnotherNameIsRefused)
         TextOutput out;
         EXPECT_EQ(RunZeltmake(args, out), 1) << args[0] << " " << args[1];
         EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-        EXPECT_EQ(out.errorNotes, notes);
+        EXPECT_EQ(out.errorNotes, std::vector<std::string>{"Error: Cannot open output file."});
+        EXPECT_EQ(out.notes, notes);
         EXPECT_EQ(ReadFile(folder.source), text);
         EXPECT_EQ(FilesIn(folder.path), files);
         EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(folder.path / "soft.src")));
@@ -473,6 +589,45 @@ TEST(RunZeltmakeFiles, NamedPipeOutputIsWrittenIntoAsItIs)
 // The temporary file no longer takes its name from the output's: names of
 // 251 to 255 characters, the most a name may have, are written. One of 256
 // cannot be, and the run leaves nothing behind.
+// /dev/fd/N and /dev/stdout lead through /proc to a pipe that no folder
+// holds: the system follows them, and the image goes into the pipe.
+TEST(RunZeltmakeFiles, PipeNamedByDescriptorIsWrittenInto)
+{
+    if (!std::filesystem::exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd here";
+    SourceFolder folder;
+    WriteFile(folder.source, SmallScriptHead() + "GOTO Start\r\n");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    TextOutput out;
+    EXPECT_EQ(RunZeltmake({folder.source, "/dev/fd/" + std::to_string(ends[1])}, out), 0) << out.text;
+    close(ends[1]);
+    std::string got;
+    char piece[4096];
+    for (ssize_t n; (n = read(ends[0], piece, sizeof piece)) > 0;) got.append(piece, static_cast<std::size_t>(n));
+    close(ends[0]);
+    EXPECT_EQ(got, SmallImage());
+    EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{"in.src"});
+}
+
+// The temporary file has one owner: an exception that no handler of the
+// run expects still removes it.
+TEST(TempFile, RemovedWhenItsOwnerGoes)
+{
+    SourceFolder folder;
+    std::string name;
+    try {
+        TempFile temp = CreateFileBeside(folder.Name("out.img"));
+        ASSERT_NE(temp.file, nullptr);
+        name = temp.name;
+        EXPECT_TRUE(std::filesystem::exists(name));
+        TempFile moved = std::move(temp);
+        throw 7;
+    } catch (int) {
+    }
+    EXPECT_FALSE(name.empty());
+    EXPECT_FALSE(std::filesystem::exists(name));
+}
+
 TEST(RunZeltmakeFiles, OutputNamesUpTo255CharactersAreWritten)
 {
     SourceFolder folder;
@@ -500,8 +655,8 @@ TEST(RunZeltmakeFiles, SymbolicLinkLoopIsRefused)
     TextOutput out;
     EXPECT_EQ(RunZeltmake({folder.source, folder.Name("first")}, out), 1);
     EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-    ASSERT_EQ(out.errorNotes.size(), 2u);
-    EXPECT_EQ(out.errorNotes[1], "cannot create \"" + folder.Name("first") + "\": " + std::strerror(ELOOP));
+    ASSERT_EQ(out.notes.size(), 1u);
+    EXPECT_EQ(out.notes[0], "cannot create \"" + folder.Name("first") + "\": " + std::strerror(ELOOP));
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "first"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "second"));
 }
