@@ -1,5 +1,6 @@
 #include "diagnostics.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "code_reach.hpp"
@@ -9,18 +10,6 @@
 namespace zelt {
 
 namespace {
-
-constexpr std::string_view AtLine = "at line ";
-
-// zeltmake names the line of an error in a note "at line N: ...".
-std::uint64_t LineOfNote(std::string_view note)
-{
-    if (!note.starts_with(AtLine)) return 0;
-    std::uint64_t number = 0;
-    const char* first = note.data() + AtLine.size();
-    const auto [end, error] = std::from_chars(first, note.data() + note.size(), number);
-    return error == std::errc() && end != first && *end == ':' ? number : 0;
-}
 
 Span LineCode(const ModelLine& line) { return line.code.begin == line.code.end ? line.whole : line.code; }
 
@@ -45,25 +34,19 @@ std::string_view LabelNamed(std::string_view message, std::string_view end)
     return message.substr(at + start.size(), stop - at - start.size());
 }
 
-// What a message on a line is about: the label of a label line or of a
-// GOTO, the operands of a command, the command word, the whole line.
-Span SpanOnLine(const ModelLine& line, std::string_view message)
+// The word zeltmake names on a line, or the line's code where the
+// message is about the line as a whole.
+Span SpanOfPlace(const SourceModel& model, const SourcePlace& place)
 {
-    const bool aboutLabel = message.find("abel") != std::string_view::npos;
-    const bool aboutOperand = message.find("parameter") != std::string_view::npos;
-    switch (line.kind) {
-    case LineKind::Instruction:
-        if ((aboutLabel || aboutOperand) && line.operands.begin != line.operands.end) return line.operands;
-        return line.firstWord;
-    case LineKind::BlockLabel:
-    case LineKind::ProgramLabel: return line.labelSpan;
-    case LineKind::UnitLine:
-    case LineKind::EventLine:
-        if (aboutLabel && line.label != NoIndex) return line.labelSpan;
-        return line.firstWord.begin == line.firstWord.end ? LineCode(line) : line.firstWord;
-    case LineKind::UnknownCommand: return line.firstWord;
-    default: return LineCode(line);
-    }
+    const ModelLine& line = model.lines[place.line - 1];
+    if (place.column == 0 && place.length == 0) return LineCode(line);
+    const std::size_t begin = std::min(line.whole.begin + place.column, line.whole.end);
+    return {begin, std::min(begin + place.length, line.whole.end)};
+}
+
+bool OnModelLine(const SourceModel& model, const std::optional<SourcePlace>& place)
+{
+    return place && place->line > 0 && place->line <= model.lines.size();
 }
 
 // Messages that name no line are about a unit, an event label, or the
@@ -89,10 +72,11 @@ void AddDiagnostic(SourceModel& model, Span span, Severity severity, std::string
 // An instruction can go: the lines after it are read as they were, so
 // zeltmake goes on to the next error it finds, as it would once the line
 // is mended.
-bool ReaderCanGoOn(const SourceModel& model, std::uint64_t lineNumber)
+bool ReaderCanGoOn(const SourceModel& model, const std::optional<SourcePlace>& place)
 {
-    return lineNumber > 0 && lineNumber <= model.lines.size() &&
-           model.lines[lineNumber - 1].section == Section::Events &&
+    if (!OnModelLine(model, place)) return false;
+    const std::uint64_t lineNumber = place->line;
+    return model.lines[lineNumber - 1].section == Section::Events &&
            (model.lines[lineNumber - 1].kind == LineKind::Instruction ||
             model.lines[lineNumber - 1].kind == LineKind::UnknownCommand);
 }
@@ -106,16 +90,14 @@ void AddAssemblyErrors(SourceModel& model, AssemblyVerdict verdict)
 {
     std::string mended;
     for (int count = 0;; ++count) {
-        const std::uint64_t lineNumber = verdict.lineNumber;
-        const bool onLine = lineNumber > 0 && lineNumber <= model.lines.size();
-        const Span span = onLine ? SpanOnLine(model.lines[lineNumber - 1], verdict.message)
-                                 : SpanWithoutLine(model, verdict.message);
+        const std::optional<SourcePlace> place = verdict.place;
+        const Span span = OnModelLine(model, place) ? SpanOfPlace(model, *place) : SpanWithoutLine(model, verdict.message);
         AddDiagnostic(model, span, Severity::Error, std::move(verdict.message));
-        if (count + 1 == MostErrors || !ReaderCanGoOn(model, lineNumber)) return;
+        if (count + 1 == MostErrors || !ReaderCanGoOn(model, place)) return;
         if (mended.empty()) mended = model.text;
-        BlankLine(mended, model.lines[lineNumber - 1].whole);
+        BlankLine(mended, model.lines[place->line - 1].whole);
         verdict = JudgeAssembly(mended);
-        if (verdict.assembled || (verdict.lineNumber > 0 && verdict.lineNumber <= lineNumber)) return;
+        if (verdict.assembled || (verdict.place && verdict.place->line <= place->line)) return;
     }
 }
 
@@ -167,16 +149,15 @@ AssemblyVerdict JudgeAssembly(std::string_view text)
 {
     TextOutput out;
     out.discard = true;
-    AssemblyVerdict verdict;
-    verdict.assembled = AssembleSource(text, out).exitCode == 0;
-    verdict.warnings = std::move(out.warnings);
-    for (const std::string& note : out.errorNotes) {
-        if (const std::uint64_t line = LineOfNote(note)) {
-            verdict.lineNumber = line;
-            continue;
-        }
-        if (!verdict.message.empty()) verdict.message += '\n';
-        verdict.message += note;
+    AssemblyResult result = AssembleSource(text, out);
+    AssemblyVerdict verdict{result.exitCode == 0, {}, result.faultPlace, std::move(result.warnings)};
+    // The notes are the message's lines and, for a run stopped at a line,
+    // the line itself last.
+    std::size_t count = out.errorNotes.size();
+    if (verdict.place && count > 0) --count;
+    for (std::size_t note = 0; note < count; ++note) {
+        if (note > 0) verdict.message += '\n';
+        verdict.message += out.errorNotes[note];
     }
     return verdict;
 }
@@ -185,8 +166,10 @@ void AddDiagnostics(SourceModel& model)
 {
     AssemblyVerdict verdict = JudgeAssembly(model.text);
     model.assembles = verdict.assembled;
-    for (const std::string& warning : verdict.warnings)
-        AddDiagnostic(model, EventsSectionLine(model), Severity::Warning, warning);
+    for (AssemblyWarning& warning : verdict.warnings) {
+        const Span span = OnModelLine(model, warning.place) ? SpanOfPlace(model, *warning.place) : EventsSectionLine(model);
+        AddDiagnostic(model, span, Severity::Warning, std::move(warning.text));
+    }
     if (!verdict.assembled) AddAssemblyErrors(model, std::move(verdict));
     AddUnreachedBlocks(model);
     AddUnusedLabels(model);

@@ -3,21 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "source_model.hpp"
+#include "source_place.hpp"
 
 namespace zelt {
 
 // zeltmake's verdict on a text: its message (lines joined by "\n") and the
-// line it names (from 1; 0 for none), or success with its warnings.
+// place on the line it names, or success with its warnings.
 struct AssemblyVerdict {
     bool assembled = false;
     std::string message;
-    std::uint64_t lineNumber = 0;
-    std::vector<std::string> warnings;
+    std::optional<SourcePlace> place;
+    std::vector<AssemblyWarning> warnings;
 };
 
 AssemblyVerdict JudgeAssembly(std::string_view text);

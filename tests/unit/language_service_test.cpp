@@ -33,8 +33,9 @@ TEST(LanguageDiagnostics, TheFirstErrorIsZeltmakesOnTheWordItIsAbout)
     const Case cases[] = {
         {"\tGOTO\tNowhere ; away", "Error: Label Nowhere: not found.", "Nowhere"},
         {"\tWAIT\t300", "Error: parameter invalid.", "300"},
-        {"\tWALK_SHOW\t1", "Error: parameter expected.", "1"},
-        {"\tSHOW", "Error: parameter expected.", "SHOW"},
+        // A missing operand: the place behind the last word, where it belongs.
+        {"\tWALK_SHOW\t1", "Error: parameter expected.", ""},
+        {"\tSHOW", "Error: parameter expected.", ""},
         {"\tJUMP\t1", "Error: Invalid command.", "JUMP"},
         {"Two Words:", "Error: no spaces allowed in label.", "Two Words:"},
         {"EXTRA:", "Error: duplicate label: EXTRA", "EXTRA"},
@@ -90,7 +91,7 @@ TEST(LanguageDiagnostics, AnErrorWithoutALineStandsWhereItsUnitOrLabelIsWritten)
 
 TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlobalEvents)
 {
-    const std::string events = "Event_Idle:\n\tWAIT\t5\nSpare:\n\tGOTO\tEvent_Idle\nLost:\n\tSOUND\n\tGOTO\tEvent_Idle\n";
+    const std::string events = "Event_Idle:\n\tWAIT\t5\nSpare:\n\tGOTO\tEvent_Idle\nLost:\n\tSOUND 5\n\tGOTO\tEvent_Idle\n";
     const SourceModel model = AnalyzeSource(SmallSource(events));
     std::vector<std::string> warnings;
     for (const Diagnostic& diagnostic : model.diagnostics) {
@@ -98,6 +99,7 @@ TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlob
         warnings.push_back(std::string(TextIn(model, diagnostic.range)) + ": " + diagnostic.message);
     }
     EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "5: SOUND takes no operand; \"5\" behind it is ignored, at line 167: \tSOUND 5",
                             "Lost: Block Lost is reached by no event and no jump: zeltlist will not list it again.",
                             "Spare: Label Spare is defined but never used.",
                             "Lost: Label Lost is defined but never used.",
