@@ -40,8 +40,8 @@ Span SpanOfPlace(const SourceModel& model, const SourcePlace& place)
 {
     const ModelLine& line = model.lines[place.line - 1];
     if (place.column == 0 && place.length == 0) return LineCode(line);
-    const std::size_t begin = std::min(line.whole.begin + place.column, line.whole.end);
-    return {begin, std::min(begin + place.length, line.whole.end)};
+    const std::size_t begin = std::min<std::size_t>(line.whole.begin + place.column, line.whole.end);
+    return MakeSpan(begin, std::min<std::size_t>(begin + place.length, line.whole.end));
 }
 
 bool OnModelLine(const SourceModel& model, const std::optional<SourcePlace>& place)
@@ -60,7 +60,7 @@ Span SpanWithoutLine(const SourceModel& model, std::string_view message)
         if (!label.empty() && line.kind == LineKind::EventLine && line.label == FindModelLabel(model, label))
             return line.labelSpan;
     }
-    if (message.find("EVENTS") != std::string_view::npos) return {model.text.size(), model.text.size()};
+    if (message.find("EVENTS") != std::string_view::npos) return MakeSpan(model.text.size(), model.text.size());
     return model.lines.empty() ? Span{} : LineCode(model.lines.front());
 }
 

@@ -12,11 +12,14 @@ namespace {
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string CapitalName(std::string_view name)
+constexpr bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The end of the line that goes on at `at`: its carriage return or line
+// feed, or the end of the text.
+std::size_t LineEndFrom(std::string_view text, std::size_t at)
 {
-    std::string capitals(name);
-    for (char& c : capitals) c = FoldCase(c);
-    return capitals;
+    while (at < text.size() && !IsLineEnd(text[at])) ++at;
+    return at;
 }
 
 // The editor's lines: each ends at a carriage return, a carriage return
@@ -24,9 +27,9 @@ std::string CapitalName(std::string_view name)
 std::vector<std::size_t> FindLineStarts(std::string_view text)
 {
     std::vector<std::size_t> starts{0};
-    for (std::size_t at = 0; at < text.size(); ++at) {
+    for (std::size_t at = LineEndFrom(text, 0); at < text.size(); at = LineEndFrom(text, at)) {
         if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
-        if (text[at] == '\r' || text[at] == '\n') starts.push_back(at + 1);
+        starts.push_back(++at);
     }
     return starts;
 }
@@ -42,7 +45,7 @@ struct ModelReader {
 Span SpanIn(const ModelReader& reader, std::string_view word)
 {
     const std::size_t begin = static_cast<std::size_t>(word.data() - reader.source.text.data());
-    return {begin, begin + word.size()};
+    return MakeSpan(begin, begin + word.size());
 }
 
 // The raw line's words up to its comment, and the first of them.
@@ -54,30 +57,31 @@ void FindCode(ModelReader& reader, ModelLine& line)
     while (end > 0 && IsBlank(raw[end - 1])) --end;
     std::size_t begin = 0;
     while (begin < end && IsBlank(raw[begin])) ++begin;
-    line.code = {start + begin, start + end};
+    line.code = MakeSpan(start + begin, start + end);
     std::size_t wordEnd = begin;
     while (wordEnd < end && !IsBlank(raw[wordEnd])) ++wordEnd;
-    line.firstWord = {start + begin, start + wordEnd};
+    line.firstWord = MakeSpan(start + begin, start + wordEnd);
     std::size_t operands = wordEnd;
     while (operands < end && IsBlank(raw[operands])) ++operands;
-    line.operands = {start + operands, start + end};
+    line.operands = MakeSpan(start + operands, start + end);
 }
 
 void Mention(ModelReader& reader, ModelLine& line, std::string_view normalizedName, LabelRole role, bool definition)
 {
     SourceModel& model = reader.model;
-    const std::string_view name = InSourceText(reader.source, normalizedName);
-    auto [found, isNew] = model.labelIndex.try_emplace(CapitalName(name), static_cast<std::uint32_t>(model.labels.size()));
-    if (isNew) model.labels.push_back({std::string(name), NoIndex, role, 0});
-    ModelLabel& label = model.labels[found->second];
+    line.labelSpan = SpanIn(reader, InSourceText(reader.source, normalizedName));
+    // The table keeps a view of the model's own text, at the same place.
+    const std::string_view name = TextOf(model, line.labelSpan);
+    const LabelNumber number = EnterLabel(model.labelIndex, name, 0);
+    if (number == model.labels.size()) model.labels.push_back({std::string(name), NoIndex, role, 0});
+    ModelLabel& label = model.labels[number];
     if (definition && label.definition == NoIndex) {
         label.definition = static_cast<std::uint32_t>(model.lines.size());
         label.role = role;
         label.value = line.address;
     }
-    line.label = found->second;
-    line.labelSpan = SpanIn(reader, name);
-    model.mentions.push_back({found->second, static_cast<std::uint32_t>(model.lines.size()), line.labelSpan, definition});
+    line.label = number;
+    model.mentions.push_back({number, static_cast<std::uint32_t>(model.lines.size()), line.labelSpan, definition});
 }
 
 int NumberInRange(std::string_view text, int count)
@@ -177,7 +181,7 @@ void ReadModelLine(ModelReader& reader)
     }
     const std::size_t start = reader.source.lineStart;
     const std::string_view text = reader.source.text;
-    line.whole = {start, std::min(text.find_first_of("\r\n", start), text.size())};
+    line.whole = MakeSpan(start, LineEndFrom(text, start));
     reader.model.lines.push_back(line);
 }
 
@@ -186,7 +190,8 @@ void ReadModel(SourceModel& model)
     ModelReader reader{model, {}};
     OpenSource(reader.source, model.text);
     model.labels.reserve(model.text.size() / 40);
-    model.labelIndex.reserve(model.text.size() / 40);
+    ReserveLabels(model.labelIndex, model.text.size() / 40);
+    model.lines.reserve(model.lineStarts.size());
     while (!AtEndOfSource(reader.source)) ReadModelLine(reader);
     model.imageSize = reader.address;
 }
@@ -197,6 +202,9 @@ SourceModel AnalyzeSource(std::string text)
 {
     SourceModel model;
     model.text = std::move(text);
+    // On the heap even when short, so that the label table's views of it
+    // survive a move of the model.
+    model.text.reserve(sizeof(std::string));
     model.lineStarts = FindLineStarts(model.text);
     if (model.text.size() > LargestDocument) {
         model.tooLarge = true;
@@ -240,8 +248,8 @@ std::string_view TextOf(const SourceModel& model, Span span)
 
 std::uint32_t FindModelLabel(const SourceModel& model, std::string_view name)
 {
-    const auto found = model.labelIndex.find(CapitalName(name));
-    return found == model.labelIndex.end() ? NoIndex : found->second;
+    const LabelEntry* entry = FindLabel(model.labelIndex, name);
+    return entry == nullptr ? NoIndex : static_cast<std::uint32_t>(entry - model.labelIndex.entries.data());
 }
 
 const LabelMention* MentionAt(const SourceModel& model, TextPosition position)

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "label_table.hpp"
 #include "script_defs.hpp"
 
 namespace zelt {
@@ -27,11 +27,17 @@ struct TextRange {
     TextPosition end;
 };
 
-// Byte offsets in the whole text, from `begin` up to `end`.
+// Byte offsets in the whole text, from `begin` up to `end`; a document
+// that is read is far shorter than 4 GB. A model holds several for every
+// line, so they take 32 bits each.
 struct Span {
-    std::size_t begin = 0;
-    std::size_t end = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
 };
+constexpr Span MakeSpan(std::size_t begin, std::size_t end)
+{
+    return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)};
+}
 
 enum class Section : std::uint8_t { BeforeUnits, Units, Programs, Events };
 
@@ -89,12 +95,20 @@ struct Diagnostic {
     std::string message;
 };
 
+// The label table holds views of `text`, which lies on the heap: a move
+// of the model keeps them valid, a copy would not.
 struct SourceModel {
+    SourceModel() = default;
+    SourceModel(SourceModel&&) = default;
+    SourceModel& operator=(SourceModel&&) = default;
+    SourceModel(const SourceModel&) = delete;
+    SourceModel& operator=(const SourceModel&) = delete;
+
     std::string text;                      // the document as the editor holds it
     std::vector<std::size_t> lineStarts;   // of every line of `text`, the editor's lines
     std::vector<ModelLine> lines;          // the lines that zeltmake reads, by the same numbers
     std::vector<ModelLabel> labels;
-    std::unordered_map<std::string, std::uint32_t> labelIndex;  // by the name in capitals
+    LabelTable labelIndex;                 // zeltmake's, with an entry of the same number for each label
     std::vector<LabelMention> mentions;    // in the order of the text
     std::size_t imageSize = 0;             // the bytes the lines take in all
     bool assembles = false;                // zeltmake makes an image of the text

@@ -51,15 +51,22 @@ std::string_view LineText(const SourceModel& model, std::uint32_t line)
     return std::string_view(model.text).substr(start, end - start);
 }
 
+// Objects are filled member by member: a list in braces would copy every
+// value into them, which counts in an outline of some 20,000 symbols.
 json PositionJson(const Exchange& exchange, const SourceModel& model, TextPosition position)
 {
-    return {{"line", position.line},
-            {"character", UnitsOfBytes(LineText(model, position.line), position.column, exchange.server.encoding)}};
+    json value = json::object();
+    value["line"] = position.line;
+    value["character"] = UnitsOfBytes(LineText(model, position.line), position.column, exchange.server.encoding);
+    return value;
 }
 
 json RangeJson(const Exchange& exchange, const SourceModel& model, const TextRange& range)
 {
-    return {{"start", PositionJson(exchange, model, range.start)}, {"end", PositionJson(exchange, model, range.end)}};
+    json value = json::object();
+    value["start"] = PositionJson(exchange, model, range.start);
+    value["end"] = PositionJson(exchange, model, range.end);
+    return value;
 }
 
 TextPosition PositionFrom(const Exchange& exchange, const SourceModel& model, const json& position)
@@ -92,9 +99,15 @@ void PublishDiagnostics(Exchange& exchange, const std::string& uri, const OpenDo
                                    {"severity", static_cast<int>(diagnostic.severity)},
                                    {"source", "zeltls"},
                                    {"message", diagnostic.message}});
-    json params = {{"uri", uri}, {"diagnostics", diagnostics}};
+    json params = json::object();
+    params["uri"] = uri;
+    params["diagnostics"] = std::move(diagnostics);
     if (document != nullptr) params["version"] = document->version;
-    Send(exchange, {{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}});
+    json notification = json::object();
+    notification["jsonrpc"] = "2.0";
+    notification["method"] = "textDocument/publishDiagnostics";
+    notification["params"] = std::move(params);
+    Send(exchange, notification);
 }
 
 void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document, std::string text)
@@ -252,14 +265,17 @@ int SymbolKindNumber(SymbolKind kind)
 
 json SymbolJson(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol)
 {
-    json children = json::array();
-    for (const DocumentSymbol& child : symbol.children) children.push_back(SymbolJson(exchange, model, child));
-    json value = {{"name", symbol.name.empty() ? std::string("?") : symbol.name},
-                  {"kind", SymbolKindNumber(symbol.kind)},
-                  {"range", RangeJson(exchange, model, symbol.range)},
-                  {"selectionRange", RangeJson(exchange, model, symbol.selection)},
-                  {"children", children}};
+    json value = json::object();
+    value["name"] = symbol.name.empty() ? std::string("?") : symbol.name;
+    value["kind"] = SymbolKindNumber(symbol.kind);
+    value["range"] = RangeJson(exchange, model, symbol.range);
+    value["selectionRange"] = RangeJson(exchange, model, symbol.selection);
     if (!symbol.detail.empty()) value["detail"] = symbol.detail;
+    if (symbol.children.empty()) return value;
+    json children = json::array();
+    children.get_ref<json::array_t&>().reserve(symbol.children.size());
+    for (const DocumentSymbol& child : symbol.children) children.push_back(SymbolJson(exchange, model, child));
+    value["children"] = std::move(children);
     return value;
 }
 
@@ -365,7 +381,12 @@ void HandleParsed(Exchange& exchange, const json& message)
         if (const std::optional<RequestError> refusal = OutOfOrder(exchange.server, name)) throw *refusal;
         if (method == nullptr) throw RequestError{MethodNotFound, "unknown method: " + name};
         json result = method->handle(exchange, params);
-        if (request) Send(exchange, {{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+        if (!request) return;
+        json answer = json::object();
+        answer["jsonrpc"] = "2.0";
+        answer["id"] = id;
+        answer["result"] = std::move(result);
+        Send(exchange, answer);
     } catch (const RequestError& error) {
         if (request) Send(exchange, ErrorAnswer(id, error.code, error.message));
     } catch (const json::exception& error) {
