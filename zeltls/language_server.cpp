@@ -116,17 +116,24 @@ void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document,
     PublishDiagnostics(exchange, uri, &document);
 }
 
+// The end of the line that goes on at `at`.
+std::size_t LineEndIn(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
+    return at;
+}
+
 // The byte offset in `text` of a position of the client.
 std::size_t OffsetInText(const Exchange& exchange, std::string_view text, const json& position)
 {
     const auto line = position.at("line").get<std::size_t>();
     std::size_t start = 0;
     for (std::size_t at = 0; at < line; ++at) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) return text.size();
+        const std::size_t end = LineEndIn(text, start);
+        if (end == text.size()) return text.size();
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
-    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    const std::size_t end = LineEndIn(text, start);
     return start + BytesOfUnits(text.substr(start, end - start), position.at("character").get<std::size_t>(),
                                 exchange.server.encoding);
 }

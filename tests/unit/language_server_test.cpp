@@ -6,6 +6,8 @@
 #include "framing.hpp"
 #include "language_fixture.hpp"
 #include "language_server.hpp"
+#include "version.hpp"
+#include "zeltls.hpp"
 
 namespace zelt {
 namespace {
@@ -163,6 +165,51 @@ TEST(Framing, MessagesAndAnInputThatEndsEarly)
     EXPECT_EQ(ReadFramedMessage(input), std::nullopt);
     EXPECT_EQ(ReadFramedMessage(input), std::nullopt);
     std::fclose(input);
+}
+
+std::FILE* FileHolding(std::string_view text)
+{
+    std::FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+std::string ContentOf(std::FILE* file)
+{
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+    return text;
+}
+
+TEST(Zeltls, ArgumentsAndTheEndOfTheInput)
+{
+    const std::pair<std::vector<std::string>, std::string> infos[] = {
+        {{"--version"}, "zeltls " + std::string(ProjectVersion) + "\r\n"},
+        {{"--help"}, "Usage: zeltls [--stdio]\r\n"},
+        {{"--tcp"}, "Usage: zeltls [--stdio]\r\n"},
+    };
+    for (const auto& [args, start] : infos) {
+        TextOutput out;
+        const int exitCode = RunZeltls(args, nullptr, nullptr, out);
+        EXPECT_EQ(exitCode, args[0] == "--tcp" ? 1 : 0) << args[0];
+        EXPECT_TRUE(out.text.starts_with(start)) << out.text;
+    }
+    // A message announced longer than the input: the answers so far, then
+    // the end, as a client that went away without shutdown.
+    const std::string initialize = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})";
+    for (const auto& [tail, exitCode] : {std::pair{std::string("Content-Length: 500\r\n\r\n{\"jsonrpc\""), 1},
+                                         {FramedMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})"), 0}}) {
+        std::FILE* input = FileHolding(FramedMessage(initialize) + tail);
+        std::FILE* output = std::tmpfile();
+        TextOutput out;
+        EXPECT_EQ(RunZeltls({"--stdio"}, input, output, out), exitCode);
+        EXPECT_TRUE(ContentOf(output).starts_with("Content-Length: ")) << tail;
+        EXPECT_NE(ContentOf(output).find(R"("id":1)"), std::string::npos);
+        std::fclose(input);
+        std::fclose(output);
+    }
 }
 
 }  // namespace
