@@ -66,17 +66,24 @@ std::optional<std::string> ReadFramedMessage(std::FILE* input)
     return content;
 }
 
-std::string FramedMessage(std::string_view content)
+namespace {
+
+std::string HeaderOf(std::string_view content)
 {
-    std::string message = "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n";
-    message += content;
-    return message;
+    return "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n";
 }
 
+}  // namespace
+
+std::string FramedMessage(std::string_view content) { return HeaderOf(content) + std::string(content); }
+
+// The header and the content are written one after the other: a large
+// answer is not copied behind its header first.
 bool WriteFramedMessage(std::FILE* output, std::string_view content)
 {
-    const std::string message = FramedMessage(content);
-    return std::fwrite(message.data(), 1, message.size(), output) == message.size() && std::fflush(output) == 0;
+    const std::string header = HeaderOf(content);
+    return std::fwrite(header.data(), 1, header.size(), output) == header.size() &&
+           std::fwrite(content.data(), 1, content.size(), output) == content.size() && std::fflush(output) == 0;
 }
 
 }  // namespace zelt

@@ -110,8 +110,10 @@ void PublishDiagnostics(Exchange& exchange, const std::string& uri, const OpenDo
     Send(exchange, notification);
 }
 
+// The old analysis goes first, so that two are never held at once.
 void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document, std::string text)
 {
+    document.model = SourceModel();
     document.model = AnalyzeSource(std::move(text));
     PublishDiagnostics(exchange, uri, &document);
 }
@@ -278,20 +280,53 @@ json SymbolJson(const Exchange& exchange, const SourceModel& model, const Docume
     value["range"] = RangeJson(exchange, model, symbol.range);
     value["selectionRange"] = RangeJson(exchange, model, symbol.selection);
     if (!symbol.detail.empty()) value["detail"] = symbol.detail;
-    if (symbol.children.empty()) return value;
-    json children = json::array();
-    children.get_ref<json::array_t&>().reserve(symbol.children.size());
-    for (const DocumentSymbol& child : symbol.children) children.push_back(SymbolJson(exchange, model, child));
-    value["children"] = std::move(children);
     return value;
 }
 
-json Symbols(Exchange& exchange, const json& params)
+// An answer of many elements, such as the outline of some 20,000 blocks:
+// each element is made and written by the library on its own, and the
+// texts are joined into one array, so that the whole answer is never held
+// as one tree of values.
+struct ArrayText {
+    std::string text = "[";
+};
+
+void AppendElement(ArrayText& array, const json& element)
+{
+    if (array.text.size() > 1) array.text += ',';
+    array.text += Dump(element);
+}
+
+std::string ClosedArray(ArrayText& array)
+{
+    array.text += ']';
+    return std::move(array.text);
+}
+
+// A symbol with its children, each child written on its own.
+void AppendSymbol(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol, ArrayText& array)
+{
+    json value = SymbolJson(exchange, model, symbol);
+    if (symbol.children.empty()) {
+        AppendElement(array, value);
+        return;
+    }
+    ArrayText children;
+    for (const DocumentSymbol& child : symbol.children) AppendElement(children, SymbolJson(exchange, model, child));
+    value["children"] = json::array();
+    std::string text = Dump(value);
+    const std::size_t empty = text.find("\"children\":[]");
+    text.replace(empty + 11, 2, ClosedArray(children));
+    if (array.text.size() > 1) array.text += ',';
+    array.text += text;
+}
+
+std::string Symbols(Exchange& exchange, const json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
-    json symbols = json::array();
-    for (const DocumentSymbol& symbol : OutlineSymbols(model)) symbols.push_back(SymbolJson(exchange, model, symbol));
-    return symbols;
+    ArrayText symbols;
+    for (const DocumentSymbol& section : OutlineSymbols(model)) AppendSymbol(exchange, model, section, symbols);
+    return ClosedArray(symbols);
 }
 
 json Hover(Exchange& exchange, const json& params)
@@ -319,18 +354,26 @@ json Format(Exchange& exchange, const json& params)
     return TextEdits(exchange, model, FormatSource(model));
 }
 
-json Folding(Exchange& exchange, const json& params)
+std::string Folding(Exchange& exchange, const json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
-    json ranges = json::array();
-    for (const FoldingLines& lines : FoldingRanges(model))
-        ranges.push_back({{"startLine", lines.first}, {"endLine", lines.last}, {"kind", "region"}});
-    return ranges;
+    ArrayText ranges;
+    for (const FoldingLines& lines : FoldingRanges(model)) {
+        json range = json::object();
+        range["startLine"] = lines.first;
+        range["endLine"] = lines.last;
+        range["kind"] = "region";
+        AppendElement(ranges, range);
+    }
+    return ClosedArray(ranges);
 }
 
+// A handler gives its result as a value, or as the text of an array
+// (ArrayText) where the result is large.
 struct Method {
     std::string_view name;
     json (*handle)(Exchange&, const json&);
+    std::string (*handleArray)(Exchange&, const json&) = nullptr;
 };
 
 // Every method the server knows: requests are answered, notifications not.
@@ -346,12 +389,25 @@ constexpr std::array Methods = {
     Method{"textDocument/references", References},
     Method{"textDocument/prepareRename", PrepareRenameAnswer},
     Method{"textDocument/rename", Rename},
-    Method{"textDocument/documentSymbol", Symbols},
+    Method{"textDocument/documentSymbol", nullptr, Symbols},
     Method{"textDocument/hover", Hover},
     Method{"textDocument/completion", Complete},
     Method{"textDocument/formatting", Format},
-    Method{"textDocument/foldingRange", Folding},
+    Method{"textDocument/foldingRange", nullptr, Folding},
 };
+
+// The answer's members are written in the order of their names, so the
+// result comes last: its null is where the array's text goes.
+void SendArrayAnswer(Exchange& exchange, const json& id, const std::string& array)
+{
+    json answer = json::object();
+    answer["jsonrpc"] = "2.0";
+    answer["id"] = id;
+    answer["result"] = nullptr;
+    std::string text = Dump(answer);
+    text.replace(text.size() - 5, 4, array);
+    exchange.out.push_back(std::move(text));
+}
 
 const Method* FindMethod(std::string_view name)
 {
@@ -387,6 +443,11 @@ void HandleParsed(Exchange& exchange, const json& message)
     try {
         if (const std::optional<RequestError> refusal = OutOfOrder(exchange.server, name)) throw *refusal;
         if (method == nullptr) throw RequestError{MethodNotFound, "unknown method: " + name};
+        if (method->handleArray != nullptr) {
+            std::string array = method->handleArray(exchange, params);
+            if (request) SendArrayAnswer(exchange, id, array);
+            return;
+        }
         json result = method->handle(exchange, params);
         if (!request) return;
         json answer = json::object();
