@@ -51,10 +51,10 @@ std::vector<std::uint32_t> EventStarts(const SourceModel& model)
     return starts;
 }
 
-std::vector<bool> ReachedLines(const SourceModel& model)
+std::vector<bool> ReachedLines(const SourceModel& model, const std::vector<std::uint32_t>& starts)
 {
     std::vector<bool> reached(model.lines.size());
-    for (std::uint32_t line : EventStarts(model)) {
+    for (std::uint32_t line : starts) {
         while (line != NoIndex && !reached[line]) {
             reached[line] = true;
             line = SuccessorOf(model, line);

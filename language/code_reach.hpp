@@ -17,8 +17,9 @@ std::uint32_t SuccessorOf(const SourceModel& model, std::uint32_t line);
 // and of the three global events at their places in the last 16 bytes.
 std::vector<std::uint32_t> EventStarts(const SourceModel& model);
 
-// By line: true for each instruction line that an event reaches.
-std::vector<bool> ReachedLines(const SourceModel& model);
+// By line: true for each instruction line that an event from `starts`
+// (EventStarts) reaches.
+std::vector<bool> ReachedLines(const SourceModel& model, const std::vector<std::uint32_t>& starts);
 
 // The event starts from which `line` is reached, in the order of the text.
 std::vector<std::uint32_t> StartsReaching(const SourceModel& model, std::uint32_t line);

@@ -102,13 +102,13 @@ void AddAssemblyErrors(SourceModel& model, AssemblyVerdict verdict)
 }
 
 // A block that starts a global event is used by the game itself.
-void AddUnusedLabels(SourceModel& model)
+void AddUnusedLabels(SourceModel& model, const std::vector<std::uint32_t>& eventStarts)
 {
     std::vector<bool> used(model.labels.size());
     for (const LabelMention& mention : model.mentions)
         if (!mention.definition) used[mention.label] = true;
     std::vector<bool> startsEvent(model.lines.size());
-    for (std::uint32_t start : EventStarts(model)) startsEvent[start] = true;
+    for (std::uint32_t start : eventStarts) startsEvent[start] = true;
     for (std::uint32_t label = 0; label < model.labels.size(); ++label) {
         const std::uint32_t definition = model.labels[label].definition;
         if (definition == NoIndex || model.lines[definition].kind != LineKind::BlockLabel) continue;
@@ -123,9 +123,9 @@ void AddUnusedLabels(SourceModel& model)
     }
 }
 
-void AddUnreachedBlocks(SourceModel& model)
+void AddUnreachedBlocks(SourceModel& model, const std::vector<std::uint32_t>& eventStarts)
 {
-    const std::vector<bool> reached = ReachedLines(model);
+    const std::vector<bool> reached = ReachedLines(model, eventStarts);
     for (std::uint32_t line = 0; line < model.lines.size(); ++line) {
         if (model.lines[line].kind != LineKind::BlockLabel) continue;
         const std::uint32_t start = FirstInstructionFrom(model, line);
@@ -171,8 +171,9 @@ void AddDiagnostics(SourceModel& model)
         AddDiagnostic(model, span, Severity::Warning, std::move(warning.text));
     }
     if (!verdict.assembled) AddAssemblyErrors(model, std::move(verdict));
-    AddUnreachedBlocks(model);
-    AddUnusedLabels(model);
+    const std::vector<std::uint32_t> starts = EventStarts(model);
+    AddUnreachedBlocks(model, starts);
+    AddUnusedLabels(model, starts);
 }
 
 }  // namespace zelt

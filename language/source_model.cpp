@@ -192,6 +192,7 @@ void ReadModel(SourceModel& model)
     model.labels.reserve(model.text.size() / 40);
     ReserveLabels(model.labelIndex, model.text.size() / 40);
     model.lines.reserve(model.lineStarts.size());
+    model.mentions.reserve(model.lineStarts.size());
     while (!AtEndOfSource(reader.source)) ReadModelLine(reader);
     model.imageSize = reader.address;
 }
