@@ -12,6 +12,20 @@ InfoRequest InfoRequestOf(const std::vector<std::string>& args)
     return InfoRequest::None;
 }
 
+std::string ManualReference(std::string_view program)
+{
+#ifdef _WIN32
+    return std::string(program) + ".txt";
+#else
+    return "man " + std::string(program);
+#endif
+}
+
+void WriteUsageAfterWrongArguments(TextOutput& out, std::span<const std::string_view> lines)
+{
+    for (std::string_view line : lines) WriteErrorMessage(out, line);
+}
+
 void PrintVersion(TextOutput& out, std::string_view program)
 {
     std::string line(program);

@@ -2,6 +2,7 @@
 // giving it its work.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +19,14 @@ InfoRequest InfoRequestOf(const std::vector<std::string>& args);
 
 // The program's name and the project's version, on one line.
 void PrintVersion(TextOutput& out, std::string_view program);
+
+// Where the manual of a program is, as its package ships it: a text file
+// beside the program in the Windows package, a manual page elsewhere.
+std::string ManualReference(std::string_view program);
+
+// The usage lines after a command line that a program cannot take: on
+// standard output, and on standard error too where standard output is no
+// terminal, as a message that ends the run.
+void WriteUsageAfterWrongArguments(TextOutput& out, std::span<const std::string_view> lines);
 
 }  // namespace zelt

@@ -30,7 +30,7 @@ void ShowUsage(TextOutput& out)
 void ShowHelp(TextOutput& out)
 {
     ShowUsage(out);
-    WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: man zeltdiff.");
+    WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: " + ManualReference("zeltdiff") + ".");
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
@@ -76,6 +76,7 @@ SideImage ImageOfSide(const ScriptInput& input, TextOutput& out)
     if (!fault) return {true, false, {}};
     NameTroubledSide(input, out);
     WriteErrorMessage(out, *fault);
+    if (std::optional<std::string> note = WrongKindNote(input.name, input.bytes)) out.notes.push_back(std::move(*note));
     return side;
 }
 
@@ -125,7 +126,7 @@ int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::None: break;
     }
     if (args.size() != 2) {
-        ShowUsage(out);
+        WriteUsageAfterWrongArguments(out, UsageLines);
         return CompareTrouble;
     }
     const std::optional<ScriptInput> oldScript = ReadSide(args[0], out);

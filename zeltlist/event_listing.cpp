@@ -41,10 +41,10 @@ constexpr auto CommandFields = [] {
     return fields;
 }();
 
-[[noreturn]] void StopListing(ListingText& listing, std::string_view message)
+[[noreturn]] void StopListing(ListingText& listing, std::string_view message, const ImageFault& fault = {})
 {
     FlushListingText(listing);
-    FatalError(message);
+    FatalErrorAbout(message, fault);
 }
 
 void AppendByteValue(std::string& text, std::uint8_t value)
@@ -90,11 +90,12 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
     const std::size_t size = image.size();
     std::size_t offset = entry.Offset;
     for (;;) {
-        if (offset >= size) StopListing(listing, InvalidInputFile);
+        if (offset >= size) StopListing(listing, InvalidInputFile, {ImageFaultKind::CodePastEnd, offset, entry.Offset});
         const Opcode op = image[offset];
-        if (!IsOpcode(op)) StopListing(listing, InvalidInputFile);
+        if (!IsOpcode(op)) StopListing(listing, InvalidInputFile, {ImageFaultKind::NoCommand, offset, entry.Offset, op});
         const std::size_t length = InstructionLength(op);
-        if (offset + length > size) StopListing(listing, InvalidInputFile);
+        if (offset + length > size)
+            StopListing(listing, InvalidInputFile, {ImageFaultKind::InstructionPastEnd, offset, entry.Offset});
 
         if (op == GotoOpcode) {
             auto target = FindOffset(references, ReadWord(image, offset + 1));

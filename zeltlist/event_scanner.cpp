@@ -15,7 +15,8 @@ void ScanEvent(const std::vector<std::uint8_t>& image, ExtentList& extents, Offs
 
         std::size_t offset = runStart;
         for (;;) {
-            if (offset >= size) FatalError(InvalidInputFile);
+            if (offset >= size)
+                FatalErrorAbout(InvalidInputFile, {ImageFaultKind::CodePastEnd, offset, runStart});
             // A run that falls into walked code in step with its instructions
             // would follow that walk to the same GOTO, whose target has been
             // walked already: only the new bytes remain to be recorded.
@@ -25,11 +26,12 @@ void ScanEvent(const std::vector<std::uint8_t>& image, ExtentList& extents, Offs
             }
             extents.instructionStarts[offset] = true;
             const std::uint8_t op = image[offset];
-            if (!IsOpcode(op)) FatalError(InvalidInputFile);
+            if (!IsOpcode(op)) FatalErrorAbout(InvalidInputFile, {ImageFaultKind::NoCommand, offset, runStart, op});
             if (op == GotoOpcode) break;
             offset += InstructionLength(op);
         }
-        if (offset + InstructionLength(GotoOpcode) > size) FatalError(InvalidInputFile);
+        if (offset + InstructionLength(GotoOpcode) > size)
+            FatalErrorAbout(InvalidInputFile, {ImageFaultKind::GotoPastEnd, offset});
         AddExtent(extents, runStart, static_cast<ImageOffset>(offset));
         runStart = ReadWord(image, offset + 1);
     }

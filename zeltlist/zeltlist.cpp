@@ -8,21 +8,80 @@
 #include "event_listing.hpp"
 #include "event_scanner.hpp"
 #include "fatal_error.hpp"
+#include "file_kind.hpp"
 #include "info_request.hpp"
 #include "offset_lists.hpp"
+#include "output_file.hpp"
 #include "platform.hpp"
 #include "script_defs.hpp"
+#include "zeltmake.hpp"
 
 namespace zelt {
 
 void FatalError(std::string_view message)
 {
-    throw ListingStopped{ShortText(message), {}};
+    throw ListingStopped{ShortText(message), {}, {}};
 }
 
 void FatalErrorOverFile(std::string_view message, std::string reason)
 {
-    throw ListingStopped{ShortText(message), std::move(reason)};
+    throw ListingStopped{ShortText(message), std::move(reason), {}};
+}
+
+void FatalErrorAbout(std::string_view message, const ImageFault& fault)
+{
+    throw ListingStopped{ShortText(message), {}, fault};
+}
+
+namespace {
+
+// "8,431 bytes": a size as a modder reads it.
+std::string ByteCountText(std::size_t size)
+{
+    std::string digits = std::to_string(size);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits + (size == 1 ? " byte" : " bytes");
+}
+
+// "0150": an offset as the listing's labels write it.
+std::string OffsetText(std::size_t offset) { return MakeLabel("", static_cast<ImageOffset>(offset)); }
+
+std::string ByteText(unsigned byte)
+{
+    constexpr std::string_view Hex = "0123456789ABCDEF";
+    return {'$', Hex[(byte >> 4) & 0xF], Hex[byte & 0xF]};
+}
+
+}  // namespace
+
+std::string DescribeImageFault(const ImageFault& fault, std::size_t size)
+{
+    const std::string end = "past the end of its " + ByteCountText(size);
+    const std::string unit = "unit " + std::to_string(fault.from) + "'s program ";
+    switch (fault.kind) {
+    case ImageFaultKind::None: return {};
+    case ImageFaultKind::ShorterThanUnitTable:
+        if (size == 0) return "it is empty";
+        return "its " + ByteCountText(size) + " end inside the unit table, which takes the first " +
+               std::to_string(HeaderWordsOffset);
+    case ImageFaultKind::ProgramPastEnd: return unit + "pointer " + OffsetText(fault.at) + " lies " + end;
+    case ImageFaultKind::EventPointersPastEnd:
+        return unit + "at " + OffsetText(fault.at) + " takes " + std::to_string(EventCounts[fault.from]) +
+               " event pointers, which run " + end;
+    case ImageFaultKind::SharedProgram:
+        return "units " + std::to_string(fault.from) + " and " + std::to_string(fault.detail) + " share the program at " +
+               OffsetText(fault.at) + ", but take " + std::to_string(EventCounts[fault.from]) + " and " +
+               std::to_string(EventCounts[fault.detail]) + " events";
+    case ImageFaultKind::CodePastEnd: return "the code from " + OffsetText(fault.from) + " runs " + end;
+    case ImageFaultKind::GotoPastEnd: return "the GOTO at " + OffsetText(fault.at) + " runs " + end;
+    case ImageFaultKind::InstructionPastEnd:
+        return "the instruction at " + OffsetText(fault.at) + ", in the block at " + OffsetText(fault.from) + ", runs " +
+               end;
+    case ImageFaultKind::NoCommand:
+        return "the byte " + ByteText(fault.detail) + " at " + OffsetText(fault.at) + ", in the code from " +
+               OffsetText(fault.from) + ", is no command";
+    }
+    return {};
 }
 
 namespace {
@@ -41,7 +100,9 @@ void ShowUsage(TextOutput& out)
 void ShowHelp(TextOutput& out)
 {
     ShowUsage(out);
-    WriteLine(out, "zeltlist lists a unit-script image as its script source; its manual: man zeltlist.");
+    WriteLine(out, "zeltlist IMAGE -o SOURCE (or --output) writes the listing into SOURCE itself.");
+    WriteLine(out, "zeltlist lists a unit-script image as its script source; its manual: " + ManualReference("zeltlist") +
+                       ".");
 }
 
 
@@ -104,7 +165,7 @@ void PrintUnitsSection(Disassembly& run, const std::string& readFailure)
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const std::size_t entry = UnitTableOffset + 2 * static_cast<std::size_t>(unit);
         if (!readFailure.empty()) FatalErrorOverFile(ErrorReadingInputFile, readFailure);
-        if (entry + 2 > run.image.size()) FatalError(ErrorReadingInputFile);
+        if (entry + 2 > run.image.size()) FatalErrorAbout(ErrorReadingInputFile, {ImageFaultKind::ShorterThanUnitTable});
         const ImageOffset program = ReadWord(run.image, entry);
         run.UnitPrograms[unit] = program;
         InsertOffset(run.ProgramList, program, LabelKind::Label);
@@ -126,8 +187,10 @@ UnitId PrintProgramUnits(Disassembly& run, ImageOffset program)
         if (first < 0) {
             first = unit;
         } else if (EventCounts[unit] != EventCounts[first]) {
-            FatalError("Error: Unit " + std::to_string(first) + " and " + std::to_string(unit) +
-                       " require a different number of events\r\nbut share the same program.");
+            FatalErrorAbout("Error: Unit " + std::to_string(first) + " and " + std::to_string(unit) +
+                                " require a different number of events\r\nbut share the same program.",
+                            {ImageFaultKind::SharedProgram, program, static_cast<std::size_t>(first),
+                             static_cast<unsigned>(unit)});
         }
         if (names.size() + UnitNames[unit].size() > NamesLineBound) {
             WriteLine(out, "\t" + names + ",");
@@ -152,7 +215,10 @@ void PrintProgramBlock(Disassembly& run, ImageOffset program)
 
     const std::size_t size = run.image.size();
     const int count = EventCounts[first];
-    if (program + 2 * static_cast<std::size_t>(count) > size) FatalError(ErrorReadingInputFile);
+    if (program + 2 * static_cast<std::size_t>(count) > size)
+        FatalErrorAbout(ErrorReadingInputFile,
+                        {program >= size ? ImageFaultKind::ProgramPastEnd : ImageFaultKind::EventPointersPastEnd, program,
+                         static_cast<std::size_t>(first)});
     for (EventSlot slot = 0; slot < count; ++slot) {
         const ImageOffset pointer = ReadWord(run.image, program + 2 * static_cast<std::size_t>(slot));
         // A pointer into the last 16 bytes or beyond is a global event in
@@ -223,6 +289,16 @@ int Stopped(TextOutput& out, const ListingStopped& stop)
     return 1;
 }
 
+// A file that was read but does not list gets a note on what it is.
+int StoppedInFile(TextOutput& out, const ListingStopped& stop, const std::string& name,
+                  const std::vector<std::uint8_t>& bytes)
+{
+    Stopped(out, stop);
+    if (stop.reason.empty() && stop.message != InputFileTooLarge)
+        if (std::optional<std::string> note = WrongKindNote(name, bytes)) out.notes.push_back(std::move(*note));
+    return 1;
+}
+
 }  // namespace
 
 int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
@@ -234,7 +310,9 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
     }
 }
 
-std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
+namespace {
+
+std::optional<ListingStopped> CheckListing(const std::vector<std::uint8_t>& image)
 {
     TextOutput listing;
     listing.discard = true;
@@ -242,9 +320,97 @@ std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
         Listed(listing, image, {});
         return std::nullopt;
     } catch (const ListingStopped& stop) {
-        return stop.message;
+        return stop;
     }
 }
+
+}  // namespace
+
+std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
+{
+    std::optional<ListingStopped> stop = CheckListing(image);
+    if (!stop) return std::nullopt;
+    return std::move(stop->message);
+}
+
+std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes)
+{
+    const std::string quoted = "\"" + std::string(name) + "\"";
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (StartsWithUtf16Mark(text)) {
+        if (StartsAsScriptSource(NarrowUtf16(text))) return Utf16SourceNote(name);
+        return quoted + " is a text saved as UTF-16, no script image";
+    }
+    if (StartsAsScriptSource(text)) return quoted + " is a script source, no image: zeltmake assembles it";
+    const std::optional<ListingStopped> stop = CheckListing(bytes);
+    if (!stop || stop->fault.kind == ImageFaultKind::None) return std::nullopt;
+    return quoted + " is no script image: " + DescribeImageFault(stop->fault, bytes.size());
+}
+
+namespace {
+
+// The listing of the image file `name`, or the message that stops it.
+int ListFile(const std::string& name, TextOutput& out)
+{
+    ImageFile image;
+    try {
+        image = ReadImageFile(name);
+    } catch (const ListingStopped& stop) {
+        return Stopped(out, stop);
+    }
+    try {
+        return Listed(out, image.bytes, image.readFailure);
+    } catch (const ListingStopped& stop) {
+        return StoppedInFile(out, stop, name, image.bytes);
+    }
+}
+
+constexpr bool IsOutputOption(std::string_view word) { return word == "-o" || word == "--output"; }
+
+// What a command line asks for: the image, and the file that takes the
+// listing in place of standard output ("IMAGE -o SOURCE" or "-o SOURCE
+// IMAGE"); none for a command line that is neither that nor an image alone.
+struct ListRequest {
+    std::string image;
+    std::optional<std::string> source;
+};
+
+std::optional<ListRequest> ListRequestOf(const std::vector<std::string>& args)
+{
+    if (args.size() == 1) return ListRequest{args[0], std::nullopt};
+    if (args.size() != 3) return std::nullopt;
+    if (IsOutputOption(args[1])) return ListRequest{args[0], args[2]};
+    if (IsOutputOption(args[0])) return ListRequest{args[2], args[1]};
+    return std::nullopt;
+}
+
+// The listing written into a file of its own, byte for byte what standard
+// output would get, so that no shell re-encodes it. The file is replaced
+// only by a complete listing; otherwise the message goes to standard
+// output, as it does without a file.
+int ListIntoFile(const ListRequest& request, TextOutput& out)
+{
+    TextOutput listing;
+    if (ListFile(request.image, listing) != 0) {
+        for (const std::string& line : listing.errorNotes) WriteErrorMessage(out, line);
+        out.notes = std::move(listing.notes);
+        return 1;
+    }
+    OutputFile file;
+    if (const OutputFault fault = OpenOutputFile(file, *request.source, &request.image, "image")) {
+        WriteErrorMessage(out, "Error: Cannot open output file.");
+        out.notes.push_back(*fault);
+        return 1;
+    }
+    if (const OutputFault fault = StoreOutputFile(file, listing.text)) {
+        WriteErrorMessage(out, "Error writing output file.");
+        out.notes.push_back(*fault);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
 {
@@ -253,16 +419,13 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::Version: PrintVersion(out, "zeltlist"); return 0;
     case InfoRequest::None: break;
     }
-    if (args.size() != 1) {
-        ShowUsage(out);
+    const std::optional<ListRequest> request = ListRequestOf(args);
+    if (!request) {
+        WriteUsageAfterWrongArguments(out, UsageLines);
         return 1;
     }
-    try {
-        ImageFile image = ReadImageFile(args[0]);
-        return Listed(out, image.bytes, image.readFailure);
-    } catch (const ListingStopped& stop) {
-        return Stopped(out, stop);
-    }
+    if (request->source) return ListIntoFile(*request, out);
+    return ListFile(request->image, out);
 }
 
 }  // namespace zelt

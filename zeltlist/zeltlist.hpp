@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text_output.hpp"
@@ -20,5 +21,10 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out);
 // The message that stops the listing of an image in memory, as zeltlist
 // prints it, or none when the image lists.
 std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image);
+
+// What a file that does not list is, for a note on standard error: a script
+// source (saved as UTF-16 or not), or what in its bytes is no part of a
+// script image; none when it lists, or when nothing more can be said.
+std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace zelt

@@ -41,13 +41,13 @@ int RunZeltls(const std::vector<std::string>& args, std::FILE* input, std::FILE*
     switch (InfoRequestOf(args)) {
     case InfoRequest::Help:
         PrintUsage(out);
-        WriteLine(out, "Its manual: man zeltls.");
+        WriteLine(out, "Its manual: " + ManualReference("zeltls") + ".");
         return 0;
     case InfoRequest::Version: PrintVersion(out, "zeltls"); return 0;
     case InfoRequest::None: break;
     }
     if (!args.empty() && !(args.size() == 1 && args[0] == "--stdio")) {
-        PrintUsage(out);
+        WriteUsageAfterWrongArguments(out, UsageLines);
         return 1;
     }
     return Serve(input, output);

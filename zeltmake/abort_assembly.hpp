@@ -9,7 +9,8 @@ namespace zelt {
 // A fatal error of the assembler: the driver prints the message (which may
 // take more than one line), then the line context when a source line is
 // current, and ends the run with exit code 1. The reason, for standard
-// error only, names a file and what the system said of it.
+// error only, explains what the message cannot say: a file and what the
+// system said of it, or the lines that a message without a line is about.
 struct AssemblyStopped {
     std::string message;
     std::string reason;
@@ -26,8 +27,9 @@ struct AssemblyStopped {
 // The same for a message of a fixed start and a name of the current line,
 // of which the first 255 characters are kept.
 [[noreturn]] void AbortAssembly(std::string_view start, std::string_view name);
-// Stops the run over a file: `message` for standard output, `reason` for
-// standard error.
-[[noreturn]] void AbortAssemblyOverFile(std::string_view message, std::string reason);
+// Stops the run with `message` for standard output and `reason`, what
+// explains it (a file and what the system said of it), for standard error.
+[[noreturn]] void AbortAssemblyWithNote(std::string_view message, std::string reason,
+                                        std::optional<std::string_view> focus = std::nullopt);
 
 }  // namespace zelt

@@ -8,6 +8,58 @@ namespace zelt {
 
 namespace {
 
+// Where the lines of the source name a label and define it, found by
+// reading the source again, as only an error that names no line does.
+struct LabelLines {
+    std::vector<std::uint64_t> uses;  // unit, event and GOTO lines
+    std::uint64_t definition = 0;     // 0: no label line
+};
+
+LabelLines FindLabelLines(const SourceReader& source, std::string_view name)
+{
+    SourceReader reader;
+    OpenSource(reader, source.text);
+    LabelLines found;
+    bool inEvents = false;
+    while (!AtEndOfSource(reader)) {
+        ReadSourceLine(reader);
+        const std::string_view line = reader.SourceLine;
+        if (line.empty()) continue;
+        if (IsLabelLine(line)) {
+            if (IsSectionLabel(line, "EVENTS")) inEvents = true;
+            if (SameTextNoCase(LabelLineName(line), name)) found.definition = reader.LineNumber;
+        } else if (inEvents ? LookupCommand(line) == GotoOpcode && SameTextNoCase(RestOfLine(line), name)
+                            : SameTextNoCase(SecondWord(line), name)) {
+            found.uses.push_back(reader.LineNumber);
+        }
+    }
+    return found;
+}
+
+// "line 12" or "lines 12, 40 and 41": the first ten of them, and how many
+// more there are.
+std::string LinesText(const std::vector<std::uint64_t>& lines)
+{
+    constexpr std::size_t Shown = 10;
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    const std::size_t shown = std::min(lines.size(), Shown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += i + 1 == shown && lines.size() <= Shown ? " and " : ", ";
+        text += std::to_string(lines[i]);
+    }
+    if (lines.size() > Shown) text += " and " + std::to_string(lines.size() - Shown) + " more";
+    return text;
+}
+
+// A label of value 0 is one that no label line defines.
+std::string UndefinedLabelNote(const SourceReader& source, std::string_view name)
+{
+    const LabelLines lines = FindLabelLines(source, name);
+    std::string note = "no label line defines " + std::string(name);
+    if (!lines.uses.empty()) note += ", which " + LinesText(lines.uses) + " name";
+    return note + "; define it with a label line \"" + std::string(name) + ":\" in the EVENTS section";
+}
+
 // The image grows to the furthest byte written.
 void PutWord(SourceLayout& layout, std::size_t offset, ImageOffset value)
 {
@@ -37,9 +89,19 @@ int CountEvents(const EventLabels& events)
     return count;
 }
 
+// The lines of a unit's program: the unit line that names it and the
+// label line that its event lines follow.
+std::string ProgramLinesNote(const SourceReader& source, UnitId unit, std::string_view program)
+{
+    const LabelLines lines = FindLabelLines(source, program);
+    std::string note = "unit " + std::to_string(unit) + " runs " + std::string(program);
+    if (lines.definition == 0) return note + ", which no label line of the PROGRAMS section defines";
+    return note + ", whose event lines follow its label line, line " + std::to_string(lines.definition);
+}
+
 // A program that several units share is written once for each of them,
 // with the same bytes at the same place.
-void WritePrograms(SourceLayout& layout)
+void WritePrograms(const SourceReader& source, SourceLayout& layout)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelNumber program = layout.UnitProgramLabels[unit];
@@ -47,9 +109,10 @@ void WritePrograms(SourceLayout& layout)
         const int count = CountEvents(events);
         // Two lines and an empty third.
         if (count != EventCounts[unit])
-            AbortAssembly("Error: Wrong number of events for unit " + std::to_string(unit) + ".\r\n" +
-                          std::to_string(EventCounts[unit]) + " events were expected, but " + std::to_string(count) +
-                          " defined.\r\n");
+            AbortAssemblyWithNote("Error: Wrong number of events for unit " + std::to_string(unit) + ".\r\n" +
+                                      std::to_string(EventCounts[unit]) + " events were expected, but " +
+                                      std::to_string(count) + " defined.\r\n",
+                                  ProgramLinesNote(source, unit, LabelAt(layout.labels, program).name));
         const std::size_t start = LabelAt(layout.labels, program).value;
         for (int slot = 0; slot < count; ++slot)
             PutWord(layout, start + 2 * static_cast<std::size_t>(slot), LabelAt(layout.labels, events[slot]).value);
@@ -79,6 +142,14 @@ void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
     AbortAssemblyAt("Error: Label " + std::string(target) + std::string(problem), target);
 }
 
+[[noreturn]] void StopAtJumpToUndefined(SourceReader& source, const Jump& jump)
+{
+    ReturnToLine(source, jump.line);
+    const std::string_view target = RestOfLine(source.SourceLine);
+    AbortAssemblyWithNote("Error: Label " + std::string(target) + " has zero value.",
+                          UndefinedLabelNote(source, target), target);
+}
+
 // Points every GOTO that pass 1 encoded at its label, in the order of
 // their lines; the first instruction that cannot be written, a GOTO or the
 // first one with wrong operands, stops the run at its line.
@@ -90,7 +161,7 @@ void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
         if (jump.target == NoLabel || LabelAt(layout.labels, jump.target).onlyJumpedTo)
             StopAtJump(source, jump, ": not found.");
         const ImageOffset value = LabelAt(layout.labels, jump.target).value;
-        if (value == 0) StopAtJump(source, jump, " has zero value.");
+        if (value == 0) StopAtJumpToUndefined(source, jump);
         WriteWord(layout.image, jump.at + 1, value);
     }
     if (fault) StopAtFault(source, *fault);
@@ -105,7 +176,9 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
         const EventLabels& events = EventLabelsOf(layout, layout.UnitProgramLabels[unit]);
         for (int slot = 0; slot < EventCounts[unit]; ++slot) {
             const LabelEntry& event = LabelAt(layout.labels, events[slot]);
-            if (event.value == 0) AbortAssembly("Error: Label " + std::string(event.name) + " has zero value.");
+            if (event.value == 0)
+                AbortAssemblyWithNote("Error: Label " + std::string(event.name) + " has zero value.",
+                                      UndefinedLabelNote(source, event.name));
         }
     }
 }
@@ -117,7 +190,7 @@ void RunPass2(SourceReader& source, SourceLayout& layout)
     source.LineNumber = 0;
     WriteUnitTable(layout);
     WriteHeaderWords(layout);
-    WritePrograms(layout);
+    WritePrograms(source, layout);
     CheckEventsSectionFound(source, layout);
     WriteJumpTargets(source, layout);
     CheckEventLabelsDefined(source, layout);

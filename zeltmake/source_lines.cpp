@@ -51,8 +51,10 @@ struct LineShape {
     std::size_t colon = 0;      // the place of the first colon, plus one; 0 for none
 };
 
-// Steps 1 to 4 of normalising, on at most 255 characters: the words up to
-// a comment or a line end, each after one blank but the first.
+// The first half of normalising, on at most 255 characters: the words up
+// to a comment or a line end are kept, runs of blanks and tabs between them
+// become one blank, and blanks in front of the first and behind the last
+// word are dropped.
 LineShape WalkWords(std::string_view text, LineBuffer& buffer)
 {
     char* const words = buffer.data() + 1;
@@ -73,8 +75,9 @@ LineShape WalkWords(std::string_view text, LineBuffer& buffer)
     return shape;
 }
 
-// Steps 5 to 9: a line with a colon is a label line, which must end at its
-// first colon; it takes the form ":Name", the colon moved to the front.
+// The second half: a line with a colon is a label line, which must end at
+// its first colon, hold one word and have a name; it takes the form
+// ":Name", the colon moved to the front.
 std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer)
 {
     if (shape.colon == 0) return {buffer.data() + 1, shape.size};

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "abort_assembly.hpp"
+#include "file_kind.hpp"
 #include "info_request.hpp"
 #include "output_file.hpp"
 #include "pass1.hpp"
@@ -33,9 +34,9 @@ void AbortAssembly(std::string_view start, std::string_view name)
     throw AssemblyStopped{std::string(start) + ShortText(name), {}, name};
 }
 
-void AbortAssemblyOverFile(std::string_view message, std::string reason)
+void AbortAssemblyWithNote(std::string_view message, std::string reason, std::optional<std::string_view> focus)
 {
-    throw AssemblyStopped{ShortText(message), std::move(reason), {}};
+    throw AssemblyStopped{ShortText(message), std::move(reason), focus};
 }
 
 namespace {
@@ -53,7 +54,7 @@ void PrintUsage(TextOutput& out)
 void PrintHelp(TextOutput& out)
 {
     PrintUsage(out);
-    WriteLine(out, "zeltmake assembles a unit-script source into a script image; its manual: man zeltmake.");
+    WriteLine(out, "zeltmake assembles a unit-script source into a script image; its manual: " + ManualReference("zeltmake") + ".");
 }
 
 constexpr std::string_view OutOfMemory = "Error: Out of memory.";
@@ -70,6 +71,7 @@ struct Assembly {
     std::optional<OutputFile> output;       // none: the image stays in memory
     std::optional<SourcePlace> faultPlace;  // where the error stands that stopped the run at a line
     std::vector<AssemblyWarning> warnings;  // of a run that succeeded
+    std::optional<std::string> kindNote;    // what the source file is, where it is of the wrong kind
 };
 
 // The part of the current line that a message is about, or its start.
@@ -88,7 +90,17 @@ int Stopped(Assembly& run, const AssemblyStopped& stop, TextOutput& out)
         run.faultPlace = PlaceOfFault(source, stop.focus);
     }
     if (!stop.reason.empty()) out.notes.push_back(stop.reason);
+    if (run.kindNote) out.notes.push_back(*run.kindNote);
     return 1;
+}
+
+// What a source file that cannot be read as a source is, where its bytes
+// tell: a script image, or a text saved as UTF-16.
+std::optional<std::string> SourceKindNote(const std::string& name, std::string_view bytes)
+{
+    if (StartsWithUtf16Mark(bytes)) return Utf16SourceNote(name);
+    if (HasImageHeader(bytes)) return "\"" + name + "\" is a binary script image, no source: zeltlist lists it";
+    return std::nullopt;
 }
 
 // The whole source file, read once.
@@ -96,7 +108,7 @@ std::string ReadSourceFile(const std::string& name)
 {
     WholeFile whole = ReadWholeFile(name);
     if (whole.error != 0)
-        AbortAssemblyOverFile(CannotOpenSource,
+        AbortAssemblyWithNote(CannotOpenSource,
                               FileNote(whole.opened ? "cannot read" : "cannot open", name, SystemReason(whole.error)));
     return std::move(whole.bytes);
 }
@@ -108,13 +120,13 @@ void CreateOutput(Assembly& run)
     const std::string name = run.output->name;
     const std::string* source = run.sourceName ? &*run.sourceName : nullptr;
     if (const OutputFault fault = OpenOutputFile(*run.output, name, source, "source"))
-        AbortAssemblyOverFile(CannotOpenOutput, *fault);
+        AbortAssemblyWithNote(CannotOpenOutput, *fault);
 }
 
 void StoreOutput(OutputFile& output, const std::vector<std::uint8_t>& image)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (const OutputFault fault = StoreOutputFile(output, bytes)) AbortAssemblyOverFile(ErrorWritingOutput, *fault);
+    if (const OutputFault fault = StoreOutputFile(output, bytes)) AbortAssemblyWithNote(ErrorWritingOutput, *fault);
 }
 
 const GlobalLabel* FindGlobalLabelNamed(const SourceLayout& layout, std::size_t named)
@@ -184,7 +196,9 @@ void Assemble(Assembly& run, TextOutput& out)
 int RunAssembly(Assembly& run, std::string_view sourceBytes, TextOutput& out)
 {
     try {
-        OpenSource(run.source, run.sourceName ? ReadSourceFile(*run.sourceName) : std::string(sourceBytes));
+        std::string bytes = run.sourceName ? ReadSourceFile(*run.sourceName) : std::string(sourceBytes);
+        if (run.sourceName) run.kindNote = SourceKindNote(*run.sourceName, bytes);
+        OpenSource(run.source, std::move(bytes));
         Assemble(run, out);
         return 0;
     } catch (const AssemblyStopped& stop) {
@@ -231,7 +245,7 @@ int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::None: break;
     }
     if (args.size() != 2) {
-        PrintUsage(out);
+        WriteUsageAfterWrongArguments(out, UsageLines);
         return 1;
     }
     Assembly run;

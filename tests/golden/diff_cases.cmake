@@ -123,22 +123,29 @@ zelt_diff_case(trouble_missing_file OLD_HEX images/minimal_example.hex ARGS old.
 # --- Command line ----------------------------------------------------------
 
 # Not two names: the usage, which is no error message, and exit code 2.
-zelt_add_golden(zeltdiff usage_without_arguments EXPECT diff/usage.out CHECK_STDERR EXIT 2)
+# The usage after a wrong command line goes to standard error as well.
+zelt_add_golden(zeltdiff usage_without_arguments EXPECT diff/usage.out EXPECT_STDERR diff/usage.err EXIT 2)
 zelt_diff_case(usage_with_one_argument OLD_HEX images/minimal_example.hex ARGS old.img
-  EXPECT diff/usage.out EXIT 2)
+  EXPECT diff/usage.out EXPECT_STDERR diff/usage.err EXIT 2)
 zelt_diff_case(usage_with_three_arguments OLD_HEX images/minimal_example.hex ARGS old.img old.img old.img
-  EXPECT diff/usage.out EXIT 2)
+  EXPECT diff/usage.out EXPECT_STDERR diff/usage.err EXIT 2)
 
 # --help or -h alone prints the usage and what the program is, --version
 # its name and the project's version.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/golden_diff_version.out "zeltdiff ${PROJECT_VERSION}\r\n")
 file(RELATIVE_PATH diff_version_out ${ZELT_GOLDEN_DIR} ${CMAKE_CURRENT_BINARY_DIR}/golden_diff_version.out)
+# The help names the manual as the package ships it.
+if(WIN32)
+  set(diff_help_line diff/help_line_windows.out)
+else()
+  set(diff_help_line diff/help_line.out)
+endif()
 foreach(row IN ITEMS "long|--help" "short|-h")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 what)
   list(GET row 1 option)
   zelt_add_golden(zeltdiff help_option_${what} ARGS ${option}
-    EXPECT diff/usage.out diff/help_line.out CHECK_STDERR EXIT 0)
+    EXPECT diff/usage.out ${diff_help_line} CHECK_STDERR EXIT 0)
 endforeach()
 zelt_add_golden(zeltdiff version_option ARGS --version EXPECT ${diff_version_out} CHECK_STDERR EXIT 0)
 

@@ -126,13 +126,13 @@ endfunction()
 # which compares standard error byte for byte (EXPECT_STDERR, nothing at
 # all without it) and the exit code, and finds SHOWN (optional) in what
 # the terminal shows. INPUT_PARTS are joined into the file "input" of the
-# case; in ARGS @INPUT@ and @OUTPUT@ stand for "input" and "output.img" in
-# its folder.
+# case, or INPUT_FILE (a full name) is copied there byte for byte; in ARGS
+# @INPUT@ and @OUTPUT@ stand for "input" and "output.img" in its folder.
 # A Windows build under Wine has no terminal of the host as its console,
 # so there the case is skipped, and a native Windows build has no such
 # case.
 function(zelt_terminal_case program name)
-  cmake_parse_arguments(CASE "" "EXIT;EXPECT_STDERR;SHOWN" "ARGS;INPUT_PARTS" ${ARGN})
+  cmake_parse_arguments(CASE "" "EXIT;EXPECT_STDERR;SHOWN;INPUT_FILE" "ARGS;INPUT_PARTS" ${ARGN})
   set(test ${program}.${name})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${test}
@@ -141,7 +141,9 @@ function(zelt_terminal_case program name)
     return()
   else()
     set(input -)
-    if(CASE_INPUT_PARTS)
+    if(CASE_INPUT_FILE)
+      set(input ${CASE_INPUT_FILE})
+    elseif(CASE_INPUT_PARTS)
       set(text "")
       foreach(part IN LISTS CASE_INPUT_PARTS)
         file(READ ${ZELT_GOLDEN_DIR}/${part} part_text)

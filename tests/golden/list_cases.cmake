@@ -32,12 +32,18 @@ zelt_list_case(usage_with_two_arguments
 # its name and the project's version, and neither writes to standard error.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/golden_list_version.out "zeltlist ${PROJECT_VERSION}\r\n")
 file(RELATIVE_PATH list_version_out ${ZELT_GOLDEN_DIR} ${CMAKE_CURRENT_BINARY_DIR}/golden_list_version.out)
+# The help names the manual as the package ships it.
+if(WIN32)
+  set(list_help_line list/help_line_windows.out)
+else()
+  set(list_help_line list/help_line.out)
+endif()
 foreach(row IN ITEMS "long|--help" "short|-h")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 what)
   list(GET row 1 option)
   zelt_list_case(help_option_${what} ARGS ${option}
-    EXPECT list/usage.out list/help_line.out CHECK_STDERR EXIT 0)
+    EXPECT list/usage.out ${list_help_line} CHECK_STDERR EXIT 0)
 endforeach()
 zelt_list_case(version_option ARGS --version EXPECT ${list_version_out} CHECK_STDERR EXIT 0)
 
@@ -199,7 +205,7 @@ endforeach()
 # Every line of the message of a failed run goes to standard error as well,
 # behind "zeltlist: ", and for a file that cannot be opened one line more
 # names it and gives the system's reason; standard output is as it was. The
-# usage text is no error message and stays off standard error.
+# usage text after a wrong command line goes there too.
 function(zelt_list_stderr_case name stderr)
   zelt_list_case(standard_error_${name} EXPECT_STDERR list/${stderr}.err EXIT 1 ${ARGN})
 endfunction()
@@ -207,29 +213,47 @@ zelt_list_stderr_case(missing_file cannot_open_missing
   ARGS missing/none.img EXPECT list/cannot_open_missing.out)
 zelt_list_stderr_case(folder cannot_open_folder
   ARGS . EXPECT list/cannot_open_folder.out)
-zelt_list_stderr_case(empty_image error_reading_input_file
-  INPUT_HEX images/empty.hex EXPECT list/units_heading.out list/error_reading_input_file.out)
+# A file that does not list gets a note on what in it is no part of an
+# image.
+zelt_list_stderr_case(empty_image empty_file_is_no_script_image
+  INPUT_HEX images/empty.hex INPUT_NAME empty.img ARGS empty.img
+  EXPECT list/units_heading.out list/error_reading_input_file.out)
 zelt_list_stderr_case(image_too_large input_file_too_large
   INPUT_HEX images/too_large.hex EXPECT list/input_file_too_large.out)
-zelt_list_stderr_case(invalid_input_file error_invalid_input_file
-  INPUT_HEX images/run_without_goto.hex
+zelt_list_stderr_case(invalid_input_file code_runs_past_the_end
+  INPUT_HEX images/run_without_goto.hex INPUT_NAME damaged.img ARGS damaged.img
   EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/error_invalid_input_file.out)
 # A message of two lines is two lines there.
 zelt_list_stderr_case(units_sharing_a_program units_0_and_105_share
-  INPUT_HEX images/units_0_and_105_share.hex
+  INPUT_HEX images/units_0_and_105_share.hex INPUT_NAME shared.img ARGS shared.img
   EXPECT list/units_heading.out list/units_0_and_105_share_units.out list/programs_heading.out
          list/units_0_and_105_share_programs.out)
 zelt_list_stderr_case(jump_label_not_found jump_label_not_found
   INPUT_HEX images/jump_label_not_found.hex
   EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/jump_label_not_found_events.out)
-zelt_add_golden(zeltlist standard_error_usage_is_no_error_message
-  EXPECT list/usage.out CHECK_STDERR EXIT 1)
+zelt_add_golden(zeltlist standard_error_usage_after_a_wrong_command_line
+  EXPECT list/usage.out EXPECT_STDERR list/usage.err EXIT 1)
 
 # With standard output on a terminal the message is shown there once, and
 # only the file's note goes to standard error.
 zelt_terminal_case(zeltlist terminal_error_shows_only_the_file_note ARGS missing/none.img
   SHOWN "Error: Cannot open input file \"missing/none.img\"." EXIT 1
   EXPECT_STDERR list/terminal_error_shows_only_the_file_note.err)
+
+# A source given to zeltlist gets a note that it is one, saved as UTF-16
+# or not.
+zelt_terminal_case(zeltlist terminal_note_on_a_source_given_as_image
+  INPUT_FILE ${PROJECT_SOURCE_DIR}/samples/units.src ARGS @INPUT@
+  EXPECT_STDERR list/note_on_a_source_given_as_image.err EXIT 1)
+zelt_terminal_case(zeltlist terminal_note_on_a_source_saved_as_utf16
+  INPUT_FILE ${ZELT_GOLDEN_DIR}/make/saved_as_utf16.src ARGS @INPUT@
+  EXPECT_STDERR list/note_on_a_source_saved_as_utf16.err EXIT 1)
+
+# A file longer than it says it is (a device) is read one byte past the
+# largest image, no further.
+if(EXISTS /dev/zero AND NOT CMAKE_CROSSCOMPILING)
+  zelt_list_case(endless_file_is_too_large ARGS /dev/zero EXPECT list/input_file_too_large.out EXIT 1)
+endif()
 
 # --- Standard output that cannot be written ---------------------------------
 

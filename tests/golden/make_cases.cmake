@@ -220,12 +220,18 @@ zelt_make_case(usage_with_three_arguments ARGS @INPUT@ @OUTPUT@ @OUTPUT@
 # --help or -h alone prints the usage and what the program is, --version
 # its name and the project's version, and neither writes to standard error.
 zelt_generated_file(make_version_out version.out "zeltmake ${PROJECT_VERSION}\r\n")
+# The help names the manual as the package ships it.
+if(WIN32)
+  set(make_help_line make/help_line_windows.out)
+else()
+  set(make_help_line make/help_line.out)
+endif()
 foreach(row IN ITEMS "long|--help" "short|-h")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 what)
   list(GET row 1 option)
   zelt_add_golden(zeltmake help_option_${what} ARGS ${option}
-    EXPECT make/usage.out make/help_line.out CHECK_STDERR EXIT 0)
+    EXPECT make/usage.out ${make_help_line} CHECK_STDERR EXIT 0)
 endforeach()
 zelt_add_golden(zeltmake version_option ARGS --version EXPECT ${make_version_out} CHECK_STDERR EXIT 0)
 # Any other word list is as before: with a second word the option is the
@@ -531,12 +537,16 @@ zelt_make_error(jump_nowhere_before_a_wrong_operand HEAD "Start:\n\tGOTO Nowhere
   "Error: Label Nowhere: not found.\nat line 163: \tGOTO Nowhere")
 zelt_make_error(wrong_operand_before_a_jump_nowhere HEAD "Start:\n\tWAIT 256\n\tGOTO Nowhere"
   "Error: parameter invalid.\nat line 163: \tWAIT 256")
+zelt_make_error(first_of_two_wrong_operands HEAD "Start:\n\tWAIT 256\n\tWAIT 300"
+  "Error: parameter invalid.\nat line 163: \tWAIT 256")
 # A jump to a label that a later line defines is sound.
 zelt_make_error(jump_forward_then_a_wrong_operand HEAD "Start:\n\tGOTO later\n\tWAIT 256\nLATER:"
   "Error: parameter invalid.\nat line 164: \tWAIT 256")
-# The name as the GOTO line writes it.
+# The name as the GOTO line writes it; standard error names the lines that
+# name the label, the first ten of them.
 zelt_make_error(jump_to_event_label_never_defined HEAD "Other:\n\tGOTO START\t; only event lines name it"
-  "Error: Label START has zero value.\nat line 163: \tGOTO START\t; only event lines name it")
+  "Error: Label START has zero value.\nat line 163: \tGOTO START\t; only event lines name it"
+  EXPECT_STDERR make/jump_to_a_label_never_defined.err)
 
 # --- After the instructions: event labels no label line defines ----------
 
@@ -544,10 +554,10 @@ zelt_make_error(jump_to_event_label_never_defined HEAD "Other:\n\tGOTO START\t; 
 zelt_make_error(events_label_on_the_last_line HEAD ""
   "Error: Label Start has zero value.")
 # Unit 0 is checked first, its slots in slot order; the name is shown as
-# first written.
+# first written, and standard error names the lines that name it.
 set(HEAD_NEVER_DEFINED ${HEAD_UNITS} make/event_labels_never_defined.src)
 zelt_make_error(event_label_never_defined HEAD_NEVER_DEFINED ""
-  "Error: Label Ev_B has zero value." OLD_OUTPUT_HEX ${OLD})
+  "Error: Label Ev_B has zero value." OLD_OUTPUT_HEX ${OLD} EXPECT_STDERR make/event_label_never_defined.err)
 
 # --- Standard error when standard output is a file -----------------------
 
@@ -555,8 +565,8 @@ zelt_make_error(event_label_never_defined HEAD_NEVER_DEFINED ""
 # standard error as well, behind "zeltmake: ", and for a file that cannot
 # be opened or created one line more names it and gives the system's
 # reason; standard output is as it was. Relative names, so that standard
-# error shows them as given. The usage text is no error message and stays
-# off standard error.
+# error shows them as given. The usage text after a wrong command line goes
+# there too.
 zelt_make_error(standard_error_missing_source NO_PREFIX ""
   "Error: Cannot open source file." ARGS missing.src @OUTPUT@
   EXPECT_STDERR make/cannot_open_missing_source.err)
@@ -591,8 +601,8 @@ zelt_make_error(standard_error_wrong_number_of_events HEAD_UNITS ""
 zelt_make_error(standard_error_message_without_a_line NO_PREFIX "; nothing but comments"
   "Error: Program for unit 0 not defined."
   EXPECT_STDERR make/program_for_unit_0_not_defined.err)
-zelt_add_golden(zeltmake standard_error_usage_is_no_error_message
-  EXPECT make/usage.out CHECK_STDERR EXIT 1)
+zelt_add_golden(zeltmake standard_error_usage_after_a_wrong_command_line
+  EXPECT make/usage.out EXPECT_STDERR make/usage.err EXIT 1)
 
 # --- The global events' places --------------------------------------------
 
@@ -659,6 +669,15 @@ zelt_terminal_case(zeltmake terminal_warning_on_standard_error
   INPUT_PARTS ${HEAD} make/example_events.src ARGS @INPUT@ @OUTPUT@
   EXPECT_STDERR make/global_events_without_label_lines.err EXIT 0)
 
+# A file of the wrong kind gets a note on what it is: an image, a source
+# saved as UTF-16 (as Windows PowerShell 5 saves what > redirects).
+zelt_terminal_case(zeltmake terminal_note_on_an_image_given_as_source
+  INPUT_FILE ${PROJECT_SOURCE_DIR}/samples/units.img ARGS @INPUT@ @OUTPUT@
+  EXPECT_STDERR make/note_on_an_image_given_as_source.err EXIT 1)
+zelt_terminal_case(zeltmake terminal_note_on_a_source_saved_as_utf16
+  INPUT_FILE ${ZELT_GOLDEN_DIR}/make/saved_as_utf16.src ARGS @INPUT@ @OUTPUT@
+  EXPECT_STDERR make/note_on_a_source_saved_as_utf16.err EXIT 1)
+
 # --- Standard output that cannot be written -------------------------------
 
 # A message that cannot be written ends the run with exit code 1 and says so
@@ -669,7 +688,7 @@ if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
     INPUT_PARTS ${HEAD} ${invalid_command_tail} STDOUT_TO /dev/full
     EXPECT_STDERR make/invalid_command_then_cannot_write.err EXIT 1 NO_OUTPUT)
   zelt_add_golden(zeltmake standard_output_full_usage STDOUT_TO /dev/full
-    EXPECT_STDERR make/cannot_write_standard_output.err EXIT 1)
+    EXPECT_STDERR make/usage_then_cannot_write.err EXIT 1)
   zelt_make_case(standard_output_full_success_writes_nothing
     INPUT_PARTS ${HEAD} make/example_events_with_global_labels.src STDOUT_TO /dev/full CHECK_STDERR
     IMAGE_HEX images/minimal_example.hex EXIT 0)

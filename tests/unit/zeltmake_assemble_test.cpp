@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #endif
 
 #include "platform.hpp"
+#include "scratch_files.hpp"
 #include "zeltmake.hpp"
 
 namespace zelt {
@@ -294,25 +296,6 @@ TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
     EXPECT_EQ(out.errorNotes, notes);
 }
 
-struct OutputFolder {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("zeltmake_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    OutputFolder() { std::filesystem::create_directories(path); }
-    ~OutputFolder() { std::filesystem::remove_all(path); }
-    std::string Name(const char* file) const { return (path / file).string(); }
-};
-
-void WriteFile(const std::string& name, const std::string& bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
 
 // Text behind the operands that a command takes is dropped from the image:
 // the run still succeeds, and warns of each such line with its text.
@@ -436,6 +419,42 @@ struct SourceFolder : OutputFolder {
     std::string source = Name("in.src");
     SourceFolder() { WriteFile(source, SmallScriptHead() + "GOTO Start\r\n"); }
 };
+
+// The reason of a failed write is that of the write, not of what came after.
+TEST(RunZeltmakeFiles, FullDeviceGivesTheReasonOfTheWrite)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    SourceFolder folder;
+    TextOutput out;
+    EXPECT_EQ(RunZeltmake({folder.source, "/dev/full"}, out), 1);
+    EXPECT_EQ(out.text, "Error writing output file.\r\n");
+    EXPECT_EQ(out.notes, std::vector<std::string>{"cannot write \"/dev/full\": No space left on device"});
+}
+
+// A file that is no source gets a note on what it is: an image (told by
+// its header words), a source saved as UTF-16 (told by its mark).
+TEST(RunZeltmakeFiles, NoteSaysWhatAFileOfTheWrongKindIs)
+{
+    SourceFolder folder;
+    std::string utf16 = "\xFF\xFE";
+    for (char c : SmallScriptHead()) utf16 += std::string{c, '\0'};
+    const std::string imageNote = "\"" + folder.source + "\" is a binary script image, no source: zeltlist lists it";
+    const std::string utf16Note = "\"" + folder.source +
+                                  "\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what "
+                                  "> redirects so): write the listing with zeltlist IMAGE -o SOURCE, or save the file as "
+                                  "UTF-8";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {SmallImage(), {imageNote}},
+        {utf16, {utf16Note}},
+        {"UNITS:\r\nWAIT 5\r\n", {}},
+    };
+    for (const auto& [bytes, notes] : cases) {
+        WriteFile(folder.source, bytes);
+        TextOutput out;
+        EXPECT_EQ(RunZeltmake({folder.source, folder.Name("out.img")}, out), 1);
+        EXPECT_EQ(out.notes, notes);
+    }
+}
 
 // The mode of the file a run replaces is the image's mode, whatever it is.
 TEST(RunZeltmakeFiles, ReplacedOutputKeepsItsPermissionBits)
@@ -607,6 +626,33 @@ TEST(RunZeltmakeFiles, PipeNamedByDescriptorIsWrittenInto)
     close(ends[0]);
     EXPECT_EQ(got, SmallImage());
     EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{"in.src"});
+}
+
+// A source read from a pipe is read to its end, however the pieces come:
+// here larger than the pipe holds at once.
+TEST(RunZeltmakeFiles, SourceFromAPipeIsReadWhole)
+{
+    if (!std::filesystem::exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd here";
+    OutputFolder folder;
+    std::string source = SmallScriptHead();
+    while (source.size() < (1 << 17)) source += "\t; a comment to make the source longer than a pipe holds\r\n";
+    source += "GOTO Start\r\n";
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < source.size();) {
+            const ssize_t n = write(ends[1], source.data() + at, std::min<std::size_t>(source.size() - at, 1000));
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        close(ends[1]);
+    });
+    TextOutput out;
+    const int exitCode = RunZeltmake({"/dev/fd/" + std::to_string(ends[0]), folder.Name("out.img")}, out);
+    writer.join();
+    close(ends[0]);
+    EXPECT_EQ(exitCode, 0) << out.text;
+    EXPECT_EQ(ReadFile(folder.Name("out.img")), SmallImage());
 }
 
 // The temporary file has one owner: an exception that no handler of the

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script_defs.hpp"
+#include "zeltlist.hpp"
+
+namespace zelt {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+void PutWord(Bytes& image, std::size_t at, unsigned value)
+{
+    if (image.size() < at + 2) image.resize(at + 2);
+    image[at] = static_cast<std::uint8_t>(value & 0xFF);
+    image[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// A unit table with the given program of each event count (7, 6 and 3
+// events), the header words, and the image cut at `size`.
+Bytes ImageWithPrograms(unsigned seven, unsigned six, unsigned three, std::size_t size)
+{
+    Bytes image;
+    for (int unit = 0; unit < UnitCount; ++unit) PutWord(image, 2 * unit, unit < 105 ? seven : unit < 110 ? six : three);
+    for (std::size_t i = 0; i < HeaderWords.size(); ++i) PutWord(image, HeaderWordsOffset + 2 * i, HeaderWords[i]);
+    image.resize(size);
+    return image;
+}
+
+// The smallest image: every event at one GOTO to itself at 013C, and the
+// global events in the last 16 bytes.
+Bytes SmallImage()
+{
+    Bytes image = ImageWithPrograms(0x011C, 0x012A, 0x0136, 0x013C);
+    for (std::size_t at = 0x011C; at < 0x013C; at += 2) PutWord(image, at, 0x013C);
+    for (std::uint8_t byte : {0x03, 0x3C, 0x01, 0x06, 0x01, 0x02, 0x03, 0x3C, 0x01, 0x0A, 0x03, 0x3C, 0x01, 0x01, 0x0A,
+                              0x0B, 0x03, 0x3C, 0x01})
+        image.push_back(byte);
+    return image;
+}
+
+std::string Utf16LittleEndian(const std::string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
+{
+    Bytes badCommand = SmallImage();
+    badCommand[0x0145] = 0x40;  // the second global event's SOUND
+    const std::string start = "\"x.png\" is no script image: ";
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"a source", BytesOf("; my mod\r\n\r\n  units:\r\n\tU0 P\r\n"),
+         "\"x.png\" is a script source, no image: zeltmake assembles it"},
+        {"a source saved as UTF-16", BytesOf(Utf16LittleEndian("UNITS:\r\n\tU0\tP\r\n")),
+         "\"x.png\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what > redirects so): "
+         "write the listing with zeltlist IMAGE -o SOURCE, or save the file as UTF-8"},
+        {"other UTF-16 text", BytesOf(Utf16LittleEndian("Hello")), "\"x.png\" is a text saved as UTF-16, no script image"},
+        {"an empty file", {}, start + "it is empty"},
+        {"a short file", Bytes(100, 'A'), start + "its 100 bytes end inside the unit table, which takes the first 278"},
+        {"a pointer past the end", ImageWithPrograms(0x5089, 0x508F, 0x5095, 8431),
+         start + "unit 0's program pointer 5089 lies past the end of its 8,431 bytes"},
+        {"event pointers past the end", ImageWithPrograms(0x011C, 0x0126, 0x012A, 0x0130),
+         start + "unit 105's program at 0126 takes 6 event pointers, which run past the end of its 304 bytes"},
+        {"units sharing a program", ImageWithPrograms(0x011C, 0x011C, 0x0136, 0x0140),
+         start + "units 0 and 105 share the program at 011C, but take 7 and 6 events"},
+        {"a byte that is no command", badCommand,
+         start + "the byte $40 at 0145, in the code from 0145, is no command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WrongKindNote("x.png", c.bytes), std::optional<std::string>(c.note));
+    }
+    EXPECT_EQ(ListingFault(SmallImage()), std::nullopt);
+    EXPECT_EQ(WrongKindNote("x.img", SmallImage()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zelt
