@@ -73,6 +73,16 @@ val AssembleSource(const std::string& sourceBytes)
     const zelt::AssemblyResult assembly = zelt::AssembleSource(sourceBytes, out);
     val result = Result(assembly.exitCode, out);
     result.set("image", Bytes(assembly.image.data(), assembly.image.size()));
+    // The word of the source that the message is about, in the bytes of its
+    // line: where the page puts the caret. Null when no line was current.
+    val place = val::null();
+    if (assembly.faultPlace) {
+        place = val::object();
+        place.set("line", static_cast<double>(assembly.faultPlace->line));
+        place.set("column", assembly.faultPlace->column);
+        place.set("length", assembly.faultPlace->length);
+    }
+    result.set("faultPlace", place);
     return result;
 }
 

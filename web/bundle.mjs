@@ -1,5 +1,6 @@
 // Bundles the page into a site folder: app.js and app.css from src/ with
-// everything they import from node_modules, index.html beside them, the
+// everything they import from node_modules, index.html, the service worker,
+// the manifest and its icons beside them, samples/units.img, the
 // project's LICENSE and THIRD-PARTY-NOTICES as .txt files, and
 // licenses.txt with the licence of every package that went into the
 // bundle (found from what esbuild read, so it lists exactly those).
@@ -29,7 +30,15 @@ const result = await build({
   metafile: true,
   logLevel: "warning",
 });
-await copyFile(path.join(here, "src/index.html"), path.join(site, "index.html"));
+// The files that the page uses as they are: the page itself, its service
+// worker (which must stand at the top of the site to serve all of it), the
+// web app manifest with its icons, and the sample that the first screen
+// offers.
+for (const name of ["index.html", "sw.js", "manifest.webmanifest", "icon.svg", "icon-192.png", "icon-512.png"]) {
+  await copyFile(path.join(here, "src", name), path.join(site, name));
+}
+await mkdir(path.join(site, "samples"), { recursive: true });
+await copyFile(path.join(here, "../samples/units.img"), path.join(site, "samples/units.img"));
 // The page's own licence and notices travel with it.
 await copyFile(path.join(here, "../LICENSE"), path.join(site, "LICENSE.txt"));
 await copyFile(path.join(here, "../THIRD-PARTY-NOTICES"), path.join(site, "THIRD-PARTY-NOTICES.txt"));

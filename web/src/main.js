@@ -1,16 +1,15 @@
 // The page: an image opened or dropped is listed into the editor by the
 // library's ListImage, a saved source goes into it as it is; Assemble runs
 // AssembleSource on the editor's text, Compare runs CompareScripts between
-// the opened file and that text. The
-// libraries run in this page (zelt.js, zelt.wasm): no byte leaves it.
+// the opened file and that text. The libraries run in this page (zelt.js,
+// zelt.wasm): no byte leaves it. What the modder types is kept: a file that
+// is not an image never replaces it, another file opened over edits asks
+// first, and the edits are kept as a draft in the browser.
 import "./style.css";
-import { EditorState, RangeSet, StateEffect, StateField } from "@codemirror/state";
+import { EditorState, Text } from "@codemirror/state";
 import {
-  Decoration,
   EditorView,
-  GutterMarker,
   drawSelection,
-  gutterLineClass,
   highlightActiveLine,
   highlightActiveLineGutter,
   highlightSpecialChars,
@@ -19,9 +18,12 @@ import {
   placeholder,
 } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, insertTab } from "@codemirror/commands";
-import { highlightSelectionMatches, searchKeymap } from "@codemirror/search";
+import { gotoLine, highlightSelectionMatches, openSearchPanel, searchKeymap } from "@codemirror/search";
 import { indentUnit } from "@codemirror/language";
 import { scriptSupport } from "./script-language.js";
+import { faultField, markFault, markedLines } from "./fault-mark.js";
+import { bytesOf, discardDraft, draftOf, keepDraft, keptDrafts } from "./drafts.js";
+import { LargestImage, count, whyNotAnImage } from "./stopped-listing.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -33,57 +35,63 @@ const ui = {
   assemble: $("assemble"),
   downloadListing: $("download-listing"),
   compare: $("compare"),
+  help: $("help"),
   fileName: $("file-name"),
+  start: $("start"),
+  startOpen: $("start-open"),
+  openSample: $("open-sample"),
+  startTyping: $("start-typing"),
+  drafts: $("drafts"),
+  draftList: $("draft-list"),
   editor: $("editor"),
   drop: $("drop-overlay"),
   output: $("output"),
   outputTitle: $("output-title"),
+  outputActions: $("output-actions"),
+  outputNote: $("output-note"),
   outputText: $("output-text"),
-  gotoLine: $("goto-line"),
   status: $("status"),
   position: $("position"),
+  helpDialog: $("help-dialog"),
+  helpClose: $("help-close"),
+  confirm: $("confirm-dialog"),
+  confirmTitle: $("confirm-title"),
+  confirmText: $("confirm-text"),
+  confirmKeep: $("confirm-keep"),
+  confirmReplace: $("confirm-replace"),
 };
 
-// --- The line a message names ---------------------------------------------
-// Kept as the start of that line, mapped through edits; editing the line
-// itself takes the mark away.
-
-const markLine = StateEffect.define(); // a line number, or null
-const markedLineDecoration = Decoration.line({ class: "cm-zelt-error-line" });
-const markedLineGutter = new (class extends GutterMarker {
-  elementClass = "cm-zelt-error-gutter";
-})();
-
-const markedLine = StateField.define({
-  create: () => null,
-  update(start, tr) {
-    for (const effect of tr.effects) {
-      if (effect.is(markLine)) return effect.value === null ? null : tr.state.doc.line(effect.value).from;
-    }
-    if (start === null || !tr.docChanged) return start;
-    const line = tr.startState.doc.lineAt(start);
-    if (tr.changes.touchesRange(line.from, line.to)) return null;
-    return tr.changes.mapPos(start);
-  },
-  provide: (field) => [
-    EditorView.decorations.compute([field], (state) => {
-      const start = state.field(field);
-      return start === null ? Decoration.none : Decoration.set([markedLineDecoration.range(start)]);
-    }),
-    gutterLineClass.compute([field], (state) => {
-      const start = state.field(field);
-      return start === null ? RangeSet.empty : RangeSet.of([markedLineGutter.range(start)]);
-    }),
-  ],
-});
-
-// --- The editor -----------------------------------------------------------
+const pageTitle = document.title;
 
 let zelt = null; // the libraries, once loaded
 let view = null;
-let opened = null; // { name, bytes, isSource } of the file opened last
+// The file the editor's text came from: { name, bytes, isSource, size },
+// bytes null when only its name is known (a draft kept without it); null
+// when the text was typed.
+let opened = null;
+let cleanDoc = Text.empty; // the text as opened or last downloaded: what "edited" is measured against
+let touched = false; // edited since the document was put in: only then is its draft kept or dropped
 let lastDownload = null;
 const timings = {}; // page time of the last run of each action, in ms
+
+// --- The editor -----------------------------------------------------------
+
+// The page's keys, in the editor and anywhere else on the page. In the
+// editor they come before its own (Ctrl+Enter would insert a line).
+const pageKeys = [
+  { key: "Mod-Enter", run: () => assemble() },
+  { key: "Mod-s", run: () => downloadListing() },
+  { key: "Mod-o", run: () => chooseFile() },
+  { key: "Mod-f", run: () => searchSource() },
+  { key: "Mod-Alt-g", run: () => askLine() },
+  { key: "F1", run: () => showHelp() },
+];
+
+function keyName(event) {
+  if (event.shiftKey) return null;
+  const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  return `${event.ctrlKey || event.metaKey ? "Mod-" : ""}${event.altKey ? "Alt-" : ""}${key}`;
+}
 
 function editorExtensions(commandNames) {
   return [
@@ -94,54 +102,46 @@ function editorExtensions(commandNames) {
     drawSelection(),
     highlightActiveLine(),
     highlightSelectionMatches(),
-    // A listing is laid out with tabs: Tab types one, as in a text editor.
+    // A listing is laid out with tabs: Tab types one, as in a text editor;
+    // Esc then Tab leaves the editor (CodeMirror's own way out).
     indentUnit.of("\t"),
     EditorState.tabSize.of(8),
     keymap.of([
-      ...shortcuts.map(([key, action]) => ({ key, run: () => (action(), true), preventDefault: true })),
+      ...pageKeys.map(({ key, run }) => ({ key, run: () => (run(), true), preventDefault: true })),
       { key: "Tab", run: insertTab },
       ...defaultKeymap,
       ...historyKeymap,
       ...searchKeymap,
     ]),
-    placeholder("Open a script image, or drop one here, to list it, or a saved source to edit it again. " +
-                "A script source may also be typed or pasted."),
+    // The editable text is focusable anyway; saying so lets checkers see
+    // that its scrolling region can be reached by keyboard.
+    EditorView.contentAttributes.of({
+      tabindex: "0",
+      "aria-label": "Script source",
+      "aria-describedby": "editor-keys",
+      "aria-keyshortcuts": "Control+Enter Control+S Control+O Control+F Control+Alt+G F1",
+    }),
+    placeholder("Type or paste a script source, or open a script image to list it."),
     scriptSupport(commandNames),
-    markedLine,
+    faultField,
     // A file dropped on the editor is opened by the page, not pasted in.
     EditorView.domEventHandlers({
       drop: (event) => event.dataTransfer?.types.includes("Files") ?? false,
     }),
     EditorView.updateListener.of((update) => {
-      if (update.selectionSet || update.docChanged) showPosition(update.state);
+      if (update.docChanged) documentEdited();
+      if (update.selectionSet || update.docChanged || update.focusChanged) showPosition(update.state);
     }),
   ];
 }
 
 let extensions = [];
 
-// The toolbar's keys, in the editor and anywhere else on the page.
-const shortcuts = [
-  ["Mod-Enter", () => assemble()],
-  ["Mod-s", () => downloadListing()],
-  ["Mod-o", () => ui.file.click()],
-];
-
-function shortcutOf(event) {
-  if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return null;
-  const key = event.key === "Enter" ? "Enter" : event.key.toLowerCase();
-  return shortcuts.find(([name]) => name === `Mod-${key}`)?.[1] ?? null;
-}
-
 function showPosition(state) {
   const head = state.selection.main.head;
   const line = state.doc.lineAt(head);
-  ui.position.textContent = `Ln ${line.number}, Col ${head - line.from + 1} · CR LF`;
-}
-
-function newDocument(text) {
-  view.setState(EditorState.create({ doc: text, extensions }));
-  showPosition(view.state);
+  const leave = view?.hasFocus ? " · Esc, Tab: leave the editor" : "";
+  ui.position.textContent = `Ln ${line.number}, Col ${head - line.from + 1} · CR LF${leave}`;
 }
 
 // The editor keeps its lines apart; every line of the source ends with
@@ -150,10 +150,178 @@ function sourceText() {
   return view.state.doc.sliceString(0, view.state.doc.length, "\r\n");
 }
 
+function lineCount(doc) {
+  return doc.lines - (doc.line(doc.lines).length === 0 ? 1 : 0);
+}
+
 function baseName() {
   if (!opened) return "script";
   const dot = opened.name.lastIndexOf(".");
   return dot > 0 ? opened.name.slice(0, dot) : opened.name;
+}
+
+function displayName(name) {
+  return name === "" ? "the untitled source" : name;
+}
+
+// --- The document: what the editor holds, whether it is edited ------------
+
+function isEdited() {
+  return view !== null && !view.state.doc.eq(cleanDoc);
+}
+
+// Puts a new document into the editor, with a history of its own.
+function showDocument(text, file, clean = text) {
+  opened = file;
+  view.setState(EditorState.create({ doc: text, extensions }));
+  // The very document when it is the clean text: comparing the two then
+  // skips every part that an edit left alone.
+  cleanDoc = clean === text ? view.state.doc : Text.of(clean.split(/\r\n|\r|\n/));
+  touched = false;
+  hideStart();
+  documentChanged();
+  showPosition(view.state);
+}
+
+function documentEdited() {
+  touched = true;
+  scheduleDraft();
+  documentChanged();
+}
+
+// The marks of the document's state: the title and the file name tell an
+// edited text, the actions whether they have anything to work on.
+function documentChanged() {
+  const edited = isEdited();
+  const name = opened ? opened.name : "untitled source";
+  const shown = opened !== null || edited;
+  document.title = shown ? `${edited ? "● " : ""}${name}${edited ? " (edited)" : ""} · zelt` : pageTitle;
+  const details = opened ? [name, ...(opened.bytes ? [count(opened.size, "byte")] : []), ...(opened.isSource ? ["source"] : [])] : [name];
+  ui.fileName.textContent = shown ? details.join(" · ") : "nothing opened";
+  if (edited) {
+    const badge = document.createElement("span");
+    badge.className = "edited";
+    badge.textContent = "edited";
+    ui.fileName.append(" · ", badge);
+  }
+  showAvailability();
+}
+
+// --- Drafts: the edited text kept in the browser --------------------------
+
+let draftTimer = 0;
+
+function scheduleDraft() {
+  clearTimeout(draftTimer);
+  draftTimer = setTimeout(saveDraft, 400);
+}
+
+// Keeps the edited text as its file's draft, or drops the draft once the
+// text is back as it was opened or downloaded. Says whether the edits are
+// safe in the browser.
+function saveDraft() {
+  clearTimeout(draftTimer);
+  draftTimer = 0;
+  if (!view || !touched) return true;
+  if (!isEdited()) {
+    discardDraft(opened?.name ?? "");
+    return true;
+  }
+  const how = keepDraft(opened, view.state.doc.toString());
+  if (how === "not kept") {
+    setStatus("The browser did not keep a draft of the edits (its storage is full or off): download the listing " +
+              "to keep them.", "error");
+  }
+  return how !== "not kept";
+}
+
+// A kept draft as the editor's document again: its text, the file it was
+// made from and, when that file came along, its text as opened, so that
+// "edited" and Compare mean what they meant before.
+async function restoreDraft(draft) {
+  if (!(await mayReplace(`the draft of ${displayName(draft.name)}`))) return;
+  const bytes = draft.opened ? bytesOf(draft.opened.bytes) : null;
+  const file = draft.name === "" ? null :
+    { name: draft.name, bytes, isSource: draft.opened?.isSource ?? false, size: draft.opened?.size ?? 0 };
+  showDocument(draft.text, file, bytes ? openedText(file) : "");
+  touched = true;
+  showOutput("restore", 0, `Restored the draft of ${displayName(draft.name)}, kept ${keptAt(draft)}`,
+             "", "ok");
+  setStatus(`Restored the draft of ${displayName(draft.name)}: ${count(lineCount(view.state.doc), "line")}`, "ok");
+}
+
+function keptAt(draft) {
+  return new Date(draft.savedAt).toLocaleString("en-GB", { dateStyle: "medium", timeStyle: "short" });
+}
+
+function dropDraft(draft) {
+  discardDraft(draft.name);
+  showDrafts();
+  setStatus(`Discarded the draft of ${displayName(draft.name)}`);
+}
+
+// The drafts kept from earlier visits, offered on the first screen.
+function showDrafts() {
+  const drafts = keptDrafts();
+  ui.draftList.replaceChildren(...drafts.map(draftItem));
+  ui.drafts.hidden = drafts.length === 0;
+}
+
+function draftItem(draft) {
+  const item = document.createElement("li");
+  item.dataset.name = draft.name;
+  const what = document.createElement("span");
+  const lines = draft.text === "" ? 0 : draft.text.split("\n").length;
+  what.append(Object.assign(document.createElement("strong"), { textContent: displayName(draft.name) }),
+              `, ${count(lines, "line")}, kept ${keptAt(draft)}`);
+  item.append(what, actionButton("Restore", () => restoreDraft(draft), `Restore the draft of ${displayName(draft.name)}`),
+              actionButton("Discard", () => dropDraft(draft), `Discard the draft of ${displayName(draft.name)}`));
+  return item;
+}
+
+function actionButton(label, run, description) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.textContent = label;
+  if (description) button.setAttribute("aria-label", description);
+  button.addEventListener("click", run);
+  return button;
+}
+
+// --- Asking before edits are replaced -------------------------------------
+
+function ask(title, text, replaceLabel) {
+  ui.confirmTitle.textContent = title;
+  ui.confirmText.textContent = text;
+  ui.confirmReplace.textContent = replaceLabel;
+  ui.confirm.showModal();
+  return new Promise((resolve) => {
+    const answer = (replace) => {
+      ui.confirm.close();
+      resolve(replace);
+    };
+    ui.confirmReplace.onclick = () => answer(true);
+    ui.confirmKeep.onclick = () => answer(false);
+    ui.confirm.oncancel = (event) => {
+      event.preventDefault();
+      answer(false);
+    };
+  });
+}
+
+// Whether the editor's text may give way to `what`: at once when it is not
+// edited, else when the modder says so.
+async function mayReplace(what) {
+  if (!isEdited()) return true;
+  const kept = saveDraft();
+  const name = displayName(opened?.name ?? "");
+  const fate = kept ? `The edits stay kept in this browser as the draft of ${name}, offered when it is opened again.` :
+    "The browser could not keep them as a draft: they will be lost.";
+  const replace = await ask("Replace the edited text?",
+                            `The editor holds edits of ${name} that are not downloaded. Open ${what} in their place? ${fate}`,
+                            `Open ${what}`);
+  if (!replace) setStatus(`Kept editing ${name}; ${what} was not opened.`);
+  return replace;
 }
 
 // --- What the page shows --------------------------------------------------
@@ -163,10 +331,41 @@ function setStatus(text, kind = "") {
   ui.status.dataset.kind = kind;
 }
 
+// Assemble and Compare say why they cannot run yet rather than vanish: the
+// buttons stay focusable, with the reason as their description.
+function setReason(button, reason) {
+  button.disabled = false;
+  button.dataset.action ??= button.title;
+  if (reason) {
+    button.setAttribute("aria-disabled", "true");
+    button.title = reason;
+  } else {
+    button.removeAttribute("aria-disabled");
+    button.title = button.dataset.action;
+  }
+}
+
+function showAvailability() {
+  const empty = view.state.doc.length === 0;
+  const nothing = "Nothing to assemble yet: open a script image or source, or type one.";
+  setReason(ui.assemble, empty ? nothing : "");
+  setReason(ui.downloadListing, empty ? "Nothing to download yet: the editor is empty." : "");
+  setReason(ui.compare, !opened ? "Compare needs an opened image or source to compare the edited text with." :
+    !opened.bytes ? `Compare needs ${opened.name} itself, which the draft could not keep: open it again.` :
+    empty ? nothing : "");
+}
+
+// True, with the reason in the status line, when `button` cannot run now.
+function unavailable(button) {
+  if (button.getAttribute("aria-disabled") !== "true") return false;
+  setStatus(button.title, "error");
+  return true;
+}
+
 // The panel under the editor: the messages of the last action, as the
-// program printed them.
+// program printed them, a sentence about them and what can be done next.
 let outputSerial = 0;
-function showOutput(action, exitCode, title, text, kind) {
+function showOutput(action, exitCode, title, text, kind, { note = "", actions = [] } = {}) {
   ui.output.dataset.serial = String(++outputSerial);
   ui.output.dataset.action = action;
   ui.output.dataset.exit = String(exitCode);
@@ -174,7 +373,10 @@ function showOutput(action, exitCode, title, text, kind) {
   ui.outputTitle.textContent = title;
   ui.outputText.textContent = text;
   ui.outputText.hidden = text === "";
-  ui.gotoLine.hidden = true;
+  ui.outputNote.textContent = note;
+  ui.outputNote.hidden = note === "";
+  ui.outputActions.replaceChildren(...actions.map(({ label, run, id }) =>
+    Object.assign(actionButton(label, run), id ? { id } : {})));
 }
 
 function lines(bytes) {
@@ -189,10 +391,6 @@ function milliseconds(ms) {
   return ms < 10 ? `${ms.toFixed(1)} ms` : `${Math.round(ms)} ms`;
 }
 
-function count(n, what) {
-  return `${n.toLocaleString("en")} ${what}${n === 1 ? "" : "s"}`;
-}
-
 function download(bytes, name, type) {
   if (lastDownload) URL.revokeObjectURL(lastDownload);
   lastDownload = URL.createObjectURL(new Blob([bytes], { type }));
@@ -204,17 +402,54 @@ function download(bytes, name, type) {
   link.remove();
 }
 
-function goToLine(number) {
-  const line = view.state.doc.line(number);
-  view.dispatch({ selection: { anchor: line.from, head: line.to }, effects: EditorView.scrollIntoView(line.from, { y: "center" }) });
+// The first screen stands where the editor will be until a document, or
+// the modder's typing, takes its place.
+function hideStart() {
+  if (ui.start.hidden) return;
+  ui.start.hidden = true;
+  ui.editor.hidden = false;
+  view.requestMeasure();
+}
+
+function startTyping() {
+  hideStart();
   view.focus();
 }
 
-// --- The actions ----------------------------------------------------------
+function searchSource() {
+  if (!view) return;
+  hideStart();
+  openSearchPanel(view);
+}
+
+function askLine() {
+  if (!view) return;
+  hideStart();
+  gotoLine(view);
+}
+
+function showHelp() {
+  if (!ui.helpDialog.open) ui.helpDialog.showModal();
+}
+
+// The caret goes where the fault is, with nothing selected: what the modder
+// types next mends it, and one Backspace removes one character.
+function goToFault() {
+  const mark = view.state.field(faultField);
+  if (mark === null) return;
+  view.dispatch({ selection: { anchor: mark.from }, effects: EditorView.scrollIntoView(mark.from, { y: "center" }) });
+  view.focus();
+}
+
+// --- Opening --------------------------------------------------------------
 
 // The largest image and one byte more, which tells a file that is too
 // large, as zeltlist reads a file: the page keeps no more of an image.
-const ImageReadLimit = 65536;
+const ImageReadLimit = LargestImage + 1;
+
+function chooseFile() {
+  if (zelt) ui.file.click();
+}
 
 // The file is read whole: whether it is a source depends on its first line
 // that says anything, which may come after any number of comments, and
@@ -223,49 +458,93 @@ async function openFile(file) {
   if (!zelt) return;
   const started = performance.now();
   const bytes = new Uint8Array(await file.arrayBuffer());
-  if (zelt.startsAsScriptSource(bytes)) openSource(file, bytes, started);
-  else listImage(file, bytes.slice(0, ImageReadLimit), started);
+  if (zelt.startsAsScriptSource(bytes)) await openSource(file, bytes, started);
+  else await listImage(file, bytes, started);
+}
+
+// The text of an opened file as it first stands in the editor.
+function openedText(file) {
+  if (file.isSource) return decoder.decode(file.bytes);
+  const result = zelt.listImage(file.bytes);
+  return decoder.decode(result.text.subarray(0, result.messageStart));
 }
 
 // Decoded as a listing is, so that Download listing of a source with CR LF
 // line ends gives its bytes back.
-function openSource(file, bytes, started) {
-  opened = { name: file.name, bytes, isSource: true };
-  newDocument(decoder.decode(bytes));
+async function openSource(file, bytes, started) {
+  if (!(await mayReplace(file.name))) return;
+  showDocument(decoder.decode(bytes), { name: file.name, bytes, isSource: true, size: file.size });
   timings.open = { total: performance.now() - started, bytes: bytes.length };
-
-  ui.fileName.textContent = `${file.name} · ${count(bytes.length, "byte")} · source`;
-  ui.compare.disabled = false;
-  showOutput("open", 0, `${file.name}: opened as a script source, not listed`, "", "ok");
-  const { doc } = view.state;
-  const lineCount = doc.lines - (doc.line(doc.lines).length === 0 ? 1 : 0);
-  setStatus(`Opened ${file.name} as a source: ${count(lineCount, "line")} in ` +
+  showOutput("open", 0, `${file.name}: opened as a script source, not listed`, "", "ok", draftOffer(file.name));
+  setStatus(`Opened ${file.name} as a source: ${count(lineCount(view.state.doc), "line")} in ` +
             `${milliseconds(timings.open.total)}`, "ok");
 }
 
-function listImage(file, bytes, started) {
+async function listImage(file, bytes, started) {
+  const image = bytes.slice(0, ImageReadLimit);
   const called = performance.now();
-  const result = zelt.listImage(bytes);
+  const result = zelt.listImage(image);
   const returned = performance.now();
-  opened = { name: file.name, bytes, isSource: false };
-  newDocument(decoder.decode(result.text.subarray(0, result.messageStart)));
-  const shown = performance.now();
-  timings.list = { library: returned - called, total: shown - started, bytes: bytes.length };
+  const listing = decoder.decode(result.text.subarray(0, result.messageStart));
+  const source = { name: file.name, bytes: image, isSource: false, size: file.size };
+  if (result.exitCode !== 0) {
+    refuseImage(source, result, listing);
+    return;
+  }
+  if (!(await mayReplace(file.name))) return;
+  showDocument(listing, source);
+  timings.list = { library: returned - called, total: performance.now() - started, bytes: image.length };
+  showOutput("list", 0, `zeltlist ${file.name}: listed, exit 0`, "", "ok", draftOffer(file.name));
+  setStatus(`Listed ${file.name}: ${count(view.state.doc.lines - 1, "line")} in ${milliseconds(timings.list.total)}`, "ok");
+}
 
-  ui.fileName.textContent = `${file.name} · ${count(bytes.length, "byte")}`;
-  ui.compare.disabled = false;
+// A file whose listing stopped is not an image to edit: the editor keeps
+// its text, and the partial listing comes only when asked for.
+function refuseImage(file, result, listing) {
   const message = lines(result.text.subarray(result.messageStart));
-  if (result.exitCode === 0) {
-    showOutput("list", 0, `zeltlist ${file.name}: listed, exit 0`, "", "ok");
-    setStatus(`Listed ${file.name}: ${count(view.state.doc.lines - 1, "line")} in ${milliseconds(timings.list.total)}`, "ok");
-  } else {
-    showOutput("list", result.exitCode, `zeltlist ${file.name}: stopped, exit ${result.exitCode}`, message, "error");
-    setStatus(`${file.name} could not be listed to its end: ${message.split("\n")[0]}`, "error");
+  const keeps = view.state.doc.length === 0 ? "The editor is left as it was." :
+    `The editor keeps ${opened ? `the text of ${opened.name}` : "its text"}.`;
+  const actions = listing === "" ? [] :
+    [{ label: "Show the partial listing", id: "show-partial", run: () => showPartialListing(file, result, listing) }];
+  showOutput("list", result.exitCode, `zeltlist ${file.name} (${count(file.size, "byte")}): stopped, exit ` +
+             `${result.exitCode}; not opened`, message, "error",
+             { note: `${whyNotAnImage(listing, file.size)} ${keeps}`, actions });
+  setStatus(`${file.name} is not a script image: ${message.split("\n")[0]}`, "error");
+}
+
+async function showPartialListing(file, result, listing) {
+  if (!(await mayReplace(`the partial listing of ${file.name}`))) return;
+  showDocument(listing, file);
+  showOutput("list", result.exitCode, `zeltlist ${file.name}: the partial listing, exit ${result.exitCode}`,
+             lines(result.text.subarray(result.messageStart)), "error",
+             { note: `The listing as far as zeltlist got, with its message. ${whyNotAnImage(listing, file.size)}` });
+  setStatus(`Showing the partial listing of ${file.name}, which is not a script image`, "error");
+}
+
+// A draft kept of the file just opened is offered back beside the outcome.
+function draftOffer(name) {
+  const draft = draftOf(name);
+  if (!draft) return {};
+  return {
+    note: `A draft of ${name} from ${keptAt(draft)} is kept in this browser; editing this text replaces it.`,
+    actions: [{ label: "Restore the draft", id: "restore-draft", run: () => restoreDraft(draft) }],
+  };
+}
+
+async function openSample() {
+  try {
+    const response = await fetch("samples/units.img");
+    if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+    await openFile(new File([await response.blob()], "units.img"));
+  } catch (error) {
+    setStatus(`The sample could not be loaded: ${error.message}`, "error");
   }
 }
 
+// --- Assemble, Download listing, Compare ----------------------------------
+
 function assemble() {
-  if (!zelt) return;
+  if (!zelt || unavailable(ui.assemble)) return;
   const source = encoder.encode(sourceText());
   const called = performance.now();
   const result = zelt.assembleSource(source);
@@ -276,34 +555,37 @@ function assemble() {
     const name = `${baseName()}.new.img`;
     download(result.image, name, "application/octet-stream");
     timings.assemble.total = performance.now() - called;
-    view.dispatch({ effects: markLine.of(null) });
+    view.dispatch({ effects: markFault.of(null) });
     showOutput("assemble", 0, `zeltmake: ${name} written, exit 0`, warnings, warnings ? "warning" : "ok");
     setStatus(`Assembled ${count(result.image.length, "byte")} into ${name} in ${milliseconds(timings.assemble.total)}`, "ok");
     return;
   }
-  const message = lines(result.text);
-  const at = /^at line (\d+):/m.exec(message);
-  const line = at && Number(at[1]) <= view.state.doc.lines ? Number(at[1]) : null;
-  view.dispatch({ effects: markLine.of(line) });
-  timings.assemble.total = performance.now() - called;
-  showOutput("assemble", result.exitCode, `zeltmake: no image written, exit ${result.exitCode}`,
-             [message, warnings].filter(Boolean).join("\n"), "error");
-  if (line !== null) {
-    ui.gotoLine.textContent = `Go to line ${line}`;
-    ui.gotoLine.hidden = false;
-    ui.gotoLine.onclick = () => goToLine(line);
-    goToLine(line);
-  }
-  setStatus(`${message.split("\n")[0]}${line !== null ? ` (line ${line})` : ""}`, "error");
+  refuseSource(result, warnings, called);
 }
 
+function refuseSource(result, warnings, called) {
+  const message = lines(result.text);
+  const place = result.faultPlace && result.faultPlace.line <= view.state.doc.lines ? result.faultPlace : null;
+  view.dispatch({ effects: markFault.of(place) });
+  timings.assemble.total = performance.now() - called;
+  const actions = place ? [{ label: `Go to line ${place.line}`, id: "goto-line", run: goToFault }] : [];
+  showOutput("assemble", result.exitCode, `zeltmake: no image written, exit ${result.exitCode}`,
+             [message, warnings].filter(Boolean).join("\n"), "error", { actions });
+  if (place) goToFault();
+  setStatus(`${message.split("\n")[0]}${place ? ` (line ${place.line})` : ""}`, "error");
+}
+
+// Once downloaded the text is safe: it is the new measure of "edited", and
+// its draft is dropped.
 function downloadListing() {
-  if (!view) return;
+  if (!view || unavailable(ui.downloadListing)) return;
   const name = `${baseName()}.src`;
   download(encoder.encode(sourceText()), name, "text/plain");
-  const { doc } = view.state;
-  const lineCount = doc.lines - (doc.line(doc.lines).length === 0 ? 1 : 0);
-  setStatus(`Saved the listing as ${name} (${count(lineCount, "line")}, CR LF)`, "ok");
+  cleanDoc = view.state.doc;
+  touched = true;
+  saveDraft();
+  documentChanged();
+  setStatus(`Saved the listing as ${name} (${count(lineCount(view.state.doc), "line")}, CR LF)`, "ok");
 }
 
 const compareMeanings = {
@@ -312,8 +594,30 @@ const compareMeanings = {
   2: "not compared",
 };
 
+// Each hunk heading's place in the edited listing ("units.src:514") as a
+// link to that line of the editor.
+function linkEditedLines(editedName) {
+  const text = ui.outputText.textContent;
+  const place = new RegExp(`${editedName.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}:(\\d+)`, "g");
+  ui.outputText.replaceChildren();
+  let at = 0;
+  for (const match of text.matchAll(place)) {
+    const link = document.createElement("a");
+    link.href = "#";
+    link.textContent = match[0];
+    const line = Math.min(Number(match[1]), view.state.doc.lines);
+    link.addEventListener("click", (event) => {
+      event.preventDefault();
+      goToLine(line);
+    });
+    ui.outputText.append(text.slice(at, match.index), link);
+    at = match.index + match[0].length;
+  }
+  ui.outputText.append(text.slice(at));
+}
+
 function compare() {
-  if (!zelt || !opened) return;
+  if (!zelt || unavailable(ui.compare)) return;
   // An opened source's own name would otherwise name both sides in the
   // report's messages.
   const editedName = `${baseName()}${opened.isSource ? ".edited" : ""}.src`;
@@ -325,6 +629,7 @@ function compare() {
   const kind = result.exitCode === 0 ? "ok" : result.exitCode === 1 ? "warning" : "error";
   showOutput("compare", result.exitCode, `zeltdiff ${opened.name} ↔ the edited listing: ${meaning}, exit ${result.exitCode}`,
              report, kind);
+  linkEditedLines(editedName);
   setStatus(`Compared ${opened.name} with the edited listing: ${meaning}`, kind);
 }
 
@@ -334,8 +639,11 @@ function pickFile(files) {
   if (files && files.length > 0) openFile(files[0]);
 }
 
-function wireUp() {
-  ui.open.addEventListener("click", () => ui.file.click());
+function wireButtons() {
+  ui.open.addEventListener("click", chooseFile);
+  ui.startOpen.addEventListener("click", chooseFile);
+  ui.openSample.addEventListener("click", openSample);
+  ui.startTyping.addEventListener("click", startTyping);
   ui.file.addEventListener("change", () => {
     pickFile(ui.file.files);
     ui.file.value = ""; // the same file opened again is opened again
@@ -343,14 +651,23 @@ function wireUp() {
   ui.assemble.addEventListener("click", assemble);
   ui.downloadListing.addEventListener("click", downloadListing);
   ui.compare.addEventListener("click", compare);
-  window.addEventListener("keydown", (event) => {
-    const action = event.defaultPrevented || !view ? null : shortcutOf(event);
-    if (!action) return;
-    event.preventDefault();
-    action();
-  });
+  ui.help.addEventListener("click", showHelp);
+  ui.helpClose.addEventListener("click", () => ui.helpDialog.close());
+}
 
-  // A file dragged anywhere over the page is dropped into it.
+function wireKeys() {
+  window.addEventListener("keydown", (event) => {
+    if (event.defaultPrevented || !view || ui.confirm.open) return;
+    const name = keyName(event);
+    const binding = pageKeys.find(({ key }) => key === name);
+    if (!binding) return;
+    event.preventDefault();
+    binding.run();
+  });
+}
+
+// A file dragged anywhere over the page is dropped into it.
+function wireDrop() {
   let depth = 0;
   window.addEventListener("dragenter", (event) => {
     if (!event.dataTransfer?.types.includes("Files")) return;
@@ -370,8 +687,36 @@ function wireUp() {
   });
 }
 
+// Leaving the page keeps the draft, and asks while there are edits that
+// are not downloaded.
+function wireLeaving() {
+  window.addEventListener("beforeunload", (event) => {
+    saveDraft();
+    if (!isEdited()) return;
+    event.preventDefault();
+    event.returnValue = "";
+  });
+  window.addEventListener("pagehide", () => saveDraft());
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") saveDraft();
+  });
+}
+
+// The service worker keeps the site for a reload without a network.
+function keepOffline() {
+  if (!("serviceWorker" in navigator)) return Promise.resolve(null);
+  return navigator.serviceWorker.register("sw.js").catch((error) => {
+    setStatus(`The page could not be kept for offline use: ${error.message}`);
+    return null;
+  });
+}
+
 async function start() {
-  wireUp();
+  wireButtons();
+  wireKeys();
+  wireDrop();
+  wireLeaving();
+  const offline = keepOffline();
   try {
     zelt = await createZeltModule();
   } catch (error) {
@@ -381,8 +726,11 @@ async function start() {
   extensions = editorExtensions(zelt.commandNames());
   view = new EditorView({ parent: ui.editor, state: EditorState.create({ doc: "", extensions }) });
   showPosition(view.state);
-  for (const button of [ui.open, ui.assemble, ui.downloadListing]) button.disabled = false;
+  for (const button of [ui.open, ui.startOpen, ui.openSample, ui.startTyping]) button.disabled = false;
+  documentChanged();
+  showDrafts();
   setStatus("Ready. Open a script image to list it, or a saved source; nothing you open leaves this page.");
+  await offline;
 }
 
 // What the browser tests read: the editor, the marked line and the times.
@@ -391,9 +739,6 @@ window.zeltPage = {
   get view() {
     return view;
   },
-  markedLines() {
-    const start = view.state.field(markedLine);
-    return start === null ? [] : [view.state.doc.lineAt(start).number];
-  },
+  markedLines: () => markedLines(view.state),
   timings,
 };

@@ -66,8 +66,8 @@ function scriptParser(commandNames) {
 }
 
 const scriptHighlighting = HighlightStyle.define([
-  { tag: tags.comment, color: "#6a737d", fontStyle: "italic" },
-  { tag: tags.heading, color: "#8250df", fontWeight: "bold" },
+  { tag: tags.comment, color: "#57606a", fontStyle: "italic" },
+  { tag: tags.heading, color: "#6639ba", fontWeight: "bold" },
   { tag: tags.labelName, color: "#0550ae", fontWeight: "bold" },
   { tag: labelReference, color: "#0550ae" },
   { tag: tags.keyword, color: "#a40e26" },

@@ -13,6 +13,8 @@ const types = {
   ".wasm": "application/wasm",
   ".txt": "text/plain; charset=utf-8",
   ".png": "image/png",
+  ".svg": "image/svg+xml",
+  ".webmanifest": "application/manifest+json",
 };
 
 // Serves `site`; `requests` collects the path of every request it answers.

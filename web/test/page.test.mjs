@@ -5,9 +5,12 @@
 //        --zeltlist PATH --zeltmake PATH --hex2bin PATH --make-worst-case PATH --scratch DIR
 //
 // GROUP is one of
-//   page     listing, Assemble, Download listing, a marked message line,
-//            damaged images, a dropped file, a saved source opened again,
-//            and no network after loading;
+//   page     the first screen, listing, Assemble, Download listing, the
+//            caret at a fault, files that are no images, a dropped file, a
+//            saved source opened again, offline after loading and reloaded;
+//   edits    edited text marked, kept as a draft and asked about before it
+//            is replaced;
+//   access   the keyboard, axe-core in each state, narrow screens;
 //   compare  Compare of the unchanged and of an edited listing, after an
 //            image or a saved source was opened;
 //   timing   the page time of listing and assembling the 65535-byte worst
@@ -17,8 +20,9 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { mkdir, readFile, readdir, writeFile } from "node:fs/promises";
 import path from "node:path";
+import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
 
 const { values: options, positionals } = parseArgs({
@@ -117,6 +121,33 @@ async function replaceLastWord(page, number, text) {
   await page.keyboard.type(text);
 }
 
+async function editorText(page) {
+  return page.evaluate(() => window.zeltPage.view.state.doc.toString());
+}
+
+// Drops a file on the editor as a person would drag it there.
+async function dropFile(page, name, bytes) {
+  await page.evaluate(([name, bytes]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], name));
+    const target = document.querySelector(".cm-content");
+    for (const type of ["dragenter", "dragover", "drop"]) {
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, [name, [...bytes]]);
+}
+
+// Where the caret stands: its line, its column in that line's text, how
+// much is selected, whether the editor has the focus.
+async function caret(page) {
+  return page.evaluate(() => {
+    const { view } = window.zeltPage;
+    const { main } = view.state.selection;
+    const line = view.state.doc.lineAt(main.head);
+    return { line: line.number, column: main.head - line.from, selected: main.to - main.from, focused: view.hasFocus };
+  });
+}
+
 // The colour that the highlighting gives to a word of a line, once the
 // line is drawn and highlighted as far as that word.
 async function colourOf(page, number, word) {
@@ -153,11 +184,52 @@ async function savedListing() {
   return scratchFile("units.src", listed.stdout);
 }
 
+// A picture, as the page may be given by mistake: a PNG of one pixel.
+const TinyPng = Buffer.from("89504e470d0a1a0a0000000d4948445200000001000000010806000000" +
+                            "1f15c4890000000d49444154789c63000100000500010d0a2db40000000049454e44ae426082", "hex");
+
+// Bytes without meaning, the same on every run.
+function noise(size) {
+  const bytes = Buffer.alloc(size);
+  let state = 12345;
+  for (let at = 0; at < size; at += 1) {
+    state = (state * 1103515245 + 12345) >>> 0;
+    bytes[at] = state >>> 24;
+  }
+  return bytes;
+}
+
 // The line of the sample's listing that the README edits: the wait of a corpse.
 const EditedLine = 514;
 
 const groups = {
   page: [
+    [
+      "the first screen: Open is the primary action, Assemble and Compare say why they wait, the bundled sample lists",
+      async ({ page }) => {
+        assert.equal(await page.locator("#start").isVisible(), true, "the first screen is shown");
+        assert.equal(await page.locator("#start h2").textContent(), "Open a script image or source");
+        assert.deepEqual(await page.locator(".toolbar button.primary").allTextContents(), ["Open…"]);
+        for (const action of ["#assemble", "#compare"]) {
+          assert.equal(await page.getAttribute(action, "aria-disabled"), "true", `${action} waits`);
+          assert.match(await page.getAttribute(action, "title"), /^(Nothing to assemble yet|Compare needs)/, action);
+        }
+        let downloads = 0;
+        page.on("download", () => (downloads += 1));
+        await page.keyboard.press("Control+Enter");
+        assert.equal(await page.locator("#status").textContent(), await page.getAttribute("#assemble", "title"),
+                     "Assemble tells why it waits");
+        assert.equal(downloads, 0, "and downloads nothing");
+
+        const outcome = await act(page, () => page.click("#open-sample"));
+        assert.equal(outcome.exit, 0, outcome.title);
+        assert.equal(await page.locator("#start").isVisible(), false, "the editor takes the first screen's place");
+        assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the sample's listing");
+        for (const action of ["#assemble", "#compare"]) {
+          assert.equal(await page.getAttribute(action, "aria-disabled"), null, `${action} is ready`);
+        }
+      },
+    ],
     [
       "the sample image through the file input lists as zeltlist lists it, and Download listing gives those bytes",
       async ({ page }) => {
@@ -176,10 +248,10 @@ const groups = {
         await openImage(page, sample());
         // A line of the listing, a word on it and the colour of its kind
         // in script-language.js.
-        const comment = "rgb(106, 115, 125)", label = "rgb(5, 80, 174)", command = "rgb(164, 14, 38)";
+        const comment = "rgb(87, 96, 106)", label = "rgb(5, 80, 174)", command = "rgb(164, 14, 38)";
         const table = [
           ["; Each unit is assigned a program", "; Each unit is assigned a program", comment],
-          ["UNITS:", "UNITS:", "rgb(130, 80, 223)"],
+          ["UNITS:", "UNITS:", "rgb(102, 57, 186)"],
           ["\tU0\tProg_011C\t; Footman", "U0", "rgb(149, 56, 0)"],
           ["\tU0\tProg_011C\t; Footman", "Prog_011C", label],
           ["\tU0\tProg_011C\t; Footman", "; Footman", comment],
@@ -236,11 +308,37 @@ const groups = {
         assert.deepEqual(await page.evaluate(() => window.zeltPage.markedLines()), [EditedLine]);
         assert.equal(await page.locator(".cm-zelt-error-line").textContent(), "\tWAIT        300");
         assert.equal(await page.locator(".cm-gutterElement.cm-zelt-error-gutter").textContent(), String(EditedLine));
-        assert.equal(await page.evaluate(() => {
-          const { state } = window.zeltPage.view;
-          return state.doc.lineAt(state.selection.main.head).number;
-        }), EditedLine, "the cursor is on the marked line");
         assert.equal(downloads, 0, "a failed run downloads nothing");
+
+        // The caret stands before the operand that the message is about,
+        // with nothing selected, and the editor has the focus.
+        const operand = original.search(/\d+$/);
+        assert.deepEqual(await caret(page), { line: EditedLine, column: operand, selected: 0, focused: true });
+        // A selection on the marked line shows through its tint.
+        await page.keyboard.press("Shift+End");
+        await page.waitForSelector(".cm-selectionBackground", { timeout: 10_000 });
+        const tint = await page.locator(".cm-zelt-error-line").evaluate((line) => getComputedStyle(line).backgroundColor);
+        assert.match(tint, /^rgba\(.*, 0?\.\d+\)$/, "the marked line's tint is translucent");
+        await page.keyboard.press("ArrowLeft");
+
+        // One Backspace takes one character, never the line.
+        const size = () => page.evaluate(() => {
+          const { doc } = window.zeltPage.view.state;
+          return { length: doc.length, lines: doc.lines };
+        });
+        const before = await size();
+        await page.keyboard.press("Backspace");
+        const after = await size();
+        assert.deepEqual(after, { length: before.length - 1, lines: before.lines }, "one Backspace");
+        assert.equal(await lineText(page, EditedLine), original.replace(/ (\d+)$/, "300"));
+
+        // The history outlives Assemble and Compare: Ctrl+Z takes the
+        // Backspace back.
+        await act(page, () => page.click("#assemble"));
+        await act(page, () => page.click("#compare"));
+        await page.focus(".cm-content");
+        await page.keyboard.press("Control+z");
+        assert.equal(await lineText(page, EditedLine), original.replace(/\d+$/, "300"), "undone after Assemble and Compare");
 
         await replaceLastWord(page, EditedLine, original.split(" ").at(-1));
         assert.deepEqual(await page.evaluate(() => window.zeltPage.markedLines()), [], "editing the line unmarks it");
@@ -275,43 +373,78 @@ const groups = {
       },
     ],
     [
-      "damaged images show what zeltlist prints for them, listing and message",
+      "a file that is not a script image leaves the editor's text as it was and says why; the partial listing on request",
       async ({ page }) => {
-        // Fixtures of the golden tests, each stopping the listing another way.
-        const fixtures = ["empty", "unit_table_cut_at_11", "program_cut_by_end", "units_0_and_105_share",
-                          "scanner_meets_opcode_above_15", "listing_meets_opcode_above_15", "too_large"];
-        for (const name of fixtures) {
-          const image = await scratchFile(`${name}.img`);
-          const converted = run(options.hex2bin, [path.join(options.root, `tests/golden/images/${name}.hex`), image]);
-          assert.equal(converted.status, 0, `hex2bin ${name}`);
-          const native = run(options.zeltlist, [image]);
-          assert.notEqual(native.status, 0, `${name} is damaged for zeltlist too`);
-          const outcome = await openImage(page, image);
+        // Fixtures of the golden tests, each stopping the listing another
+        // way, and files that were never images.
+        const cases = ["empty", "unit_table_cut_at_11", "program_cut_by_end", "units_0_and_105_share",
+                       "scanner_meets_opcode_above_15", "listing_meets_opcode_above_15", "too_large"].map((name) => ({
+          name: `${name}.img`,
+          hex: path.join(options.root, `tests/golden/images/${name}.hex`),
+          why: name === "empty" ? "This is not a script image: the file is empty." :
+            name === "too_large" ? /^This is not a script image: the file has [\d,]+ bytes, and an image at most 65,535 bytes\.$/ :
+            null,
+        }));
+        cases.push(
+          { name: "picture.png", bytes: TinyPng, why: /^This is not a script image: the listing stopped at unit (\d+)\.$/ },
+          { name: "noise.bin", bytes: noise(4096), why: /^This is not a script image: the listing stopped / },
+          { name: "large.bin", bytes: Buffer.alloc(10_000_000, 0x41),
+            why: "This is not a script image: the file has 10,000,000 bytes, and an image at most 65,535 bytes." },
+        );
+
+        await openImage(page, sample());
+        await replaceLastWord(page, EditedLine, "201");
+        let expected = await page.evaluate(() => window.zeltPage.view.state.doc.toString());
+        for (const { name, hex, bytes, why } of cases) {
+          const file = await scratchFile(name, bytes);
+          if (hex) assert.equal(run(options.hex2bin, [hex, file]).status, 0, `hex2bin ${name}`);
+          const size = (await readFile(file)).length;
+          const native = run(options.zeltlist, [file]);
+          assert.notEqual(native.status, 0, `${name} is no image for zeltlist either`);
+
+          const outcome = await openImage(page, file);
+          assert.equal(await page.evaluate(() => window.zeltPage.view.state.doc.toString()), expected,
+                       `${name}: the editor's text is as it was`);
+          assert.equal(await page.locator("#confirm-dialog").evaluate((dialog) => dialog.open), false,
+                       `${name}: nothing asks, since nothing is replaced`);
           assert.equal(outcome.exit, native.status, `${name}: ${outcome.title}`);
-          assert.match(outcome.title, new RegExp(`exit ${native.status}`), name);
+          assert.ok(outcome.title.includes(`${name} (${size.toLocaleString("en")} byte`), `${name}: the real size: ${outcome.title}`);
+          const nativeText = native.stdout.toString("latin1");
+          assert.ok(nativeText.endsWith(printed(outcome)) && printed(outcome) !== "", `${name}: zeltlist's message`);
+          assert.ok(outcome.status.includes(printed(outcome).split("\r\n")[0]), `${name}: the status: ${outcome.status}`);
+          const note = await page.locator("#output-note").textContent();
+          const sentence = note.slice(0, note.indexOf(".") + 1);
+          if (typeof why === "string") assert.equal(sentence, why, name);
+          else if (why) assert.match(sentence, why, name);
+          else assert.match(sentence, /^This is not a script image: the listing stopped /, name);
+          if (name === "picture.png") {
+            const units = [...nativeText.matchAll(/^\tU(\d+)\t/gm)];
+            assert.equal(Number(why.exec(sentence)[1]), Number(units.at(-1)[1]) + 1, "the unit where it stopped");
+          }
+
+          // On request, the listing as far as it got: the editor's text is
+          // edited at first, so the page asks before it gives way.
+          const partial = nativeText.slice(0, nativeText.length - printed(outcome).length);
+          assert.equal(await page.locator("#show-partial").count(), partial === "" ? 0 : 1, `${name}: the offer`);
+          if (partial === "") continue;
+          const edited = (await page.title()).startsWith("●");
+          const shown = await act(page, async () => {
+            await page.click("#show-partial");
+            if (edited) await page.click("#confirm-replace");
+          });
           const listing = await download(page, "#download-listing");
-          assertSameBytes(Buffer.concat([listing.bytes, Buffer.from(printed(outcome))]), native.stdout,
-                          `${name}: the listing and the message`);
-          const lastLine = native.stdout.toString("latin1").trimEnd().split("\r\n").at(-1);
-          assert.ok(outcome.status.includes(printed(outcome).split("\r\n")[0]) && outcome.text.endsWith(lastLine),
-                    `${name}: the status tells the message: ${outcome.status}`);
+          assertSameBytes(Buffer.concat([listing.bytes, Buffer.from(printed(shown))]), native.stdout,
+                          `${name}: the partial listing and the message`);
+          expected = await page.evaluate(() => window.zeltPage.view.state.doc.toString());
         }
       },
     ],
     [
       "an image dropped on the page is listed",
       async ({ page }) => {
-        const bytes = [...(await readFile(sample()))];
-        const outcome = await act(page, () =>
-          page.evaluate((bytes) => {
-            const transfer = new DataTransfer();
-            transfer.items.add(new File([new Uint8Array(bytes)], "dropped.img"));
-            const editor = document.querySelector(".cm-content");
-            for (const type of ["dragenter", "dragover", "drop"]) {
-              editor.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-            }
-          }, bytes),
-        );
+        await page.click("#start-typing");
+        const bytes = await readFile(sample());
+        const outcome = await act(page, () => dropFile(page, "dropped.img", bytes));
         assert.equal(outcome.exit, 0, outcome.title);
         assert.match(outcome.title, /dropped\.img/);
         assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the dropped image's listing");
@@ -319,8 +452,10 @@ const groups = {
       },
     ],
     [
-      "once loaded, the page works offline and asks the server for nothing more",
+      "once loaded, the page works offline, asks the server for nothing more and lists the sample after a reload offline",
       async ({ page, context, site }) => {
+        // The first visit has stored the site once its service worker is active.
+        await page.evaluate(() => navigator.serviceWorker.ready);
         const loaded = site.requests.length;
         await context.setOffline(true);
         await openImage(page, sample());
@@ -328,8 +463,31 @@ const groups = {
         await download(page, "#download-listing");
         await act(page, () => page.click("#compare"));
         assert.deepEqual(site.requests.slice(loaded), [], "requests after loading");
-        assert.deepEqual(site.requests.filter((request) => !/^\/(|index\.html|app\.js|app\.css|zelt\.js|zelt\.wasm)$/.test(request)),
+
+        await page.reload();
+        await page.evaluate(() => window.zeltPage.ready);
+        const outcome = await act(page, () => page.click("#open-sample"));
+        assert.equal(outcome.exit, 0, outcome.title);
+        assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the sample listed offline");
+        assert.deepEqual(site.requests.slice(loaded), [], "requests of the reload offline");
+        const kept = await page.evaluate(async () =>
+          (await (await caches.open("zelt-site")).keys()).map((request) => new URL(request.url).pathname).sort());
+        const siteFiles = (await readdir(options.site, { recursive: true, withFileTypes: true }))
+          .filter((entry) => entry.isFile())
+          .map((entry) => `/${path.relative(options.site, path.join(entry.parentPath ?? entry.path, entry.name))}`);
+        // The browser keeps the worker's own script apart from its store.
+        assert.deepEqual(kept, ["/", ...siteFiles.filter((file) => file !== "/sw.js")].sort(),
+                         "the service worker keeps every file of the site");
+        assert.deepEqual(site.requests.filter((request) => !existsSync(path.join(options.site, request === "/" ? "index.html" : request))),
                          [], "the page loads only its own files");
+
+        // The manifest and the worker make the page installable.
+        const devtools = await context.newCDPSession(page);
+        assert.deepEqual((await devtools.send("Page.getAppManifest")).errors, [], "the manifest's errors");
+        const { installabilityErrors } = await devtools.send("Page.getInstallabilityErrors");
+        // The test's context is off the record, where Chromium installs nothing.
+        assert.deepEqual(installabilityErrors.filter(({ errorId }) => errorId !== "in-incognito"), [],
+                         "what keeps the page from being installed");
       },
     ],
     [
@@ -356,6 +514,185 @@ const groups = {
     ],
   ],
 
+  edits: [
+    [
+      "edits are marked and kept: a reload asks, offers the draft and restores the text exactly; a download saves them",
+      async ({ page }) => {
+        await openImage(page, sample());
+        assert.equal(await page.title(), "units.img · zelt");
+        await replaceLastWord(page, EditedLine, "201");
+        const edited = await editorText(page);
+        assert.equal(await page.title(), "● units.img (edited) · zelt");
+        assert.match(await page.locator("#file-name").textContent(), /^units\.img · [\d,]+ bytes · edited$/);
+
+        const dialogs = [];
+        page.on("dialog", (dialog) => {
+          dialogs.push(dialog.type());
+          dialog.accept();
+        });
+        await page.reload();
+        await page.evaluate(() => window.zeltPage.ready);
+        assert.deepEqual(dialogs, ["beforeunload"], "leaving with edits asks");
+        const offered = page.locator('#draft-list li[data-name="units.img"]');
+        assert.match(await offered.textContent(), /^units\.img, [\d,]+ lines, kept /);
+        await act(page, () => offered.getByRole("button", { name: /^Restore/ }).click());
+        assert.equal(await editorText(page), edited, "the draft restores the text exactly");
+        assert.equal(await page.title(), "● units.img (edited) · zelt", "the restored text is still edited");
+        // The image came along with the draft: Compare works on it.
+        const compared = await act(page, () => page.click("#compare"));
+        assert.notEqual(compared.exit, 2, `${compared.title}\n${compared.text}`);
+
+        await download(page, "#download-listing");
+        assert.equal(await page.title(), "units.img · zelt", "downloaded, the text is saved");
+        await page.reload();
+        await page.evaluate(() => window.zeltPage.ready);
+        assert.deepEqual(dialogs, ["beforeunload"], "leaving saved text asks nothing");
+        assert.equal(await page.locator("#drafts").isVisible(), false, "a saved text leaves no draft");
+      },
+    ],
+    [
+      "Open or a drop over edits asks first: keeping on changes nothing, replacing keeps the edits to restore",
+      async ({ page }) => {
+        await openImage(page, sample());
+        await replaceLastWord(page, EditedLine, "201");
+        const edited = await editorText(page);
+        const source = await savedListing();
+
+        await page.setInputFiles("#open-file", source);
+        await page.waitForSelector("#confirm-dialog[open]");
+        assert.match(await page.locator("#confirm-text").textContent(), /edits of units\.img .*Open units\.src/);
+        await page.click("#confirm-keep");
+        assert.equal(await editorText(page), edited, "Keep editing keeps the text");
+        assert.match(await page.locator("#status").textContent(), /^Kept editing units\.img/);
+
+        const outcome = await act(page, async () => {
+          await dropFile(page, "units.src", await readFile(source));
+          await page.click("#confirm-replace");
+        });
+        assert.equal(outcome.action, "open", outcome.title);
+        assert.equal(await editorText(page), (await readFile(source)).toString("utf8").replace(/\r\n/g, "\n"));
+
+        // units.src is not edited: opening the image again asks nothing, and
+        // offers its kept edits back.
+        await openImage(page, sample());
+        await act(page, () => page.click("#restore-draft"));
+        assert.equal(await editorText(page), edited, "the edits replaced by the drop come back");
+      },
+    ],
+  ],
+
+  access: [
+    [
+      "keyboard: a named editor with a focus ring, Esc then Tab leaves it, F1 lists every shortcut, Ctrl+F anywhere searches",
+      async ({ page }) => {
+        assert.match(await page.locator("h1").textContent(), /zelt/);
+        assert.equal(await page.getAttribute(".cm-content", "aria-label"), "Script source");
+
+        // Ctrl+F outside the editor, even on the first screen, opens its search.
+        await page.focus("#open");
+        await page.keyboard.press("Control+f");
+        assert.equal(await page.evaluate(() => document.activeElement.matches(".cm-search input[name=search]")), true,
+                     "the search field has the focus");
+        await page.keyboard.press("Escape");
+
+        await page.focus(".cm-content");
+        const ring = await page.locator(".cm-editor").evaluate((editor) => getComputedStyle(editor).outlineStyle);
+        assert.equal(ring, "solid", "the focused editor has a ring");
+        await page.keyboard.press("Tab");
+        assert.equal(await editorText(page), "\t", "Tab in the editor types a tab");
+        await page.keyboard.press("Escape");
+        await page.keyboard.press("Tab");
+        assert.equal(await page.evaluate(() => document.activeElement.closest(".cm-editor") === null), true,
+                     "Esc then Tab leaves the editor");
+
+        await page.keyboard.press("F1");
+        const help = page.locator("#help-dialog");
+        assert.equal(await help.isVisible(), true, "F1 shows the help");
+        const said = (await help.textContent()).replace(/\s+/g, " ");
+        const shortcuts = await page.evaluate(() =>
+          [...document.querySelectorAll("[aria-keyshortcuts]")].flatMap((element) =>
+            element.getAttribute("aria-keyshortcuts").split(" ")));
+        for (const shortcut of new Set(shortcuts)) {
+          assert.ok(said.includes(shortcut.replace("Control", "Ctrl")), `the help tells ${shortcut}`);
+        }
+        assert.ok(said.includes("Esc, then Tab"), "the help tells how to leave the editor");
+        await page.keyboard.press("Escape");
+        assert.equal(await help.isVisible(), false, "Esc closes the help");
+      },
+    ],
+    [
+      "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, a refused file, the keys",
+      async ({ browser, site }) => {
+        // axe is injected as a script, which the page's policy refuses: this
+        // context bypasses it.
+        const { context, page, problems } = await openPage(browser, site, { bypassCSP: true });
+        try {
+          const axe = await readFile(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+          const states = [
+            ["empty", async () => {}],
+            ["the sample listed", () => openImage(page, sample())],
+            ["an error shown", async () => {
+              await replaceLastWord(page, EditedLine, "300");
+              await act(page, () => page.click("#assemble"));
+            }],
+            ["a Compare report shown", async () => {
+              await replaceLastWord(page, EditedLine, "201");
+              await act(page, () => page.click("#compare"));
+            }],
+            ["a file refused", async () => openImage(page, await scratchFile("picture.png", TinyPng))],
+            ["the keys shown", () => page.click("#help")],
+          ];
+          const serious = [];
+          for (const [state, reach] of states) {
+            await reach();
+            await page.addScriptTag({ content: axe });
+            const violations = await page.evaluate(async () =>
+              (await window.axe.run(document, { resultTypes: ["violations"] })).violations.map(
+                ({ id, impact, nodes }) => ({ id, impact, nodes: nodes.length })));
+            const found = violations.map(({ id, impact, nodes }) => `${id} (${impact}, ${nodes})`).join(", ");
+            console.log(`# axe, ${state}: ${found || "no violations"}`);
+            serious.push(...violations.filter(({ impact }) => impact === "serious" || impact === "critical")
+              .map(({ id }) => `${state}: ${id}`));
+          }
+          assert.deepEqual(serious, [], "violations of impact serious or critical");
+          assert.deepEqual(problems, [], "errors in the page");
+        } finally {
+          await context.close();
+        }
+      },
+    ],
+    [
+      "at 360 and 400 pixels: no horizontal scroll, every action can be clicked, messages and editor usable",
+      async ({ browser, site }) => {
+        for (const width of [360, 400]) {
+          const { context, page, problems } = await openPage(browser, site, { viewport: { width, height: 740 } });
+          try {
+            const fits = () => page.evaluate(() => [document.scrollingElement.scrollWidth, window.innerWidth]);
+            assert.deepEqual(await fits(), [width, width], `${width} px, the first screen`);
+            for (const action of ["#open", "#help", "#start-open", "#open-sample", "#start-typing"]) {
+              await page.click(action, { trial: true });
+            }
+            await openImage(page, sample());
+            await replaceLastWord(page, EditedLine, "300");
+            await act(page, () => page.click("#assemble"));
+            assert.deepEqual(await fits(), [width, width], `${width} px, an error shown`);
+            for (const action of ["#open", "#assemble", "#download-listing", "#compare", "#help", "#goto-line"]) {
+              await page.click(action, { trial: true });
+            }
+            const box = (selector) => page.locator(selector).boundingBox();
+            const [editor, message] = [await box(".cm-editor"), await box("#output-text")];
+            assert.ok(editor.height >= 150, `${width} px: the editor is ${editor.height} px high`);
+            assert.ok(message.height >= 40 && message.x >= 0 && message.x + message.width <= width,
+                      `${width} px: the message stands in the page: ${JSON.stringify(message)}`);
+            assert.deepEqual(problems, [], "errors in the page");
+          } finally {
+            await context.close();
+          }
+        }
+      },
+    ],
+  ],
+
   compare: [
     [
       "Compare says the same of the unchanged listing (exit 0) and reports an edited operand (exit 1)",
@@ -374,6 +711,9 @@ const groups = {
         assert.equal(differ.exit, 1, `${differ.title}\n${differ.text}`);
         assert.match(differ.title, /different, exit 1/);
         assert.notEqual(differ.text.trim(), "", "the report tells the difference");
+        // The hunk's line in the edited listing links to the editor's line.
+        const links = await page.$$eval("#output-text a", (as) => as.map((a) => a.textContent));
+        assert.ok(links.length > 0 && links.every((link) => /^units\.src:\d+$/.test(link)), `links: ${links}`);
       },
     ],
     [
@@ -460,7 +800,7 @@ async function main() {
     for (const [name, check] of checks) {
       const { context, page, problems } = await openPage(browser, site);
       try {
-        await check({ page, context, site });
+        await check({ page, context, site, browser });
         assert.deepEqual(problems, [], "errors in the page");
         counts.passed += 1;
         console.log(`ok - ${name}`);
