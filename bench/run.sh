@@ -18,13 +18,17 @@
 #   - on its own, zeltdiff on its pathological pair (bench/make_long_chain:
 #     852 events into one chain of 32,000 instructions, against the same
 #     image with the chain's last operand changed), whose report walks
-#     every event's whole chain on both sides.
+#     every event's whole chain on both sides;
+#   - last, zeltls under a scripted client (bench/lsp_client.py) on the
+#     listing of the 65535-byte worst case: didOpen, 20 didChange edits and
+#     each request 20 times.
 # Then it prints the ratios to xxd, the growth from 4 KiB to 65535 bytes of
 # the time above each program's floor, and the peak memory of each run, and
 # checks them against the targets, zeltdiff (against itself and against
 # its listing) against listing its image twice, the pathological pair
-# under one second. Timings are medians of the rounds' medians; the ratios are given of these, of the fastest runs, and as the
-# median of the ratios within each round, on which the targets are judged.
+# under one second. Timings are medians of the rounds' medians; the
+# ratios are given of these, of the fastest runs, and as the median of
+# the ratios within each round, on which the targets are judged.
 # BENCH_ROUNDS sets the number of rounds (20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +53,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 build=build/bench
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target zeltlist zeltmake zeltdiff >/dev/null
+cmake --build "$build" --target zeltlist zeltmake zeltdiff zeltls >/dev/null
 cmake -S bench -B "$build/tools" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/tools" >/dev/null
 zeltlist=$build/bin/zeltlist
@@ -231,3 +235,7 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" -v longChain="$longChain" 
 ' "$sizes" "$build"/times-*.csv
 echo
 echo "hyperfine output: $build/hyperfine.txt; raw times: $build/times-*.csv (one file for each round)"
+
+# --- the language server ---------------------------------------------------
+echo
+python3 bench/lsp_client.py "$build/bin/zeltls" "$data/worst_65535.src" 20
