@@ -41,7 +41,8 @@ function pageTransport(zelt, timings) {
       if (change !== null && change.server !== null && isMethod(answer, PublishDiagnostics)) {
         const drawn = performance.now();
         timings.diagnostics = { sinceEdit: drawn - (timings.editedAt ?? change.sentAt),
-                                sinceChange: drawn - change.sentAt, server: change.server };
+                                sinceChange: drawn - change.sentAt, server: change.server,
+                                serial: (timings.diagnostics?.serial ?? 0) + 1 };
         change = null;
       }
     }

@@ -557,11 +557,14 @@ function refuseImage(file, result, listing) {
   setStatus(`${file.name} is not a script image: ${message.split("\n")[0]}`, "error");
 }
 
-// zeltlist's notes on a file it cannot list: those of the listing, and
-// what kind of file it is (a source, one saved as UTF-16 among them).
+// zeltlist's notes on a file it cannot list: those of the listing, else,
+// for a file that is not too large, what kind of file it is (a source,
+// one saved as UTF-16 among them).
 function fileNotes(file, result) {
+  const notes = notesOf("zeltlist", result);
+  if (notes.length > 0 || file.size > LargestImage) return notes;
   const kind = zelt.wrongKindNote(file.name, file.bytes);
-  return [...notesOf("zeltlist", result), ...(kind ? [`zeltlist: ${decoder.decode(kind)}`] : [])];
+  return kind ? [`zeltlist: ${decoder.decode(kind)}`] : [];
 }
 
 async function showPartialListing(file, result, listing) {
