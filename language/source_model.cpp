@@ -24,14 +24,27 @@ std::size_t LineEndFrom(std::string_view text, std::size_t at)
 
 // The editor's lines: each ends at a carriage return, a carriage return
 // and line feed, or a line feed, as zeltmake's reader ends them.
-std::vector<std::size_t> FindLineStarts(std::string_view text)
+void FindLineStarts(std::string_view text, std::vector<std::size_t>& starts)
 {
-    std::vector<std::size_t> starts{0};
+    starts.assign(1, 0);
     for (std::size_t at = LineEndFrom(text, 0); at < text.size(); at = LineEndFrom(text, at)) {
         if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
         starts.push_back(++at);
     }
-    return starts;
+}
+
+// Empties every store of the model, each keeping its room.
+void ClearModel(SourceModel& model)
+{
+    model.lines.clear();
+    model.labels.clear();
+    model.labelIndex.entries.clear();
+    model.labelIndex.places.clear();
+    model.mentions.clear();
+    model.diagnostics.clear();
+    model.imageSize = 0;
+    model.assembles = false;
+    model.tooLarge = false;
 }
 
 struct ModelReader {
@@ -202,21 +215,27 @@ void ReadModel(SourceModel& model)
 SourceModel AnalyzeSource(std::string text)
 {
     SourceModel model;
+    Reanalyze(model, std::move(text));
+    return model;
+}
+
+void Reanalyze(SourceModel& model, std::string text)
+{
+    ClearModel(model);
     model.text = std::move(text);
     // On the heap even when short, so that the label table's views of it
     // survive a move of the model.
     model.text.reserve(sizeof(std::string));
-    model.lineStarts = FindLineStarts(model.text);
+    FindLineStarts(model.text, model.lineStarts);
     if (model.text.size() > LargestDocument) {
         model.tooLarge = true;
         model.diagnostics.push_back({{}, Severity::Error,
                                      "The document is larger than any script source (" +
                                          std::to_string(LargestDocument >> 20) + " MB); it is not read."});
-        return model;
+        return;
     }
     ReadModel(model);
     AddDiagnostics(model);
-    return model;
 }
 
 TextPosition PositionOf(const SourceModel& model, std::size_t offset)

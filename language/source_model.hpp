@@ -122,6 +122,10 @@ inline constexpr std::size_t LargestDocument = 8u << 20;
 
 // Reads `text` into a model, with its diagnostics.
 SourceModel AnalyzeSource(std::string text);
+// The same into a model that held an earlier text: its stores keep the
+// room they have, so that an edit of a large source does not fault in
+// fresh memory for every store again.
+void Reanalyze(SourceModel& model, std::string text);
 
 // The line and byte of an offset of the text, and back; positions past a
 // line's end stand at its end.

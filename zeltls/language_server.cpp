@@ -110,11 +110,11 @@ void PublishDiagnostics(Exchange& exchange, const std::string& uri, const OpenDo
     Send(exchange, notification);
 }
 
-// The old analysis goes first, so that two are never held at once.
+// The new analysis takes the place of the old one, in its stores: two are
+// never held at once.
 void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document, std::string text)
 {
-    document.model = SourceModel();
-    document.model = AnalyzeSource(std::move(text));
+    Reanalyze(document.model, std::move(text));
     PublishDiagnostics(exchange, uri, &document);
 }
 
