@@ -4,8 +4,10 @@
 // task of their own, as from a server elsewhere, so the editor never
 // waits inside its own update. The client brings diagnostics as one types
 // (sent after a pause in typing), hover, completion and F12; a Ctrl+click
-// goes to a label's definition too.
+// goes to a label's definition too, and Ctrl+Shift+M lists the
+// diagnostics, for the keyboard as for the eye.
 import { EditorView, keymap } from "@codemirror/view";
+import { lintKeymap } from "@codemirror/lint";
 import {
   LSPClient,
   LSPPlugin,
@@ -97,8 +99,8 @@ export function connectLanguageService(zelt, timings) {
   const client = new LSPClient({
     rootUri: "file:///page/",
     sanitizeHTML: plainHtml,
-    extensions: [serverCompletion(), hoverTooltips(), keymap.of(jumpToDefinitionKeymap), serverDiagnostics(),
-                 definitionClick],
+    extensions: [serverCompletion(), hoverTooltips(), keymap.of([...jumpToDefinitionKeymap, ...lintKeymap]),
+                 serverDiagnostics(), definitionClick],
   }).connect(pageTransport(zelt, timings));
   return { client, extension: () => client.plugin(DocumentUri, "zelt") };
 }

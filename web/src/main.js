@@ -126,7 +126,7 @@ function editorExtensions(commandNames, languageService) {
       tabindex: "0",
       "aria-label": "Script source",
       "aria-describedby": "editor-keys",
-      "aria-keyshortcuts": "Control+Enter Control+S Control+O Control+F Control+Alt+G F1 F12 Control+Space",
+      "aria-keyshortcuts": "Control+Enter Control+S Control+O Control+F Control+Alt+G F1 F12 Control+Space Control+Shift+M F8",
     }),
     placeholder("Type or paste a script source, or open a script image to list it."),
     scriptSupport(commandNames),

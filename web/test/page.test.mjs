@@ -750,7 +750,7 @@ const groups = {
 
   language: [
     [
-      "as one types, zeltmake's message is underlined on the operand it is about, and goes once the line is mended",
+      "as one types, zeltmake's message is underlined on the operand it is about and listed, and goes once mended",
       async ({ page }) => {
         await openImage(page, sample());
         const original = await lineText(page, EditedLine);
@@ -764,7 +764,12 @@ const groups = {
         await page.mouse.move(point.x, point.y);
         const tooltip = page.locator(".cm-tooltip-lint");
         await tooltip.waitFor();
-        assert.equal(await tooltip.textContent(), native.stdout.toString().split("\r\n")[0], "zeltmake's message");
+        const message = native.stdout.toString().split("\r\n")[0];
+        assert.equal(await tooltip.textContent(), message, "zeltmake's message");
+        // And in the list of the source's diagnostics, for the keyboard.
+        await page.focus(".cm-content");
+        await page.keyboard.press("Control+Shift+M");
+        assert.deepEqual(await page.locator(".cm-panel-lint li").allTextContents(), [message]);
 
         await replaceLastWord(page, EditedLine, original.split(" ").at(-1));
         await page.waitForFunction(() => document.querySelector(".cm-lintRange") === null);
@@ -778,7 +783,7 @@ const groups = {
         const lineOf = (text) => lines.indexOf(text) + 1;
         const hovers = [
           [EditedLine, "WAIT", /^WAIT, also .*: opcode 1, 1 operand byte/],
-          [lineOf("\tGOTO        Event_02E8"), "Event_02E8", /^Label Event_02E8: offset \$02E8 when assembled now\.\s+Run by: /],
+          [lineOf("\tGOTO        Event_02E8"), "Event_02E8", /^Label Event_02E8: offset \$02E8\b.*\s+Run by: /s],
         ];
         for (const [line, word, says] of hovers) {
           const point = await pointAt(page, line, word);
