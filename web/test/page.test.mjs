@@ -407,6 +407,28 @@ const groups = {
       },
     ],
     [
+      "Assemble shows zeltmake's notes: an event label that no line defines gets the lines that use it",
+      async ({ page }) => {
+        await openImage(page, sample());
+        await page.evaluate(() => {
+          const { view } = window.zeltPage;
+          const text = view.state.doc.toString();
+          const from = text.indexOf("\tE0\tEvent_06D1\t") + "\tE0\t".length;
+          view.dispatch({ changes: { from, to: from + "Event_06D1".length, insert: "Event_NOPE" } });
+        });
+        const source = await download(page, "#download-listing");
+        const native = run(options.zeltmake, ["edited.src", "edited.img"], undefined,
+                           path.dirname(await scratchFile("edited.src", source.bytes)));
+        assert.equal(native.stdout.toString(), "Error: Label Event_NOPE has zero value.\r\n");
+
+        const outcome = await act(page, () => page.click("#assemble"));
+        assertSameBytes(printed(outcome), native.stdout, "the message shown");
+        const notes = await page.locator("#output-notes p").allTextContents();
+        assert.deepEqual(notes, native.stderr.toString("utf8").split("\n").filter(Boolean).slice(1), "zeltmake's notes");
+        assert.match(notes.join("\n"), /Event_NOPE.*line \d+/, "the note names a line that uses the label");
+      },
+    ],
+    [
       "a file that is not a script image leaves the editor's text as it was and says why; the partial listing on request",
       async ({ page }) => {
         // Fixtures of the golden tests, each stopping the listing another
