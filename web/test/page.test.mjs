@@ -761,6 +761,15 @@ const groups = {
             assert.ok(editor.height >= 150, `${width} px: the editor is ${editor.height} px high`);
             assert.ok(message.height >= 40 && message.x >= 0 && message.x + message.width <= width,
                       `${width} px: the message stands in the page: ${JSON.stringify(message)}`);
+            // The outline goes under the editor, and the page still fits.
+            await page.click("#outline-toggle");
+            await page.locator("#outline summary").first().click();
+            const tall = () => page.evaluate(() => [document.scrollingElement.scrollHeight, window.innerHeight]);
+            assert.deepEqual(await fits(), [width, width], `${width} px, the outline open`);
+            assert.deepEqual(await tall(), [740, 740], `${width} px, the outline open: nothing scrolls down`);
+            const [beside, outline] = [await box(".cm-editor"), await box("#outline")];
+            assert.ok(beside.height >= 150 && outline.height >= 150 && outline.y >= beside.y + beside.height,
+                      `${width} px: the editor ${JSON.stringify(beside)}, the outline under it ${JSON.stringify(outline)}`);
             assert.deepEqual(problems, [], "errors in the page");
           } finally {
             await context.close();
