@@ -1,5 +1,6 @@
-// Any bytes as a script source: the assembler must never crash, and every
-// well-formed image it writes must survive listing and assembling again.
+// Any bytes as a script source: the assembler must never crash, a fault it
+// reports lies within its line, and every well-formed image it writes must
+// survive listing and assembling again.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -15,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view source(reinterpret_cast<const char*>(data), size);
     zelt::TextOutput out;
     const zelt::AssemblyResult result = zelt::AssembleSource(source, out);
+    // A fault's place lies within its line, which keeps at most 255 bytes.
+    if (result.faultPlace && result.faultPlace->column + result.faultPlace->length > zelt::ShortTextCapacity) {
+        std::fprintf(stderr, "a fault at byte %zu, %zu long\n", result.faultPlace->column, result.faultPlace->length);
+        std::abort();
+    }
     if (result.exitCode != 0) return 0;
     if (result.image.size() > zelt::MaxImageSize) {
         std::fprintf(stderr, "an image of %zu bytes was written\n", result.image.size());
