@@ -6,10 +6,12 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "language_server.hpp"
 #include "script_defs.hpp"
 #include "text_output.hpp"
 #include "zeltdiff.hpp"
@@ -57,6 +59,10 @@ val Result(int exitCode, const zelt::TextOutput& out)
     val warnings = val::array();
     for (const std::string& warning : out.warnings) warnings.call<void>("push", Bytes(warning));
     result.set("warnings", warnings);
+    // What explains the outcome, as the programs print on standard error.
+    val notes = val::array();
+    for (const std::string& note : out.notes) notes.call<void>("push", Bytes(note));
+    result.set("notes", notes);
     return result;
 }
 
@@ -99,6 +105,26 @@ val CompareScripts(const std::string& oldName, const std::string& oldBytes, cons
 // sides, so that Compare takes the opened file as the page did.
 bool StartsAsScriptSource(const std::string& bytes) { return zelt::StartsAsScriptSource(bytes); }
 
+// What a file that does not list is, as zeltlist's note says it (a source
+// saved as UTF-16, a source, or what in it is no part of an image); null
+// when there is nothing to say.
+val WrongKindNote(const std::string& name, const std::string& bytes)
+{
+    const std::optional<std::string> note = zelt::WrongKindNote(name, ImageOf(bytes));
+    return note ? Bytes(*note) : val::null();
+}
+
+// The page's own language server: the message handler of zeltls, one JSON
+// text in, the answers and notifications out, without the stdio framing.
+// One page holds one editor, so one server serves it for the page's life.
+val HandleServerMessage(const std::string& message)
+{
+    static zelt::LanguageServer server;
+    val answers = val::array();
+    for (const std::string& answer : zelt::HandleMessage(server, message)) answers.call<void>("push", answer);
+    return answers;
+}
+
 // Every name of every command, for the page's highlighting.
 val CommandNames()
 {
@@ -117,4 +143,6 @@ EMSCRIPTEN_BINDINGS(zelt)
     emscripten::function("compareScripts", &CompareScripts);
     emscripten::function("startsAsScriptSource", &StartsAsScriptSource);
     emscripten::function("commandNames", &CommandNames);
+    emscripten::function("wrongKindNote", &WrongKindNote);
+    emscripten::function("handleServerMessage", &HandleServerMessage);
 }

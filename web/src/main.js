@@ -4,7 +4,9 @@
 // the opened file and that text. The libraries run in this page (zelt.js,
 // zelt.wasm): no byte leaves it. What the modder types is kept: a file that
 // is not an image never replaces it, another file opened over edits asks
-// first, and the edits are kept as a draft in the browser.
+// first, and the edits are kept as a draft in the browser. The language
+// service of zeltls answers in the editor as one types, and draws the
+// outline.
 import "./style.css";
 import { EditorState, Text } from "@codemirror/state";
 import {
@@ -24,6 +26,8 @@ import { scriptSupport } from "./script-language.js";
 import { faultField, markFault, markedLines } from "./fault-mark.js";
 import { bytesOf, discardDraft, draftOf, keepDraft, keptDrafts } from "./drafts.js";
 import { LargestImage, count, whyNotAnImage } from "./stopped-listing.js";
+import { connectLanguageService } from "./language-service.js";
+import { showOutline } from "./outline.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -35,6 +39,8 @@ const ui = {
   assemble: $("assemble"),
   downloadListing: $("download-listing"),
   compare: $("compare"),
+  outlineToggle: $("outline-toggle"),
+  outline: $("outline"),
   help: $("help"),
   fileName: $("file-name"),
   start: $("start"),
@@ -49,6 +55,7 @@ const ui = {
   outputTitle: $("output-title"),
   outputActions: $("output-actions"),
   outputNote: $("output-note"),
+  outputNotes: $("output-notes"),
   outputText: $("output-text"),
   status: $("status"),
   position: $("position"),
@@ -93,7 +100,7 @@ function keyName(event) {
   return `${event.ctrlKey || event.metaKey ? "Mod-" : ""}${event.altKey ? "Alt-" : ""}${key}`;
 }
 
-function editorExtensions(commandNames) {
+function editorExtensions(commandNames, languageService) {
   return [
     lineNumbers(),
     highlightActiveLineGutter(),
@@ -119,10 +126,11 @@ function editorExtensions(commandNames) {
       tabindex: "0",
       "aria-label": "Script source",
       "aria-describedby": "editor-keys",
-      "aria-keyshortcuts": "Control+Enter Control+S Control+O Control+F Control+Alt+G F1",
+      "aria-keyshortcuts": "Control+Enter Control+S Control+O Control+F Control+Alt+G F1 F12 Control+Space Control+Shift+M F8",
     }),
     placeholder("Type or paste a script source, or open a script image to list it."),
     scriptSupport(commandNames),
+    languageService,
     faultField,
     // A file dropped on the editor is opened by the page, not pasted in.
     EditorView.domEventHandlers({
@@ -179,13 +187,16 @@ function showDocument(text, file, clean = text) {
   cleanDoc = clean === text ? view.state.doc : Text.of(clean.split(/\r\n|\r|\n/));
   touched = false;
   hideStart();
+  scheduleOutline(0);
   documentChanged();
   showPosition(view.state);
 }
 
 function documentEdited() {
+  timings.editedAt = performance.now();
   touched = true;
   scheduleDraft();
+  scheduleOutline();
   documentChanged();
 }
 
@@ -288,6 +299,32 @@ function actionButton(label, run, description) {
   return button;
 }
 
+// --- The outline ----------------------------------------------------------
+
+let outlineTimer = 0;
+
+// The outline follows the text while it is shown, a little after the
+// language service has been told of the last edit.
+function scheduleOutline(delay = 700) {
+  clearTimeout(outlineTimer);
+  if (ui.outline.hidden) return;
+  outlineTimer = setTimeout(() => {
+    showOutline(view, ui.outline).catch((error) => setStatus(`The outline could not be made: ${error.message}`, "error"));
+  }, delay);
+}
+
+function toggleOutline() {
+  if (!view) return;
+  const show = ui.outline.hidden;
+  ui.outline.hidden = !show;
+  ui.outlineToggle.setAttribute("aria-expanded", String(show));
+  if (show) {
+    hideStart();
+    scheduleOutline(0);
+  }
+  view.requestMeasure();
+}
+
 // --- Asking before edits are replaced -------------------------------------
 
 function ask(title, text, replaceLabel) {
@@ -365,7 +402,9 @@ function unavailable(button) {
 // The panel under the editor: the messages of the last action, as the
 // program printed them, a sentence about them and what can be done next.
 let outputSerial = 0;
-function showOutput(action, exitCode, title, text, kind, { note = "", actions = [] } = {}) {
+// `notes` are what the program says on standard error besides its
+// message, as it prints them.
+function showOutput(action, exitCode, title, text, kind, { note = "", notes = [], actions = [] } = {}) {
   ui.output.dataset.serial = String(++outputSerial);
   ui.output.dataset.action = action;
   ui.output.dataset.exit = String(exitCode);
@@ -375,12 +414,18 @@ function showOutput(action, exitCode, title, text, kind, { note = "", actions = 
   ui.outputText.hidden = text === "";
   ui.outputNote.textContent = note;
   ui.outputNote.hidden = note === "";
+  ui.outputNotes.replaceChildren(...notes.map((line) => Object.assign(document.createElement("p"), { textContent: line })));
+  ui.outputNotes.hidden = notes.length === 0;
   ui.outputActions.replaceChildren(...actions.map(({ label, run, id }) =>
     Object.assign(actionButton(label, run), id ? { id } : {})));
 }
 
 function lines(bytes) {
   return decoder.decode(bytes).replace(/\r\n$/, "").replace(/\r\n/g, "\n");
+}
+
+function notesOf(program, result) {
+  return result.notes.map((note) => `${program}: ${decoder.decode(note)}`);
 }
 
 function warningsText(result) {
@@ -508,8 +553,18 @@ function refuseImage(file, result, listing) {
     [{ label: "Show the partial listing", id: "show-partial", run: () => showPartialListing(file, result, listing) }];
   showOutput("list", result.exitCode, `zeltlist ${file.name} (${count(file.size, "byte")}): stopped, exit ` +
              `${result.exitCode}; not opened`, message, "error",
-             { note: `${whyNotAnImage(listing, file.size)} ${keeps}`, actions });
+             { note: `${whyNotAnImage(listing, file.size)} ${keeps}`, notes: fileNotes(file, result), actions });
   setStatus(`${file.name} is not a script image: ${message.split("\n")[0]}`, "error");
+}
+
+// zeltlist's notes on a file it cannot list: those of the listing, else,
+// for a file that is not too large, what kind of file it is (a source,
+// one saved as UTF-16 among them).
+function fileNotes(file, result) {
+  const notes = notesOf("zeltlist", result);
+  if (notes.length > 0 || file.size > LargestImage) return notes;
+  const kind = zelt.wrongKindNote(file.name, file.bytes);
+  return kind ? [`zeltlist: ${decoder.decode(kind)}`] : [];
 }
 
 async function showPartialListing(file, result, listing) {
@@ -517,7 +572,8 @@ async function showPartialListing(file, result, listing) {
   showDocument(listing, file);
   showOutput("list", result.exitCode, `zeltlist ${file.name}: the partial listing, exit ${result.exitCode}`,
              lines(result.text.subarray(result.messageStart)), "error",
-             { note: `The listing as far as zeltlist got, with its message. ${whyNotAnImage(listing, file.size)}` });
+             { note: `The listing as far as zeltlist got, with its message. ${whyNotAnImage(listing, file.size)}`,
+               notes: fileNotes(file, result) });
   setStatus(`Showing the partial listing of ${file.name}, which is not a script image`, "error");
 }
 
@@ -556,7 +612,8 @@ function assemble() {
     download(result.image, name, "application/octet-stream");
     timings.assemble.total = performance.now() - called;
     view.dispatch({ effects: markFault.of(null) });
-    showOutput("assemble", 0, `zeltmake: ${name} written, exit 0`, warnings, warnings ? "warning" : "ok");
+    showOutput("assemble", 0, `zeltmake: ${name} written, exit 0`, warnings, warnings ? "warning" : "ok",
+               { notes: notesOf("zeltmake", result) });
     setStatus(`Assembled ${count(result.image.length, "byte")} into ${name} in ${milliseconds(timings.assemble.total)}`, "ok");
     return;
   }
@@ -570,7 +627,7 @@ function refuseSource(result, warnings, called) {
   timings.assemble.total = performance.now() - called;
   const actions = place ? [{ label: `Go to line ${place.line}`, id: "goto-line", run: goToFault }] : [];
   showOutput("assemble", result.exitCode, `zeltmake: no image written, exit ${result.exitCode}`,
-             [message, warnings].filter(Boolean).join("\n"), "error", { actions });
+             [message, warnings].filter(Boolean).join("\n"), "error", { notes: notesOf("zeltmake", result), actions });
   if (place) goToFault();
   setStatus(`${message.split("\n")[0]}${place ? ` (line ${place.line})` : ""}`, "error");
 }
@@ -628,7 +685,7 @@ function compare() {
   const report = [lines(result.text), warningsText(result)].filter(Boolean).join("\n");
   const kind = result.exitCode === 0 ? "ok" : result.exitCode === 1 ? "warning" : "error";
   showOutput("compare", result.exitCode, `zeltdiff ${opened.name} ↔ the edited listing: ${meaning}, exit ${result.exitCode}`,
-             report, kind);
+             report, kind, { notes: notesOf("zeltdiff", result) });
   linkEditedLines(editedName);
   setStatus(`Compared ${opened.name} with the edited listing: ${meaning}`, kind);
 }
@@ -651,6 +708,7 @@ function wireButtons() {
   ui.assemble.addEventListener("click", assemble);
   ui.downloadListing.addEventListener("click", downloadListing);
   ui.compare.addEventListener("click", compare);
+  ui.outlineToggle.addEventListener("click", toggleOutline);
   ui.help.addEventListener("click", showHelp);
   ui.helpClose.addEventListener("click", () => ui.helpDialog.close());
 }
@@ -723,10 +781,11 @@ async function start() {
     setStatus(`The libraries could not be loaded: ${error}`, "error");
     throw error;
   }
-  extensions = editorExtensions(zelt.commandNames());
+  const languageService = connectLanguageService(zelt, timings);
+  extensions = editorExtensions(zelt.commandNames(), languageService.extension());
   view = new EditorView({ parent: ui.editor, state: EditorState.create({ doc: "", extensions }) });
   showPosition(view.state);
-  for (const button of [ui.open, ui.startOpen, ui.openSample, ui.startTyping]) button.disabled = false;
+  for (const button of [ui.open, ui.startOpen, ui.openSample, ui.startTyping, ui.outlineToggle]) button.disabled = false;
   documentChanged();
   showDrafts();
   setStatus("Ready. Open a script image to list it, or a saved source; nothing you open leaves this page.");

@@ -13,8 +13,11 @@
 //   access   the keyboard, axe-core in each state, narrow screens;
 //   compare  Compare of the unchanged and of an edited listing, after an
 //            image or a saved source was opened;
+//   language the language service as one types: diagnostics, hover, going
+//            to a definition, completion, the outline;
 //   timing   the page time of listing and assembling the 65535-byte worst
-//            case, printed as figures, never judged.
+//            case, and of the diagnostics after a keystroke there, printed
+//            as figures, never judged.
 // Exit codes: 0 every check passed (some may be skipped, each says why),
 // 1 a check failed, 77 no check could run here (the reason is printed).
 import assert from "node:assert/strict";
@@ -44,10 +47,10 @@ let launchChromium, openPage, serveSite;
 
 // --- Native programs and bytes -----------------------------------------------
 
-function run(program, args, input) {
-  const result = spawnSync(program, args, { input, maxBuffer: 1 << 28 });
+function run(program, args, input, cwd) {
+  const result = spawnSync(program, args, { input, cwd, maxBuffer: 1 << 28 });
   if (result.error) throw result.error;
-  return { status: result.status, stdout: result.stdout };
+  return { status: result.status, stdout: result.stdout, stderr: result.stderr };
 }
 
 // Equal bytes, or the place of the first difference with its line.
@@ -169,6 +172,37 @@ async function colourOf(page, number, word) {
   ).catch(() => null);
   if (!token) return `no token "${word}" drawn on line ${number}`;
   return token.evaluate((element) => getComputedStyle(element).color);
+}
+
+// The caret's line and its column in that line.
+async function caretLine(page) {
+  return page.evaluate(() => {
+    const { view } = window.zeltPage;
+    const head = view.state.selection.main.head;
+    const line = view.state.doc.lineAt(head);
+    return [line.number, head - line.from];
+  });
+}
+
+// The middle of a word of a line on the screen, the caret put there to
+// bring the line into view.
+async function pointAt(page, number, word) {
+  const at = await page.evaluate(([n, word]) => {
+    const { view } = window.zeltPage;
+    const line = view.state.doc.line(n);
+    const at = line.from + line.text.indexOf(word) + Math.floor(word.length / 2);
+    view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
+    return at;
+  }, [number, word]);
+  const box = await page.waitForFunction((at) => window.zeltPage.view.coordsAtPos(at), at);
+  const { left, top, bottom } = await box.jsonValue();
+  return { x: left, y: (top + bottom) / 2 };
+}
+
+// What the language service underlines: each range's text and kind.
+async function underlined(page) {
+  return page.locator(".cm-lintRange").evaluateAll((ranges) =>
+    ranges.map((range) => [range.textContent, range.classList.contains("cm-lintRange-error") ? "error" : "warning"]));
 }
 
 // --- The checks -------------------------------------------------------------
@@ -373,6 +407,28 @@ const groups = {
       },
     ],
     [
+      "Assemble shows zeltmake's notes: an event label that no line defines gets the lines that use it",
+      async ({ page }) => {
+        await openImage(page, sample());
+        await page.evaluate(() => {
+          const { view } = window.zeltPage;
+          const text = view.state.doc.toString();
+          const from = text.indexOf("\tE0\tEvent_06D1\t") + "\tE0\t".length;
+          view.dispatch({ changes: { from, to: from + "Event_06D1".length, insert: "Event_NOPE" } });
+        });
+        const source = await download(page, "#download-listing");
+        const native = run(options.zeltmake, ["edited.src", "edited.img"], undefined,
+                           path.dirname(await scratchFile("edited.src", source.bytes)));
+        assert.equal(native.stdout.toString(), "Error: Label Event_NOPE has zero value.\r\n");
+
+        const outcome = await act(page, () => page.click("#assemble"));
+        assertSameBytes(printed(outcome), native.stdout, "the message shown");
+        const notes = await page.locator("#output-notes p").allTextContents();
+        assert.deepEqual(notes, native.stderr.toString("utf8").split("\n").filter(Boolean).slice(1), "zeltmake's notes");
+        assert.match(notes.join("\n"), /Event_NOPE.*line \d+/, "the note names a line that uses the label");
+      },
+    ],
+    [
       "a file that is not a script image leaves the editor's text as it was and says why; the partial listing on request",
       async ({ page }) => {
         // Fixtures of the golden tests, each stopping the listing another
@@ -390,16 +446,21 @@ const groups = {
           { name: "noise.bin", bytes: noise(4096), why: /^This is not a script image: the listing stopped / },
           { name: "large.bin", bytes: Buffer.alloc(10_000_000, 0x41),
             why: "This is not a script image: the file has 10,000,000 bytes, and an image at most 65,535 bytes." },
+          // A listing as Windows PowerShell 5 saves what > redirects.
+          { name: "utf16.src", bytes: Buffer.concat([Buffer.from([0xff, 0xfe]),
+                                                     Buffer.from(nativeListing().toString("latin1"), "utf16le")]),
+            note: /^zeltlist: "utf16\.src" is saved as UTF-16, .*zeltlist IMAGE -o SOURCE, or save the file as UTF-8$/ },
         );
 
         await openImage(page, sample());
         await replaceLastWord(page, EditedLine, "201");
         let expected = await page.evaluate(() => window.zeltPage.view.state.doc.toString());
-        for (const { name, hex, bytes, why } of cases) {
+        for (const { name, hex, bytes, why, note: saysKind } of cases) {
           const file = await scratchFile(name, bytes);
           if (hex) assert.equal(run(options.hex2bin, [hex, file]).status, 0, `hex2bin ${name}`);
           const size = (await readFile(file)).length;
-          const native = run(options.zeltlist, [file]);
+          // Run beside the file, so that its notes name it as the page does.
+          const native = run(options.zeltlist, [name], undefined, scratch);
           assert.notEqual(native.status, 0, `${name} is no image for zeltlist either`);
 
           const outcome = await openImage(page, file);
@@ -417,6 +478,12 @@ const groups = {
           if (typeof why === "string") assert.equal(sentence, why, name);
           else if (why) assert.match(sentence, why, name);
           else assert.match(sentence, /^This is not a script image: the listing stopped /, name);
+          // zeltlist's notes on standard error, after the copy of its message.
+          const notes = await page.locator("#output-notes p").allTextContents();
+          const messageLines = printed(outcome).split("\r\n").length - 1;
+          assert.deepEqual(notes, native.stderr.toString("utf8").split("\n").filter(Boolean).slice(messageLines),
+                           `${name}: zeltlist's notes`);
+          if (saysKind) assert.match(notes.join("\n"), saysKind, `${name}: the note on what it is`);
           if (name === "picture.png") {
             const units = [...nativeText.matchAll(/^\tU(\d+)\t/gm)];
             assert.equal(Number(why.exec(sentence)[1]), Number(units.at(-1)[1]) + 1, "the unit where it stopped");
@@ -621,7 +688,8 @@ const groups = {
       },
     ],
     [
-      "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, a refused file, the keys",
+      "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, the outline " +
+        "and a hover, a refused file, the keys",
       async ({ browser, site }) => {
         // axe is injected as a script, which the page's policy refuses: this
         // context bypasses it.
@@ -638,6 +706,15 @@ const groups = {
             ["a Compare report shown", async () => {
               await replaceLastWord(page, EditedLine, "201");
               await act(page, () => page.click("#compare"));
+            }],
+            ["the outline, a diagnostic and a hover", async () => {
+              await replaceLastWord(page, EditedLine, "300");
+              await page.click("#outline-toggle");
+              await page.locator("#outline summary").nth(2).click();
+              await page.waitForSelector(".cm-lintRange-error");
+              const point = await pointAt(page, EditedLine, "WAIT");
+              await page.mouse.move(point.x, point.y);
+              await page.locator(".cm-tooltip-hover").waitFor();
             }],
             ["a file refused", async () => openImage(page, await scratchFile("picture.png", TinyPng))],
             ["the keys shown", () => page.click("#help")],
@@ -676,7 +753,7 @@ const groups = {
             await replaceLastWord(page, EditedLine, "300");
             await act(page, () => page.click("#assemble"));
             assert.deepEqual(await fits(), [width, width], `${width} px, an error shown`);
-            for (const action of ["#open", "#assemble", "#download-listing", "#compare", "#help", "#goto-line"]) {
+            for (const action of ["#open", "#assemble", "#download-listing", "#compare", "#outline-toggle", "#help", "#goto-line"]) {
               await page.click(action, { trial: true });
             }
             const box = (selector) => page.locator(selector).boundingBox();
@@ -684,11 +761,138 @@ const groups = {
             assert.ok(editor.height >= 150, `${width} px: the editor is ${editor.height} px high`);
             assert.ok(message.height >= 40 && message.x >= 0 && message.x + message.width <= width,
                       `${width} px: the message stands in the page: ${JSON.stringify(message)}`);
+            // The outline goes under the editor, and the page still fits.
+            await page.click("#outline-toggle");
+            await page.locator("#outline summary").first().click();
+            const tall = () => page.evaluate(() => [document.scrollingElement.scrollHeight, window.innerHeight]);
+            assert.deepEqual(await fits(), [width, width], `${width} px, the outline open`);
+            assert.deepEqual(await tall(), [740, 740], `${width} px, the outline open: nothing scrolls down`);
+            const [beside, outline] = [await box(".cm-editor"), await box("#outline")];
+            assert.ok(beside.height >= 150 && outline.height >= 150 && outline.y >= beside.y + beside.height,
+                      `${width} px: the editor ${JSON.stringify(beside)}, the outline under it ${JSON.stringify(outline)}`);
             assert.deepEqual(problems, [], "errors in the page");
           } finally {
             await context.close();
           }
         }
+      },
+    ],
+  ],
+
+  language: [
+    [
+      "as one types, zeltmake's message is underlined on the operand it is about and listed, and goes once mended",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const original = await lineText(page, EditedLine);
+        await replaceLastWord(page, EditedLine, "300");
+        await page.waitForSelector(".cm-lintRange-error");
+        assert.deepEqual(await underlined(page), [["300", "error"]]);
+        const native = run(options.zeltmake, [await scratchFile("edited.src", (await download(page, "#download-listing")).bytes),
+                                              await scratchFile("edited.img")]);
+        // The message where the pointer rests on the underlined operand.
+        const point = await pointAt(page, EditedLine, "300");
+        await page.mouse.move(point.x, point.y);
+        const tooltip = page.locator(".cm-tooltip-lint");
+        await tooltip.waitFor();
+        const message = native.stdout.toString().split("\r\n")[0];
+        assert.equal(await tooltip.textContent(), message, "zeltmake's message");
+        // And in the list of the source's diagnostics, for the keyboard.
+        await page.focus(".cm-content");
+        await page.keyboard.press("Control+Shift+M");
+        assert.deepEqual(await page.locator(".cm-panel-lint li").allTextContents(), [message]);
+
+        await replaceLastWord(page, EditedLine, original.split(" ").at(-1));
+        await page.waitForFunction(() => document.querySelector(".cm-lintRange") === null);
+      },
+    ],
+    [
+      "hover on a command and a label, F12 and Ctrl+click to a label's line, completion of commands then labels",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        const lineOf = (text) => lines.indexOf(text) + 1;
+        const hovers = [
+          [EditedLine, "WAIT", /^WAIT, also .*: opcode 1, 1 operand byte/],
+          [lineOf("\tGOTO        Event_02E8"), "Event_02E8", /^Label Event_02E8: offset \$02E8\b.*\s+Run by: /s],
+        ];
+        for (const [line, word, says] of hovers) {
+          const point = await pointAt(page, line, word);
+          await page.mouse.move(point.x, point.y);
+          const hover = page.locator(".cm-tooltip-hover");
+          await hover.waitFor();
+          assert.match(await hover.innerText(), says, `hover on ${word}`);
+          await page.mouse.move(0, 0);
+          await hover.waitFor({ state: "detached" });
+        }
+
+        // F12 with the caret in a GOTO's label; Ctrl+click on an event line's.
+        const jump = lineOf("\tGOTO        Event_02E8");
+        await page.evaluate((n) => {
+          const { view } = window.zeltPage;
+          view.dispatch({ selection: { anchor: view.state.doc.line(n).to - 2 } });
+          view.focus();
+        }, jump);
+        await page.keyboard.press("F12");
+        await page.waitForFunction((n) => window.zeltPage.view.state.doc.lineAt(window.zeltPage.view.state.selection.main.head).number === n,
+                                   lineOf("Event_02E8:"));
+        const eventLine = lines.findIndex((text) => /^\tE0\tEvent_06D1\t/.test(text)) + 1;
+        const point = await pointAt(page, eventLine, "Event_06D1");
+        await page.keyboard.down("Control");
+        await page.mouse.click(point.x, point.y);
+        await page.keyboard.up("Control");
+        await page.waitForFunction((n) => window.zeltPage.view.state.doc.lineAt(window.zeltPage.view.state.selection.main.head).number === n,
+                                   lineOf("Event_06D1:"));
+
+        // A new line after the label of line 508: the commands, then after
+        // GOTO the labels.
+        await page.evaluate((n) => {
+          const { view } = window.zeltPage;
+          view.dispatch({ selection: { anchor: view.state.doc.line(n).to } });
+          view.focus();
+        }, lineOf("Event_02E8:"));
+        await page.keyboard.press("Enter");
+        await page.keyboard.type("\tGOT");
+        const offered = () => page.locator(".cm-tooltip-autocomplete li .cm-completionLabel").allTextContents();
+        await page.waitForSelector(".cm-tooltip-autocomplete");
+        assert.equal((await offered())[0], "GOTO", "the command");
+        assert.match(await page.locator(".cm-tooltip-autocomplete li .cm-completionDetail").first().textContent(),
+                     /opcode 3/, "with its opcode");
+        await page.keyboard.press("Enter");
+        await page.keyboard.type(" Event_02E");
+        await page.waitForFunction(() => document.querySelector(".cm-tooltip-autocomplete li")?.textContent.startsWith("Event_02E"));
+        assert.deepEqual((await offered()).slice(0, 2), ["Event_02E8", "Event_02EC"], "the labels");
+        assert.equal(await lineText(page, lineOf("Event_02E8:") + 1), "\tGOTO Event_02E", "Enter took the command");
+      },
+    ],
+    [
+      "the outline lists the units, programs and events of the listing; an entry puts the caret on its line",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        const events = lines.indexOf("EVENTS:");
+        const counted = (pattern, from = 0, to = lines.length) => lines.slice(from, to).filter((text) => pattern.test(text)).length;
+        await page.click("#outline-toggle");
+        assert.equal(await page.getAttribute("#outline-toggle", "aria-expanded"), "true");
+        const summaries = page.locator("#outline summary");
+        await summaries.first().waitFor();
+        assert.deepEqual(await summaries.allTextContents(), [
+          `UNITS (${counted(/^\tU\d+\t/)})`,
+          `PROGRAMS (${counted(/^\w+:$/, lines.indexOf("PROGRAMS:") + 1, events)})`,
+          `EVENTS (${counted(/^\w+:$/, events + 1)})`,
+        ]);
+        await summaries.nth(2).click();
+        await page.locator("#outline .outline-entry", { hasText: "Event_02EC" }).click();
+        assert.deepEqual(await caretLine(page), [lines.indexOf("Event_02EC:") + 1, 0]);
+        assert.equal(await page.evaluate(() => window.zeltPage.view.hasFocus), true, "the editor has the focus");
+
+        // The outline follows the text.
+        await page.evaluate(() => {
+          const { view } = window.zeltPage;
+          view.dispatch({ changes: { from: view.state.doc.length, insert: "\nMy_New:\n\tGOTO My_New\n" } });
+        });
+        await page.waitForFunction(() => /^EVENTS \(\d+\)$/.test(document.querySelectorAll("#outline summary")[2]?.textContent) &&
+                                   [...document.querySelectorAll("#outline .outline-entry")].some((entry) => entry.textContent.startsWith("My_New")));
       },
     ],
   ],
@@ -738,7 +942,7 @@ const groups = {
 
   timing: [
     [
-      "the 65535-byte worst case lists and assembles in the page (figures in page time)",
+      "the 65535-byte worst case lists and assembles in the page, with diagnostics as one types (figures in page time)",
       async ({ page }) => {
         const image = await scratchFile("worst_65535.img");
         assert.equal(run(options["make-worst-case"], ["65535", image]).status, 0, "make_worst_case");
@@ -766,6 +970,33 @@ const groups = {
                     `file read to text in the editor ${ms(median(list, "total"))}`);
         console.log(`#   assemble: AssembleSource ${ms(median(assemble, "library"))}, ` +
                     `click to download ${ms(median(assemble, "total"))}`);
+
+        // A keystroke in the middle of the worst case that breaks a GOTO's
+        // label, and the Backspace that mends it, each until its
+        // diagnostics are drawn.
+        await page.evaluate(() => {
+          const { view } = window.zeltPage;
+          let line = view.state.doc.line(Math.floor(view.state.doc.lines / 2));
+          while (!line.text.startsWith("\tGOTO")) line = view.state.doc.line(line.number + 1);
+          view.dispatch({ selection: { anchor: line.to }, scrollIntoView: true });
+          view.focus();
+        });
+        const drawn = async (key) => {
+          const serial = await page.evaluate(() => window.zeltPage.timings.diagnostics?.serial ?? 0);
+          await page.keyboard.press(key);
+          await page.waitForFunction((serial) => window.zeltPage.timings.diagnostics?.serial > serial, serial);
+          return page.evaluate(() => window.zeltPage.timings.diagnostics);
+        };
+        const keystrokes = [];
+        for (let round = 0; round < rounds; round += 1) {
+          keystrokes.push(await drawn("X"));
+          assert.equal((await underlined(page)).filter(([, kind]) => kind === "error").length, 1, "the broken label");
+          keystrokes.push(await drawn("Backspace"));
+        }
+        console.log(`# diagnostics after a keystroke, median of ${keystrokes.length}: ` +
+                    `${ms(median(keystrokes, "sinceChange"))} from the edit sent to them drawn ` +
+                    `(the server ${ms(median(keystrokes, "server"))}), ` +
+                    `${ms(median(keystrokes, "sinceEdit"))} with the pause in typing before it is sent`);
       },
     ],
   ],

@@ -1,0 +1,122 @@
+// The language service in the editor: the very message handler of zeltls,
+// built into zelt.wasm, behind CodeMirror's LSP client. Messages go to it
+// as JSON texts, without the stdio framing; its answers come back on a
+// task of their own, as from a server elsewhere, so the editor never
+// waits inside its own update. The client brings diagnostics as one types
+// (sent after a pause in typing), hover, completion and F12; a Ctrl+click
+// goes to a label's definition too, and Ctrl+Shift+M lists the
+// diagnostics, for the keyboard as for the eye.
+import { EditorView, keymap } from "@codemirror/view";
+import { lintKeymap } from "@codemirror/lint";
+import {
+  LSPClient,
+  LSPPlugin,
+  hoverTooltips,
+  jumpToDefinition,
+  jumpToDefinitionKeymap,
+  serverCompletion,
+  serverDiagnostics,
+} from "@codemirror/lsp-client";
+
+// The one document of the page, whatever file it came from.
+export const DocumentUri = "file:///page/script.src";
+
+const PublishDiagnostics = '"method":"textDocument/publishDiagnostics"';
+const DidChange = '"method":"textDocument/didChange"';
+
+// Where a message names its method: near its start, in what this client
+// and this server write; a whole document is never searched for it.
+function isMethod(message, method) {
+  return message.slice(0, 200).includes(method);
+}
+
+// `timings.diagnostics` gets, for the last edit that was sent, the times
+// to its diagnostics drawn from the edit (`timings.editedAt`, the pause
+// before the client sends it included) and from its didChange leaving the
+// client, and the server's own part.
+function pageTransport(zelt, timings) {
+  const handlers = [];
+  let change = null; // { sentAt, server } of the last didChange, until its diagnostics are drawn
+  const deliver = (answers) => {
+    for (const answer of answers) {
+      for (const handler of handlers) handler(answer);
+      if (change !== null && change.server !== null && isMethod(answer, PublishDiagnostics)) {
+        const drawn = performance.now();
+        timings.diagnostics = { sinceEdit: drawn - (timings.editedAt ?? change.sentAt),
+                                sinceChange: drawn - change.sentAt, server: change.server,
+                                serial: (timings.diagnostics?.serial ?? 0) + 1 };
+        change = null;
+      }
+    }
+  };
+  return {
+    send(message) {
+      const isChange = isMethod(message, DidChange);
+      if (isChange) change = { sentAt: performance.now(), server: null };
+      setTimeout(() => {
+        const started = performance.now();
+        const answers = zelt.handleServerMessage(message);
+        if (isChange && change !== null) change.server = performance.now() - started;
+        deliver(answers);
+      });
+    },
+    subscribe: (handler) => handlers.push(handler),
+    unsubscribe(handler) {
+      const at = handlers.indexOf(handler);
+      if (at >= 0) handlers.splice(at, 1);
+    },
+  };
+}
+
+// The server's hovers are Markdown of its own making, but they quote the
+// source's labels: only plain text structure is let through.
+const AllowedTags = new Set(["P", "PRE", "CODE", "STRONG", "EM", "UL", "OL", "LI", "BR", "HR", "TABLE", "THEAD",
+                             "TBODY", "TR", "TH", "TD", "SPAN"]);
+function plainHtml(html) {
+  const body = new DOMParser().parseFromString(html, "text/html").body;
+  for (const element of [...body.querySelectorAll("*")]) {
+    if (!AllowedTags.has(element.tagName)) element.replaceWith(...element.childNodes);
+    else for (const attribute of [...element.attributes]) if (attribute.name !== "class") element.removeAttribute(attribute.name);
+  }
+  return body.innerHTML;
+}
+
+// Ctrl+click (Cmd+click on a Mac) on a label goes to its definition.
+const definitionClick = EditorView.domEventHandlers({
+  mousedown(event, view) {
+    if (event.button !== 0 || !(event.ctrlKey || event.metaKey)) return false;
+    const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+    if (pos === null) return false;
+    view.dispatch({ selection: { anchor: pos } });
+    event.preventDefault();
+    return jumpToDefinition(view);
+  },
+});
+
+// The client, connected to the page's server, and the editor extension
+// that attaches an editor's document to it.
+export function connectLanguageService(zelt, timings) {
+  const client = new LSPClient({
+    rootUri: "file:///page/",
+    sanitizeHTML: plainHtml,
+    extensions: [serverCompletion(), hoverTooltips(), keymap.of([...jumpToDefinitionKeymap, ...lintKeymap]),
+                 serverDiagnostics(), definitionClick],
+  }).connect(pageTransport(zelt, timings));
+  return { client, extension: () => client.plugin(DocumentUri, "zelt") };
+}
+
+// The outline of the document as the server has it now: units, programs
+// and events, each with its children.
+export async function documentSymbols(view) {
+  const plugin = LSPPlugin.get(view);
+  if (!plugin) return [];
+  plugin.client.sync();
+  const symbols = await plugin.client.request("textDocument/documentSymbol", { textDocument: { uri: plugin.uri } });
+  return symbols ?? [];
+}
+
+// Where a symbol's name starts in the editor's document now.
+export function symbolStart(view, symbol) {
+  const plugin = LSPPlugin.get(view);
+  return plugin ? plugin.fromPosition(symbol.selectionRange.start, view.state.doc) : 0;
+}
