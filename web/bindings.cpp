@@ -73,6 +73,15 @@ val ListImage(const std::string& bytes)
     return Result(exitCode, out);
 }
 
+// An opened file listed as zeltlist lists it, with zeltlist's notes on a
+// file that does not list (what kind of file it is).
+val ListImageFile(const std::string& name, const std::string& bytes)
+{
+    zelt::TextOutput out;
+    const int exitCode = zelt::ListImageFile(name, ImageOf(bytes), out);
+    return Result(exitCode, out);
+}
+
 val AssembleSource(const std::string& sourceBytes)
 {
     zelt::TextOutput out;
@@ -105,14 +114,6 @@ val CompareScripts(const std::string& oldName, const std::string& oldBytes, cons
 // sides, so that Compare takes the opened file as the page did.
 bool StartsAsScriptSource(const std::string& bytes) { return zelt::StartsAsScriptSource(bytes); }
 
-// What a file that does not list is, as zeltlist's note says it (a source
-// saved as UTF-16, a source, or what in it is no part of an image); null
-// when there is nothing to say.
-val WrongKindNote(const std::string& name, const std::string& bytes)
-{
-    const std::optional<std::string> note = zelt::WrongKindNote(name, ImageOf(bytes));
-    return note ? Bytes(*note) : val::null();
-}
 
 // The page's own language server: the message handler of zeltls, one JSON
 // text in, the answers and notifications out, without the stdio framing.
@@ -143,6 +144,6 @@ EMSCRIPTEN_BINDINGS(zelt)
     emscripten::function("compareScripts", &CompareScripts);
     emscripten::function("startsAsScriptSource", &StartsAsScriptSource);
     emscripten::function("commandNames", &CommandNames);
-    emscripten::function("wrongKindNote", &WrongKindNote);
+    emscripten::function("listImageFile", &ListImageFile);
     emscripten::function("handleServerMessage", &HandleServerMessage);
 }

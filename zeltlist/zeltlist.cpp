@@ -295,14 +295,19 @@ int Stopped(TextOutput& out, const ListingStopped& stop)
     return 1;
 }
 
-// A file that was read but does not list gets a note on what it is.
-int StoppedInFile(TextOutput& out, const ListingStopped& stop, const std::string& name,
-                  const std::vector<std::uint8_t>& bytes)
+// The listing of a file's bytes; a file that was read but does not list
+// gets a note on what it is.
+int ListedFile(TextOutput& out, std::string_view name, const std::vector<std::uint8_t>& bytes,
+               const std::string& readFailure)
 {
-    Stopped(out, stop);
-    if (stop.reason.empty() && stop.message != InputFileTooLarge)
-        if (std::optional<std::string> note = WrongKindNote(name, bytes)) out.notes.push_back(std::move(*note));
-    return 1;
+    try {
+        return Listed(out, bytes, readFailure);
+    } catch (const ListingStopped& stop) {
+        Stopped(out, stop);
+        if (stop.reason.empty() && stop.message != InputFileTooLarge)
+            if (std::optional<std::string> note = WrongKindNote(name, bytes)) out.notes.push_back(std::move(*note));
+        return 1;
+    }
 }
 
 }  // namespace
@@ -353,6 +358,11 @@ std::optional<std::string> WrongKindNote(std::string_view name, const std::vecto
     return quoted + " is no script image: " + DescribeImageFault(stop->fault, bytes.size());
 }
 
+int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out)
+{
+    return ListedFile(out, name, bytes, {});
+}
+
 namespace {
 
 // The listing of the image file `name`, or the message that stops it.
@@ -364,11 +374,7 @@ int ListFile(const std::string& name, TextOutput& out)
     } catch (const ListingStopped& stop) {
         return Stopped(out, stop);
     }
-    try {
-        return Listed(out, image.bytes, image.readFailure);
-    } catch (const ListingStopped& stop) {
-        return StoppedInFile(out, stop, name, image.bytes);
-    }
+    return ListedFile(out, name, image.bytes, image.readFailure);
 }
 
 constexpr bool IsOutputOption(std::string_view word) { return word == "-o" || word == "--output"; }

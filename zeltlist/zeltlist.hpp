@@ -28,6 +28,10 @@ std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image);
 // script image; none when it lists, or when nothing more can be said.
 std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes);
 
+// The listing of the bytes of the file `name`, as zeltlist gives it once it
+// has read them: with the note on what the file is when it does not list.
+int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out);
+
 // The offsets that get a label line in the EVENTS section of the listing
 // of an image that lists, with their kinds, in the order of the offsets.
 std::vector<OffsetEntry> ListingLabels(const std::vector<std::uint8_t>& image);

@@ -56,7 +56,7 @@ std::string UndefinedLabelNote(const SourceReader& source, std::string_view name
 {
     const LabelLines lines = FindLabelLines(source, name);
     std::string note = "no label line defines " + std::string(name);
-    if (!lines.uses.empty()) note += ", which " + LinesText(lines.uses) + " name";
+    if (!lines.uses.empty()) note += ", which " + LinesText(lines.uses) + (lines.uses.size() == 1 ? " names" : " name");
     return note + "; define it with a label line \"" + std::string(name) + ":\" in the EVENTS section";
 }
 

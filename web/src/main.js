@@ -528,7 +528,7 @@ async function openSource(file, bytes, started) {
 async function listImage(file, bytes, started) {
   const image = bytes.slice(0, ImageReadLimit);
   const called = performance.now();
-  const result = zelt.listImage(image);
+  const result = zelt.listImageFile(file.name, image);
   const returned = performance.now();
   const listing = decoder.decode(result.text.subarray(0, result.messageStart));
   const source = { name: file.name, bytes: image, isSource: false, size: file.size };
@@ -553,19 +553,10 @@ function refuseImage(file, result, listing) {
     [{ label: "Show the partial listing", id: "show-partial", run: () => showPartialListing(file, result, listing) }];
   showOutput("list", result.exitCode, `zeltlist ${file.name} (${count(file.size, "byte")}): stopped, exit ` +
              `${result.exitCode}; not opened`, message, "error",
-             { note: `${whyNotAnImage(listing, file.size)} ${keeps}`, notes: fileNotes(file, result), actions });
+             { note: `${whyNotAnImage(listing, file.size)} ${keeps}`, notes: notesOf("zeltlist", result), actions });
   setStatus(`${file.name} is not a script image: ${message.split("\n")[0]}`, "error");
 }
 
-// zeltlist's notes on a file it cannot list: those of the listing, else,
-// for a file that is not too large, what kind of file it is (a source,
-// one saved as UTF-16 among them).
-function fileNotes(file, result) {
-  const notes = notesOf("zeltlist", result);
-  if (notes.length > 0 || file.size > LargestImage) return notes;
-  const kind = zelt.wrongKindNote(file.name, file.bytes);
-  return kind ? [`zeltlist: ${decoder.decode(kind)}`] : [];
-}
 
 async function showPartialListing(file, result, listing) {
   if (!(await mayReplace(`the partial listing of ${file.name}`))) return;
@@ -573,7 +564,7 @@ async function showPartialListing(file, result, listing) {
   showOutput("list", result.exitCode, `zeltlist ${file.name}: the partial listing, exit ${result.exitCode}`,
              lines(result.text.subarray(result.messageStart)), "error",
              { note: `The listing as far as zeltlist got, with its message. ${whyNotAnImage(listing, file.size)}`,
-               notes: fileNotes(file, result) });
+               notes: notesOf("zeltlist", result) });
   setStatus(`Showing the partial listing of ${file.name}, which is not a script image`, "error");
 }
 
