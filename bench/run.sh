@@ -14,11 +14,16 @@
 #     the floor of starting that program;
 #   - zeltmake replacing an existing image, on its own;
 #   - zeltdiff on the 65535-byte worst case against itself, and against
-#     its listing, beside zeltlist on the same image.
+#     its listing, beside zeltlist on the same image;
+#   - on its own, zeltdiff on its pathological pair (bench/make_long_chain:
+#     852 events into one chain of 32,000 instructions, against the same
+#     image with the chain's last operand changed), whose report walks
+#     every event's whole chain on both sides.
 # Then it prints the ratios to xxd, the growth from 4 KiB to 65535 bytes of
 # the time above each program's floor, and the peak memory of each run, and
-# checks them against the targets, zeltdiff against listing its image twice. Timings are medians of the rounds'
-# medians; the ratios are given of these, of the fastest runs, and as the
+# checks them against the targets, zeltdiff (against itself and against
+# its listing) against listing its image twice, the pathological pair
+# under one second. Timings are medians of the rounds' medians; the ratios are given of these, of the fastest runs, and as the
 # median of the ratios within each round, on which the targets are judged.
 # BENCH_ROUNDS sets the number of rounds (20).
 set -euo pipefail
@@ -62,6 +67,7 @@ for size in 4096 16384 65535; do
   "$build/tools/make_worst_case" "$size" "$data/worst_$size.img"
   inputs+=("worst_$size")
 done
+"$build/tools/make_long_chain" "$data/long_chain.img" "$data/long_chain_changed.img"
 for name in "${inputs[@]}"; do
   "$zeltlist" "$data/$name.img" >"$data/$name.src"
   xxd "$data/$name.img" >"$data/$name.hex"
@@ -124,6 +130,13 @@ for ((round = 0; round < rounds; round++)); do
     --export-csv "$build/times-$round.csv" "${commands[@]}" >>"$build/hyperfine.txt" 2>&1
 done
 
+# The pathological pair takes a large part of a second, too long for the
+# rounds above: it is timed once, on its own.
+hyperfine --shell=none --ignore-failure --warmup 1 --runs 10 --style basic \
+  --export-csv "$build/long-chain.csv" -n "zeltdiff long chain" \
+  "$zeltdiff $data/long_chain.img $data/long_chain_changed.img" >>"$build/hyperfine.txt" 2>&1
+longChain=$(awk -F, 'NR == 2 { printf "%.0f", $4 * 1000 }' "$build/long-chain.csv")
+
 # --- peak memory -----------------------------------------------------------
 memory=$build/memory.txt
 : >"$memory"
@@ -142,7 +155,7 @@ for name in "${inputs[@]}"; do echo "$name $(wc -c <"$data/$name.img")"; done >"
 echo "Machine: $(nproc) cores, $(uname -sr); hyperfine $(hyperfine --version | awk '{ print $2 }')"
 echo "Sample image: $sample"
 echo
-awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
+awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" -v longChain="$longChain" '
   function middle(list,    v, n, i, j, t) {  # the median of numbers apart by blanks
     n = split(list, v, " ")
     for (i = 2; i <= n; i++)
@@ -188,10 +201,13 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
       listRatios = listRatios " " inRound[file, "zeltlist worst_65535"] / inRound[file, "xxd worst_65535"]
       makeRatios = makeRatios " " inRound[file, "zeltmake worst_65535"] / inRound[file, "xxd -r worst_65535"]
       diffRatios = diffRatios " " inRound[file, "zeltdiff itself"] / (2 * inRound[file, "zeltlist worst_65535"])
+      listingRatios = listingRatios " " inRound[file, "zeltdiff listing"] / (2 * inRound[file, "zeltlist worst_65535"])
     }
     dr = middle(diffRatios)
+    dl = middle(listingRatios)
     printf "\nzeltdiff on the 65535-byte worst case: against itself %.2f ms, against its listing %.2f ms; zeltlist %.2f ms\n", \
       median["zeltdiff itself"], median["zeltdiff listing"], median["zeltlist worst_65535"]
+    printf "zeltdiff on its pathological pair (852 events into one chain of 32,000 instructions): %d ms\n", longChain
     printf "Peak memory of zeltdiff against itself: %d KiB\n", mem["zeltdiff itself"]
     if (mem["zeltdiff itself"] > worst) worst = mem["zeltdiff itself"]
     lr = middle(listRatios)
@@ -208,6 +224,8 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" '
     printf "  zeltmake / xxd -r on its listing <= 2.5:           %.2f  %s\n", mr, mr <= 2.5 ? "holds" : "MISSED"
     printf "  growth above the floor <= 16x:                     %.1fx, %.1fx  %s\n", lg, mg, lg <= 16 && mg <= 16 ? "holds" : "MISSED"
     printf "  zeltdiff / (2 x zeltlist), worst case itself <= 1: %.2f  %s\n", dr, dr <= 1 ? "holds" : "MISSED"
+    printf "  zeltdiff / (2 x zeltlist), against its listing <= 1: %.2f  %s\n", dl, dl <= 1 ? "holds" : "MISSED"
+    printf "  zeltdiff on its pathological pair < 1000 ms:      %d ms  %s\n", longChain, longChain < 1000 ? "holds" : "MISSED"
     printf "  peak memory < 8192 KiB on every input:             %d KiB  %s\n", worst, worst < 8192 ? "holds" : "MISSED"
   }
 ' "$sizes" "$build"/times-*.csv

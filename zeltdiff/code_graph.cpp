@@ -4,6 +4,8 @@
 #include <map>
 #include <span>
 
+#include "zeltlist.hpp"
+
 namespace zelt {
 
 namespace {
@@ -136,6 +138,12 @@ void ClassifyBehind(Classifier& run, NodeId node)
 
 }  // namespace
 
+std::variant<ListedImage, std::string> CheckListing(const std::vector<std::uint8_t>& image)
+{
+    if (std::optional<std::string> fault = ListingFault(image)) return std::move(*fault);
+    return ListedImage{&image};
+}
+
 std::vector<ImageOffset> EventStartsOf(const std::vector<std::uint8_t>& image)
 {
     std::vector<ImageOffset> starts;
@@ -147,8 +155,9 @@ std::vector<ImageOffset> EventStartsOf(const std::vector<std::uint8_t>& image)
     return starts;
 }
 
-void AddImageCode(CodeGraph& graph, Side side, const std::vector<std::uint8_t>& image)
+void AddImageCode(CodeGraph& graph, Side side, ListedImage listed)
 {
+    const std::vector<std::uint8_t>& image = *listed.bytes;
     std::vector<NodeId>& nodeAt = graph.nodeAt[static_cast<int>(side)];
     nodeAt.assign(MaxImageSize + 1, NoNode);
     const std::size_t firstNew = graph.nodes.size();
@@ -158,6 +167,7 @@ void AddImageCode(CodeGraph& graph, Side side, const std::vector<std::uint8_t>& 
             nodeAt[offset] = static_cast<NodeId>(graph.nodes.size());
             const std::size_t next = NextOffset(image, offset);
             graph.nodes.push_back({LabelAt(image, offset), static_cast<NodeId>(next), -1});
+            graph.offsets.push_back(static_cast<ImageOffset>(offset));
             offset = next;
         }
     }

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "script_defs.hpp"
@@ -28,8 +30,22 @@ enum class Side : std::uint8_t { Old = 0, New = 1 };
 
 struct CodeGraph {
     std::vector<CodeNode> nodes;
+    std::vector<ImageOffset> offsets;  // per node: where it starts in its side's image
     std::array<std::vector<NodeId>, 2> nodeAt;  // per side: offset -> node, NoNode where none starts
 };
+
+// An image that zeltlist lists: its unit table and programs lie inside it,
+// and so does every instruction run from an event start, with its
+// operands, up to a GOTO whose target is such an instruction again. Only
+// such an image is walked, so no read of the walk leaves the image.
+struct ListedImage {
+    const std::vector<std::uint8_t>* bytes = nullptr;
+};
+
+// The image as one that lists, or zeltlist's message that stops its
+// listing. Every image that is walked, read from a file or assembled from
+// a source, passes here first.
+std::variant<ListedImage, std::string> CheckListing(const std::vector<std::uint8_t>& image);
 
 // The instruction that starts at `offset` of an image that lists: every
 // start reached lies in the image with the whole of its instruction.
@@ -65,7 +81,7 @@ inline ImageOffset GlobalStartOf(const std::vector<std::uint8_t>& image, std::si
 std::vector<ImageOffset> EventStartsOf(const std::vector<std::uint8_t>& image);
 
 // Adds a node for every instruction that the events of `image` reach.
-void AddImageCode(CodeGraph& graph, Side side, const std::vector<std::uint8_t>& image);
+void AddImageCode(CodeGraph& graph, Side side, ListedImage image);
 
 // Gives every node its class; run once, after both images are added.
 void ClassifyCode(CodeGraph& graph);

@@ -1,18 +1,22 @@
 #include "script_compare.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 
+#include "edit_script.hpp"
 #include "event_listing.hpp"
+#include "zeltlist.hpp"
 
 namespace zelt {
 
 namespace {
 
 constexpr std::size_t UnitLineBound = 70;
-constexpr std::size_t ContextSteps = 3;  // instructions shown before and after a difference
-constexpr std::size_t ChangedSteps = 3;  // at most, from each side
+constexpr std::size_t ContextSteps = 3;  // common instructions shown before and after a change
+
+std::string HexOffset(std::size_t offset) { return MakeLabel("", static_cast<ImageOffset>(offset)); }
 
 const std::vector<std::uint8_t>& ImageOf(const ScriptPair& pair, Side side)
 {
@@ -79,145 +83,334 @@ void MergeAlikeGroups(std::vector<UnitGroup>& groups, std::vector<std::vector<Sl
     groups = std::move(merged);
 }
 
-// For every node, the step at which the walk of an event first met it, 0
-// for none. Both sides' walks of one event share it, as their nodes
-// differ, and leave it cleared behind them.
-using FirstSteps = std::vector<std::uint32_t>;
-
-// The nodes that one side runs from an event's start, step by step: a GOTO
-// is shown leading to the step at which its target was first met.
-struct Walk {
-    std::vector<NodeId> steps;  // steps[0] is instruction 1
-    FirstSteps& firstSteps;
+// Both walks of an event, and where from on they run the same code for
+// ever: the old and the new step of one class that are nearest to the
+// start together; the walks' lengths where no class is in both.
+struct EventWalks {
+    std::vector<NodeId> old;
+    std::vector<NodeId> now;
+    bool alike = false;  // some old and new step run the same code for ever
+    std::size_t oldAlike = 0;
+    std::size_t newAlike = 0;
 };
 
-void Meet(Walk& walk, NodeId node)
-{
-    walk.steps.push_back(node);
-    std::uint32_t& first = walk.firstSteps[static_cast<std::size_t>(node)];
-    if (first == 0) first = static_cast<std::uint32_t>(walk.steps.size());
-}
+// What the events' reports reuse, so that long walks take their memory
+// once: for every node the event whose walk met it last, and for every
+// class the event and the step of its new walk that met it first, which
+// need no clearing between events; the walks, their labels and their
+// script.
+struct ClassMet {
+    std::uint32_t event = 0;
+    std::uint32_t step = 0;
+};
 
-void WalkOn(const CodeGraph& graph, Walk& walk, std::size_t count)
-{
-    while (walk.steps.size() < count) Meet(walk, graph.nodes[walk.steps.back()].next);
-}
+struct EventWork {
+    std::uint32_t event = 0;  // counted from 1
+    std::vector<std::uint32_t> metIn;
+    std::vector<ClassMet> newStepOfClass;
+    EventWalks walks;
+    std::vector<std::uint32_t> oldLabels;
+    std::vector<std::uint32_t> newLabels;
+    std::vector<Edit> script;
+    std::vector<Edit> unrolledScript;
+};
 
-Walk WalkFrom(NodeId start, FirstSteps& firstSteps)
+// The nodes that one side runs from an event's start, up to the first one
+// whose successor was met before: from there on the walk repeats. Their
+// labels are taken on the way, and `meet` sees each step while its node
+// is at hand.
+template <typename Meet>
+void WalkFrom(const CodeGraph& graph, NodeId start, EventWork& work, std::vector<NodeId>& steps,
+              std::vector<std::uint32_t>& labels, Meet meet)
 {
-    Walk walk{{}, firstSteps};
-    Meet(walk, start);
-    return walk;
-}
-
-void ClearWalk(Walk& walk)
-{
-    for (NodeId node : walk.steps) walk.firstSteps[static_cast<std::size_t>(node)] = 0;
-}
-
-// Where the GOTO at `step` leads: the step at which its target was first
-// met, which is the next step when it had not been met before. The walk
-// must be known one step beyond `step`.
-std::size_t TargetStep(const CodeGraph& graph, const Walk& walk, std::size_t step)
-{
-    return walk.firstSteps[static_cast<std::size_t>(graph.nodes[walk.steps[step - 1]].next)];
-}
-
-// The same line in both walks: the same instruction, and for a GOTO the
-// same place of the walk that it leads to. Both walks must be known one
-// step beyond `step`.
-bool SameStep(const CodeGraph& graph, const Walk& old, const Walk& now, std::size_t step)
-{
-    const CodeNode& oldNode = graph.nodes[old.steps[step - 1]];
-    if (oldNode.label != graph.nodes[now.steps[step - 1]].label) return false;
-    return oldNode.label != GotoOpcode || TargetStep(graph, old, step) == TargetStep(graph, now, step);
-}
-
-// The first instruction, counted from 1, at which the walks of two runs of
-// different classes differ. Such runs differ within as many steps as both
-// images have nodes; the bound only guards that.
-std::size_t FirstDifference(const CodeGraph& graph, Walk& old, Walk& now)
-{
-    std::size_t step = 1;
-    for (; step <= graph.nodes.size(); ++step) {
-        WalkOn(graph, old, step + 1);
-        WalkOn(graph, now, step + 1);
-        if (!SameStep(graph, old, now, step)) break;
+    steps.clear();
+    labels.clear();
+    for (NodeId node = start; work.metIn[static_cast<std::size_t>(node)] != work.event;) {
+        const CodeNode& code = graph.nodes[node];
+        work.metIn[static_cast<std::size_t>(node)] = work.event;
+        meet(steps.size(), static_cast<std::size_t>(code.codeClass));
+        steps.push_back(node);
+        labels.push_back(code.label);
+        node = code.next;
     }
-    return step;
 }
 
-// An instruction as the listing shows it, behind a mark of one character;
-// a GOTO names the instruction it leads to.
-std::string InstructionLine(const CodeGraph& graph, const Walk& walk, std::size_t step, char mark)
+// The new side is walked first, noting the step at which each class was
+// first met; the old side's walk then finds the nearest pair.
+void WalkEvent(const CodeGraph& graph, EventStarts starts, EventWork& work)
 {
-    const CodeNode& node = graph.nodes[walk.steps[step - 1]];
-    const auto op = static_cast<Opcode>(node.label & 0xFF);
-    std::string line(1, mark);
-    AppendCommandField(line, op);
-    if (op == GotoOpcode) {
-        line += '#';
-        line += std::to_string(TargetStep(graph, walk, step));
-        return line;
+    ++work.event;
+    EventWalks& walks = work.walks;
+    WalkFrom(graph, NodeAt(graph, Side::New, starts.now), work, walks.now, work.newLabels,
+             [&](std::size_t step, std::size_t codeClass) {
+                 ClassMet& met = work.newStepOfClass[codeClass];
+                 if (met.event != work.event) met = {work.event, static_cast<std::uint32_t>(step)};
+             });
+    constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
+    std::size_t nearest = None;
+    WalkFrom(graph, NodeAt(graph, Side::Old, starts.old), work, walks.old, work.oldLabels,
+             [&](std::size_t step, std::size_t codeClass) {
+                 const ClassMet& met = work.newStepOfClass[codeClass];
+                 if (met.event == work.event && step + met.step < nearest) {
+                     nearest = step + met.step;
+                     walks.oldAlike = step;
+                     walks.newAlike = met.step;
+                 }
+             });
+    walks.alike = nearest != None;
+    if (!walks.alike) {
+        walks.oldAlike = walks.old.size();
+        walks.newAlike = walks.now.size();
     }
+    work.oldLabels.resize(walks.oldAlike);
+    work.newLabels.resize(walks.newAlike);
+}
+
+std::size_t ChangesOf(const std::vector<Edit>& script)
+{
+    return static_cast<std::size_t>(
+        std::count_if(script.begin(), script.end(), [](const Edit& edit) { return edit.kind != EditKind::Common; }));
+}
+
+// Runs on the shorter walk beyond where it repeats, to the other walk's
+// length: it goes round its loop once more.
+void Unroll(const CodeGraph& graph, std::vector<NodeId>& steps, std::vector<std::uint32_t>& labels, std::size_t length)
+{
+    while (steps.size() < length) {
+        steps.push_back(graph.nodes[steps.back()].next);
+        labels.push_back(graph.nodes[steps.back()].label);
+    }
+}
+
+// Walks that never run the same code again and repeat after different
+// numbers of steps, as a loop written out once more against the loop
+// written once, may compare better with the shorter one run round its
+// loop again: changes at the end that only the unrolled steps make are
+// left out, and the script with fewer changes is kept, unless it has none
+// at all, as then the walks part only beyond it.
+void TryUnrolled(const CodeGraph& graph, EventWork& work)
+{
+    EventWalks& walks = work.walks;
+    const std::size_t oldOwn = walks.old.size(), newOwn = walks.now.size();
+    const std::size_t length = std::max(oldOwn, newOwn);
+    Unroll(graph, walks.old, work.oldLabels, length);
+    Unroll(graph, walks.now, work.newLabels, length);
+    std::vector<Edit>& unrolled = work.unrolledScript;
+    FindEditScript(work.oldLabels, work.newLabels, unrolled);
+    while (!unrolled.empty() && ((unrolled.back().kind == EditKind::Deleted && unrolled.back().oldIndex >= oldOwn) ||
+                                 (unrolled.back().kind == EditKind::Added && unrolled.back().newIndex >= newOwn)))
+        unrolled.pop_back();
+    const std::size_t changes = ChangesOf(unrolled);
+    if (changes > 0 && changes < ChangesOf(work.script)) {
+        std::swap(unrolled, work.script);
+        walks.oldAlike = walks.newAlike = length;
+        return;
+    }
+    walks.old.resize(oldOwn);
+    walks.now.resize(newOwn);
+    work.oldLabels.resize(oldOwn);
+    work.newLabels.resize(newOwn);
+}
+
+// Walks of the same instructions that never run the same code again
+// differ in where they loop back: then their last steps, the GOTOs or the
+// instructions that fall into code met before, are the change.
+void MarkLoopsThatDiffer(const EventWalks& walks, std::vector<Edit>& script)
+{
+    if (walks.alike || script.empty()) return;
+    for (const Edit& edit : script)
+        if (edit.kind != EditKind::Common) return;
+    const Edit last = script.back();
+    script.back() = {EditKind::Deleted, last.oldIndex, last.newIndex};
+    script.push_back({EditKind::Added, last.oldIndex + 1, last.newIndex});
+}
+
+// The edit script of an event's walks: up to where they run the same code
+// for ever, and then as many common steps as the context after a change
+// can show.
+void FindEventScript(const CodeGraph& graph, EventWork& work)
+{
+    const EventWalks& walks = work.walks;
+    std::vector<Edit>& script = work.script;
+    FindEditScript(work.oldLabels, work.newLabels, script);
+    if (!walks.alike && walks.old.size() != walks.now.size()) TryUnrolled(graph, work);
+    MarkLoopsThatDiffer(walks, script);
+    // Within each run of changes the deletions come first, as diff shows them.
+    for (auto run = script.begin(); run != script.end();) {
+        auto isChange = [](const Edit& edit) { return edit.kind != EditKind::Common; };
+        run = std::find_if(run, script.end(), isChange);
+        const auto end = std::find_if_not(run, script.end(), isChange);
+        std::stable_partition(run, end, [](const Edit& edit) { return edit.kind == EditKind::Deleted; });
+        run = end;
+    }
+    for (std::size_t i = walks.oldAlike, j = walks.newAlike;
+         i < walks.old.size() && j < walks.now.size() && i < walks.oldAlike + ContextSteps; ++i, ++j)
+        script.push_back({EditKind::Common, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
+}
+
+
+// The label that a side's file gives the block that `offset` lies in (the
+// last label at or before it), and its offset; none before every label.
+const std::pair<ImageOffset, std::string>* BlockLabel(const SideView& view, ImageOffset offset)
+{
+    const auto& labels = view.places.labels;
+    auto after = std::upper_bound(labels.begin(), labels.end(), offset,
+                                  [](ImageOffset value, const auto& label) { return value < label.first; });
+    return after == labels.begin() ? nullptr : &*(after - 1);
+}
+
+// A GOTO's target as its side's file names it: the first label there.
+std::string TargetName(const SideView& view, ImageOffset target)
+{
+    const auto& labels = view.places.labels;
+    auto first = std::lower_bound(labels.begin(), labels.end(), target,
+                                  [](const auto& label, ImageOffset value) { return label.first < value; });
+    return first != labels.end() && first->first == target ? first->second : "#" + HexOffset(target);
+}
+
+// How many instructions of its block stand before the one at `offset`.
+std::size_t StepsIntoBlock(const SideView& view, const std::vector<std::uint8_t>& image, ImageOffset block,
+                           ImageOffset offset)
+{
+    if (view.isSource) {
+        const auto& lines = view.places.lines;
+        auto firstOf = [&](ImageOffset at) {
+            return std::lower_bound(lines.begin(), lines.end(), at,
+                                    [](const auto& line, ImageOffset value) { return line.first < value; });
+        };
+        return static_cast<std::size_t>(firstOf(offset) - firstOf(block));
+    }
+    // A block label inside an instruction (a jump into its operands) may
+    // lead over bytes that are no instruction: the count stops there.
+    std::size_t steps = 0;
+    for (std::size_t at = block; at < offset && IsOpcode(image[at]); at += InstructionLength(image[at])) ++steps;
+    return steps;
+}
+
+// Where a side's step stands in its file: a source's file name and line,
+// an image's name and offset; then the block's label and the step into it.
+std::string PlaceOf(const ScriptPair& pair, const SideView& view, Side side, NodeId node)
+{
+    const ImageOffset offset = pair.graph.offsets[static_cast<std::size_t>(node)];
+    std::string place = view.name;
+    if (view.isSource) {
+        const auto& lines = view.places.lines;
+        auto line = std::lower_bound(lines.begin(), lines.end(), offset,
+                                     [](const auto& entry, ImageOffset value) { return entry.first < value; });
+        if (line != lines.end() && line->first == offset) place += ":" + std::to_string(line->second);
+    } else {
+        place += " " + HexOffset(offset);
+    }
+    if (const auto* label = BlockLabel(view, offset)) {
+        place += " " + label->second;
+        const std::size_t steps = StepsIntoBlock(view, ImageOf(pair, side), label->first, offset);
+        if (steps > 0) place += "+" + std::to_string(steps);
+    }
+    return place;
+}
+
+// An instruction as the listing shows it; a GOTO names its target as the
+// side's file does.
+std::string InstructionText(const ScriptPair& pair, const SideView& view, NodeId node)
+{
+    const CodeNode& code = pair.graph.nodes[node];
+    const auto op = static_cast<Opcode>(code.label & 0xFF);
+    std::string text;
+    AppendCommandField(text, op);
+    if (op == GotoOpcode) return text + TargetName(view, pair.graph.offsets[static_cast<std::size_t>(code.next)]);
     std::uint8_t operands[2];
-    for (int i = 0; i + 1 < InstructionLength(op); ++i) operands[i] = static_cast<std::uint8_t>(node.label >> (8 * (i + 1)));
-    AppendOperands(line, std::span<const std::uint8_t>(operands, static_cast<std::size_t>(InstructionLength(op) - 1)));
-    return line;
+    for (int i = 0; i + 1 < InstructionLength(op); ++i) operands[i] = static_cast<std::uint8_t>(code.label >> (8 * (i + 1)));
+    AppendOperands(text, std::span<const std::uint8_t>(operands, static_cast<std::size_t>(InstructionLength(op) - 1)));
+    return text;
 }
 
-// A GOTO to an instruction met before: from there on the walk repeats
-// what it has shown.
-bool LoopsBack(const CodeGraph& graph, const Walk& walk, std::size_t step)
-{
-    return graph.nodes[walk.steps[step - 1]].label == GotoOpcode && TargetStep(graph, walk, step) <= step;
-}
+constexpr std::string_view Red = "\x1b[31m";
+constexpr std::string_view Green = "\x1b[32m";
 
-// The steps `first` to `end` of one side, up to one that loops back;
-// true when one did.
-bool PrintChangedSteps(const CodeGraph& graph, const Walk& walk, std::size_t first, std::size_t end, char mark,
-                       TextOutput& out)
+void WriteStyled(TextOutput& out, const ReportStyle& style, std::string_view colour, const std::string& line)
 {
-    for (std::size_t step = first; step < end; ++step) {
-        WriteLine(out, InstructionLine(graph, walk, step, mark));
-        if (LoopsBack(graph, walk, step)) return true;
+    if (!style.colour) {
+        WriteLine(out, line);
+        return;
     }
-    return false;
+    WriteLine(out, std::string(colour) + line + std::string(PlainText));
 }
 
-// The heading and the instructions around the first difference: the common
-// ones before it, up to three that differ from each side, and the common
-// ones behind them; each side's lines end where its walk loops back.
-void PrintEventLines(const CodeGraph& graph, Walk& old, Walk& now, std::string_view heading, TextOutput& out)
-{
-    const std::size_t first = FirstDifference(graph, old, now);
-    const std::size_t known = first + ChangedSteps + ContextSteps + 1;
-    WalkOn(graph, old, known);
-    WalkOn(graph, now, known);
+struct EventReport {
+    const ScriptPair& pair;
+    const SideViews& views;
+    const ReportStyle& style;
+    TextOutput& out;
+};
 
-    WriteLine(out, std::string(heading) + ", instruction " + std::to_string(first) + ":");
-    for (std::size_t step = first > ContextSteps ? first - ContextSteps : 1; step < first; ++step)
-        WriteLine(out, InstructionLine(graph, now, step, ' '));
-    std::size_t end = first + 1;
-    while (end < first + ChangedSteps && !SameStep(graph, old, now, end)) ++end;
-    const bool oldLoops = PrintChangedSteps(graph, old, first, end, '-', out);
-    const bool newLoops = PrintChangedSteps(graph, now, first, end, '+', out);
-    if (oldLoops || newLoops) return;
-    for (std::size_t step = end; step < end + ContextSteps && SameStep(graph, old, now, step); ++step) {
-        WriteLine(out, InstructionLine(graph, now, step, ' '));
-        if (LoopsBack(graph, now, step)) break;
+// One line of the script: a common line shows both sides' GOTO targets
+// where their files name them differently.
+void PrintEdit(const EventReport& report, const EventWalks& walks, const Edit& edit)
+{
+    const SideView& oldView = *report.views[0];
+    const SideView& newView = *report.views[1];
+    switch (edit.kind) {
+    case EditKind::Deleted:
+        WriteStyled(report.out, report.style, Red, "-" + InstructionText(report.pair, oldView, walks.old[edit.oldIndex]));
+        return;
+    case EditKind::Added:
+        WriteStyled(report.out, report.style, Green, "+" + InstructionText(report.pair, newView, walks.now[edit.newIndex]));
+        return;
+    case EditKind::Common: break;
+    }
+    const std::string oldText = InstructionText(report.pair, oldView, walks.old[edit.oldIndex]);
+    const std::string newText = InstructionText(report.pair, newView, walks.now[edit.newIndex]);
+    if (oldText == newText) {
+        WriteLine(report.out, " " + oldText);
+        return;
+    }
+    const NodeId target = report.pair.graph.nodes[walks.now[edit.newIndex]].next;
+    WriteLine(report.out, " " + oldText + " | " + TargetName(newView, report.pair.graph.offsets[static_cast<std::size_t>(target)]));
+}
+
+// The heading of a hunk: the event, then for each side the place of its
+// first line in the hunk, or where it has none, of the step that follows,
+// or of its last step where none follows.
+void PrintHunkHeading(const EventReport& report, std::string_view heading, const EventWalks& walks,
+                      std::span<const Edit> hunk)
+{
+    auto firstOf = [&](EditKind own, std::uint32_t Edit::*index) -> std::size_t {
+        for (const Edit& edit : hunk)
+            if (edit.kind == own || edit.kind == EditKind::Common) return edit.*index;
+        return hunk.front().*index;
+    };
+    const NodeId oldNode = walks.old[std::min(firstOf(EditKind::Deleted, &Edit::oldIndex), walks.old.size() - 1)];
+    const NodeId newNode = walks.now[std::min(firstOf(EditKind::Added, &Edit::newIndex), walks.now.size() - 1)];
+    WriteStyled(report.out, report.style, BoldText,
+                std::string(heading) + ": " + PlaceOf(report.pair, *report.views[0], Side::Old, oldNode) + " | " +
+                    PlaceOf(report.pair, *report.views[1], Side::New, newNode));
+}
+
+// Every change of the script with up to three common lines around it;
+// changes with at most twice that many common lines between them are one
+// hunk.
+void PrintHunks(const EventReport& report, std::string_view heading, const EventWalks& walks,
+                const std::vector<Edit>& script)
+{
+    std::vector<std::size_t> changes;
+    for (std::size_t at = 0; at < script.size(); ++at)
+        if (script[at].kind != EditKind::Common) changes.push_back(at);
+    for (std::size_t c = 0; c < changes.size();) {
+        std::size_t last = c;
+        while (last + 1 < changes.size() && changes[last + 1] - changes[last] - 1 <= 2 * ContextSteps) ++last;
+        const std::size_t begin = changes[c] >= ContextSteps ? changes[c] - ContextSteps : 0;
+        const std::size_t end = std::min(script.size(), changes[last] + 1 + ContextSteps);
+        PrintHunkHeading(report, heading, walks, std::span<const Edit>(script).subspan(begin, end - begin));
+        for (std::size_t at = begin; at < end; ++at) PrintEdit(report, walks, script[at]);
+        c = last + 1;
     }
 }
 
-void PrintEventDifference(const ScriptPair& pair, std::string_view heading, EventStarts starts,
-                          FirstSteps& firstSteps, TextOutput& out)
+void PrintEventDifference(const EventReport& report, std::string_view heading, EventStarts starts, EventWork& work)
 {
-    const CodeGraph& graph = pair.graph;
-    Walk old = WalkFrom(NodeAt(graph, Side::Old, starts.old), firstSteps);
-    Walk now = WalkFrom(NodeAt(graph, Side::New, starts.now), firstSteps);
-    PrintEventLines(graph, old, now, heading, out);
-    ClearWalk(old);
-    ClearWalk(now);
+    WalkEvent(report.pair.graph, starts, work);
+    FindEventScript(report.pair.graph, work);
+    PrintHunks(report, heading, work.walks, work.script);
 }
 
 // Units as "U0 Footman, U1 Grunt", cut into lines of about 70 characters;
@@ -245,15 +438,14 @@ std::string Counted(std::size_t count, std::string_view what)
     return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
 }
 
-std::string HexOffset(std::size_t offset) { return MakeLabel("", static_cast<ImageOffset>(offset)); }
-
 }  // namespace
 
-ScriptPair PairScripts(const std::vector<std::uint8_t>& oldImage, const std::vector<std::uint8_t>& newImage)
+ScriptPair PairScripts(ListedImage oldImage, ListedImage newImage)
 {
-    ScriptPair pair{{&oldImage, &newImage}, {}};
+    ScriptPair pair{{oldImage.bytes, newImage.bytes}, {}};
     // At most a node for every byte of each image, so the nodes never move.
-    pair.graph.nodes.reserve(oldImage.size() + newImage.size());
+    pair.graph.nodes.reserve(oldImage.bytes->size() + newImage.bytes->size());
+    pair.graph.offsets.reserve(pair.graph.nodes.capacity());
     AddImageCode(pair.graph, Side::Old, oldImage);
     AddImageCode(pair.graph, Side::New, newImage);
     ClassifyCode(pair.graph);
@@ -303,11 +495,17 @@ ScriptDifferences FindDifferences(const ScriptPair& pair)
     return differences;
 }
 
-void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences, TextOutput& out)
+void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences, const SideViews& views,
+                      const ReportStyle& style, TextOutput& out)
 {
     const auto& oldImage = ImageOf(pair, Side::Old);
     const auto& newImage = ImageOf(pair, Side::New);
-    FirstSteps firstSteps(pair.graph.nodes.size(), 0);
+    const EventReport report{pair, views, style, out};
+    EventWork work;
+    if (!differences.groups.empty() || !differences.globals.empty()) {
+        work.metIn.assign(pair.graph.nodes.size(), 0);
+        work.newStepOfClass.assign(pair.graph.nodes.size(), {});
+    }
     std::size_t units = 0;
     std::size_t events = differences.globals.size();
     for (const UnitGroup& group : differences.groups) {
@@ -319,16 +517,16 @@ void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differenc
         const UnitId unit = group.units.front();
         for (EventSlot slot : group.slots) {
             const std::string heading = "E" + std::to_string(slot) + " " + std::string(EventNames[slot][1]);
-            PrintEventDifference(pair, heading,
+            PrintEventDifference(report, heading,
                                  {EventStartOf(oldImage, ProgramOf(oldImage, unit), slot),
                                   EventStartOf(newImage, ProgramOf(newImage, unit), slot)},
-                                 firstSteps, out);
+                                 work);
         }
         WriteLine(out);
     }
     for (int global : differences.globals) {
-        PrintEventDifference(pair, "Global event " + std::to_string(global),
-                             {GlobalStartOf(oldImage, global), GlobalStartOf(newImage, global)}, firstSteps, out);
+        PrintEventDifference(report, "Global event " + std::to_string(global),
+                             {GlobalStartOf(oldImage, global), GlobalStartOf(newImage, global)}, work);
         WriteLine(out);
     }
     if (units == 0 && events == 0) {
@@ -336,6 +534,14 @@ void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differenc
         return;
     }
     WriteLine(out, Counted(units, "unit") + " and " + Counted(events, "event") + " differ");
+}
+
+SideView ImageView(std::string name, const std::vector<std::uint8_t>& image)
+{
+    SideView view{std::move(name), false, {}};
+    for (const OffsetEntry& entry : ListingLabels(image))
+        view.places.labels.emplace_back(entry.Offset, MakeLabel(LabelPrefix(entry.Kind), entry.Offset));
+    return view;
 }
 
 std::vector<std::string> ListingGaps(const ScriptPair& pair, Side side)

@@ -5,11 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "code_graph.hpp"
 #include "script_defs.hpp"
 #include "text_output.hpp"
+#include "zeltmake.hpp"
 
 namespace zelt {
 
@@ -18,8 +21,8 @@ struct ScriptPair {
     CodeGraph graph;
 };
 
-// Both images' code, classed. The images must list and outlive the pair.
-ScriptPair PairScripts(const std::vector<std::uint8_t>& oldImage, const std::vector<std::uint8_t>& newImage);
+// Both images' code, classed. The images must outlive the pair.
+ScriptPair PairScripts(ListedImage oldImage, ListedImage newImage);
 
 // Units that run the same program in the old image and the same program in
 // the new one, and what differs for them; or units of several programs
@@ -38,10 +41,32 @@ struct ScriptDifferences {
 
 ScriptDifferences FindDifferences(const ScriptPair& pair);
 
+// Where a side's file says its code, for the report's headings and GOTO
+// lines: a source's label lines and instruction lines, or the labels that
+// zeltlist gives an image's blocks.
+struct SideView {
+    std::string name;  // the file as the report names it
+    bool isSource = false;
+    SourcePlaces places;
+};
+using SideViews = std::array<const SideView*, 2>;  // old, new
+
+// The labels of an image's listing as a side's view of it.
+SideView ImageView(std::string name, const std::vector<std::uint8_t>& image);
+
+struct ReportStyle {
+    bool colour = false;  // deletions red, additions green, hunk headings bold
+};
+
+// The terminal's escapes that start bold text and end any colour or weight.
+inline constexpr std::string_view BoldText = "\x1b[1m";
+inline constexpr std::string_view PlainText = "\x1b[m";
+
 // The report: every group's units, the programs they share no longer or
-// now, and the first difference of each event with a few instructions
-// around it; then one summary line.
-void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences, TextOutput& out);
+// now, and every change of each event as hunks of an edit script with a
+// few common instructions around each; then one summary line.
+void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences, const SideViews& views,
+                      const ReportStyle& style, TextOutput& out);
 
 // The warnings for an image whose listing would not assemble to the same
 // script: code that starts inside an instruction, and bytes of the last

@@ -1,8 +1,16 @@
 #include "zeltdiff.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
+#include <variant>
 
 #include "fatal_error.hpp"
 #include "info_request.hpp"
@@ -16,10 +24,11 @@ namespace zelt {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> UsageLines = {
-    "Usage: ZELTDIFF <old-script> <new-script>",
+constexpr std::array<std::string_view, 4> UsageLines = {
+    "Usage: ZELTDIFF [--color=always|never|auto] <old-script> <new-script>",
     "Each script is an image or a source; exit code 0: they say the same,",
-    "1: they differ, 2: trouble.",
+    "1: they differ, 2: trouble. With git's seven arguments of an external",
+    "diff it compares the two files for git and exits 0.",
 };
 
 void ShowUsage(TextOutput& out)
@@ -43,41 +52,63 @@ void NameTroubledSide(const ScriptInput& input, TextOutput& out)
 }
 
 // The image that a side says: the side's own bytes, or its source
-// assembled in memory. Not usable when it lists or assembles with a
-// message, which is written.
+// assembled in memory, and that image as one that lists. None when the
+// source does not assemble or the image does not list; the message is
+// written.
 struct SideImage {
-    bool usable = false;
-    bool assembledFromSource = false;
-    std::vector<std::uint8_t> assembled;
+    std::vector<std::uint8_t> assembled;  // kept here for a source side
+    std::optional<ListedImage> listed;
+    SideView view;  // where the side's file says its code, once a report needs it
 };
 
-// The images are not copied: an image side's image is its own bytes.
-const std::vector<std::uint8_t>& ImageBytes(const SideImage& side, const ScriptInput& input)
-{
-    return side.assembledFromSource ? side.assembled : input.bytes;
-}
-
-SideImage ImageOfSide(const ScriptInput& input, TextOutput& out)
+void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
-    SideImage side;
-    if (StartsAsScriptSource(bytes)) {
+    const bool fromSource = StartsAsScriptSource(bytes);
+    if (fromSource) {
         TextOutput messages;
         AssemblyResult assembled = AssembleSource(bytes, messages);
         for (const std::string& warning : messages.warnings) out.warnings.push_back(Quoted(input.name) + ": " + warning);
-        if (assembled.exitCode == 0) return {true, true, std::move(assembled.image)};
-        NameTroubledSide(input, out);
-        Write(out, messages.text);
-        out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
-        out.notes.insert(out.notes.end(), messages.notes.begin(), messages.notes.end());
-        return side;
+        if (assembled.exitCode != 0) {
+            NameTroubledSide(input, out);
+            Write(out, messages.text);
+            out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
+            out.notes.insert(out.notes.end(), messages.notes.begin(), messages.notes.end());
+            return;
+        }
+        side.assembled = std::move(assembled.image);
+        side.view.isSource = true;
     }
-    const std::optional<std::string> fault = ListingFault(input.bytes);
-    if (!fault) return {true, false, {}};
+    // An assembled image is checked as an image file is: a source can say
+    // code that cannot be walked (a last block without a GOTO, a global
+    // event that starts on an operand byte).
+    std::variant<ListedImage, std::string> checked = CheckListing(fromSource ? side.assembled : input.bytes);
+    if (const ListedImage* listed = std::get_if<ListedImage>(&checked)) {
+        side.listed = *listed;
+        return;
+    }
     NameTroubledSide(input, out);
-    WriteErrorMessage(out, *fault);
-    if (std::optional<std::string> note = WrongKindNote(input.name, input.bytes)) out.notes.push_back(std::move(*note));
-    return side;
+    WriteErrorMessage(out, std::get<std::string>(checked));
+    if (fromSource) {
+        out.notes.push_back(Quoted(input.name) + " assembles, but zeltlist cannot list the image it makes");
+    } else if (std::optional<std::string> note = WrongKindNote(input.name, input.bytes)) {
+        out.notes.push_back(std::move(*note));
+    }
+}
+
+// Where a side's file says its code, looked for only when the report
+// shows code: an image's labels, or a source's lines and labels, which its
+// assembly gives once more.
+void TakeView(const ScriptInput& input, SideImage& side)
+{
+    if (!side.view.isSource) {
+        side.view = ImageView(input.name, *side.listed->bytes);
+        return;
+    }
+    TextOutput discarded;
+    discarded.discard = true;
+    const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
+    side.view = {input.name, true, AssembleSource(bytes, discarded, true).places};
 }
 
 void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, TextOutput& out)
@@ -86,36 +117,139 @@ void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, Text
         out.warnings.push_back(Quoted(name) + ": " + gap + ", which a listing cannot carry");
 }
 
+// Reads on until `bytes` holds `limit` bytes or the file ends, in pieces
+// that grow with what was read; false when a read fails, with errno
+// telling why.
+bool ReadUpTo(std::FILE* file, std::string& bytes, std::size_t limit)
+{
+    while (bytes.size() < limit) {
+        const std::size_t had = bytes.size();
+        const std::size_t piece = std::min(limit - had, std::max<std::size_t>(had, 1 << 16));
+        bytes.resize(had + piece);
+        const std::size_t got = std::fread(bytes.data() + had, 1, piece, file);
+        bytes.resize(had + got);
+        if (got < piece) return std::ferror(file) == 0;
+    }
+    return true;
+}
+
+// A side's bytes, read no further than the program that reads its kind of
+// file would: zeltlist reads one byte past the largest image, which tells
+// a file that is too large, and zeltmake reads a source whole.
+bool ReadSideBytes(std::FILE* file, std::string& bytes)
+{
+    constexpr std::size_t ImageRoom = MaxImageSize + 1;
+    if (!ReadUpTo(file, bytes, ImageRoom)) return false;
+    if (bytes.size() < ImageRoom || !StartsAsScriptSource(bytes)) return true;
+    return ReadUpTo(file, bytes, std::numeric_limits<std::size_t>::max());
+}
+
 // A file as a side; none when it cannot be read, with zeltlist's message.
 std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
 {
-    WholeFile file = ReadWholeFile(name);
-    if (file.error == 0) return ScriptInput{name, std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end())};
-    NameTroubledSide({name, {}}, out);
-    if (file.opened) {
-        WriteErrorMessage(out, ErrorReadingInputFile);
-        out.notes.push_back(FileNote("cannot read", name, SystemReason(file.error)));
-    } else {
+    std::FILE* const file = OpenFileForReading(name);
+    if (file == nullptr) {
+        const int error = errno;
+        NameTroubledSide({name, {}}, out);
         WriteErrorMessage(out, CannotOpenInputFile(name));
-        out.notes.push_back(FileNote("cannot open", name, SystemReason(file.error)));
+        out.notes.push_back(FileNote("cannot open", name, SystemReason(error)));
+        return std::nullopt;
     }
+    std::string bytes;
+    bool read = false;
+    try {
+        read = ReadSideBytes(file, bytes);
+    } catch (const std::bad_alloc&) {  // a source larger than the memory
+        std::fclose(file);
+        NameTroubledSide({name, {}}, out);
+        WriteErrorMessage(out, OutOfMemory);
+        return std::nullopt;
+    }
+    const int error = errno;
+    std::fclose(file);
+    if (read) return ScriptInput{name, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+    NameTroubledSide({name, {}}, out);
+    WriteErrorMessage(out, ErrorReadingInputFile);
+    out.notes.push_back(FileNote("cannot read", name, SystemReason(error)));
     return std::nullopt;
+}
+
+int CompareFiles(const std::string& oldName, const std::string& newName, TextOutput& out, const ReportStyle& style,
+                 const std::array<std::string, 2>& shownNames)
+{
+    std::optional<ScriptInput> oldScript = ReadSide(oldName, out);
+    if (!oldScript) return CompareTrouble;
+    std::optional<ScriptInput> newScript = ReadSide(newName, out);
+    if (!newScript) return CompareTrouble;
+    oldScript->name = shownNames[0];
+    newScript->name = shownNames[1];
+    return CompareScripts(*oldScript, *newScript, out, style);
+}
+
+// The Windows console prints the terminal's escapes as text unless a
+// program turns them on, so there the report is coloured only when asked.
+#ifdef _WIN32
+constexpr bool TerminalsShowColour = false;
+#else
+constexpr bool TerminalsShowColour = true;
+#endif
+
+// Colour by the option's word, or by where the report goes: to a terminal,
+// or to the pager that git started for one; never where NO_COLOR is set.
+std::optional<bool> ColourOf(std::string_view word)
+{
+    if (word == "--color" || word == "--color=always") return true;
+    if (word == "--color=never") return false;
+    if (word != "--color=auto") return std::nullopt;
+    if (!TerminalsShowColour) return false;
+    const char* noColour = std::getenv("NO_COLOR");
+    if (noColour != nullptr && *noColour != '\0') return false;
+    return StandardOutputIsTerminal() || std::getenv("GIT_PAGER_IN_USE") != nullptr;
+}
+
+// git's external diff: the path, then the old file, its hash and mode,
+// and the new file, its hash and mode. The report is headed by the path on
+// both sides; a side that is no script (a file added or deleted, whose
+// other side is /dev/null, among them) leaves only the line that git
+// gives two binary files. git takes any exit code but 0 as a failure.
+int CompareForGit(const std::vector<std::string>& words, const ReportStyle& style, TextOutput& out)
+{
+    const std::string& path = words[0];
+    const std::array<std::string, 2> names = {words[1] == "/dev/null" ? words[1] : "a/" + path,
+                                              words[4] == "/dev/null" ? words[4] : "b/" + path};
+    TextOutput report;
+    const int exitCode = CompareFiles(words[1], words[4], report, style, names);
+    if (exitCode == CompareTrouble) {
+        WriteLine(out, "Binary files " + names[0] + " and " + names[1] + " differ");
+        return 0;
+    }
+    const std::string heading = "zeltdiff " + names[0] + " " + names[1];
+    WriteLine(out, style.colour ? std::string(BoldText) + heading + std::string(PlainText) : heading);
+    Write(out, report.text);
+    out.warnings.insert(out.warnings.end(), report.warnings.begin(), report.warnings.end());
+    return 0;
 }
 
 }  // namespace
 
-int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out)
+int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out, const ReportStyle& style)
 {
-    const SideImage oldSide = ImageOfSide(oldScript, out);
-    if (!oldSide.usable) return CompareTrouble;
-    const SideImage newSide = ImageOfSide(newScript, out);
-    if (!newSide.usable) return CompareTrouble;
-    const ScriptPair pair = PairScripts(ImageBytes(oldSide, oldScript), ImageBytes(newSide, newScript));
+    SideImage oldSide, newSide;
+    ImageOfSide(oldScript, oldSide, out);
+    if (!oldSide.listed) return CompareTrouble;
+    ImageOfSide(newScript, newSide, out);
+    if (!newSide.listed) return CompareTrouble;
+    const ScriptPair pair = PairScripts(*oldSide.listed, *newSide.listed);
     WarnOfGaps(pair, Side::Old, oldScript.name, out);
     WarnOfGaps(pair, Side::New, newScript.name, out);
     const ScriptDifferences differences = FindDifferences(pair);
-    PrintDifferences(pair, differences, out);
-    return differences.groups.empty() && differences.globals.empty() ? ScriptsSame : ScriptsDiffer;
+    const bool same = differences.groups.empty() && differences.globals.empty();
+    if (!same) {
+        TakeView(oldScript, oldSide);
+        TakeView(newScript, newSide);
+    }
+    PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
+    return same ? ScriptsSame : ScriptsDiffer;
 }
 
 int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)
@@ -125,15 +259,26 @@ int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::Version: PrintVersion(out, "zeltdiff"); return 0;
     case InfoRequest::None: break;
     }
-    if (args.size() != 2) {
+    std::vector<std::string> words = args;
+    std::optional<bool> colour = ColourOf("--color=auto");
+    if (!words.empty() && (words.front() == "--color" || words.front().starts_with("--color="))) {
+        colour = ColourOf(words.front());
+        words.erase(words.begin());
+    }
+    if (!colour || (words.size() != 2 && words.size() != 7)) {
         WriteUsageAfterWrongArguments(out, UsageLines);
         return CompareTrouble;
     }
-    const std::optional<ScriptInput> oldScript = ReadSide(args[0], out);
-    if (!oldScript) return CompareTrouble;
-    const std::optional<ScriptInput> newScript = ReadSide(args[1], out);
-    if (!newScript) return CompareTrouble;
-    return CompareScripts(*oldScript, *newScript, out);
+    const ReportStyle style{*colour};
+    try {
+        if (words.size() == 7) return CompareForGit(words, style, out);
+        return CompareFiles(words[0], words[1], out, style, {words[0], words[1]});
+    } catch (const std::bad_alloc&) {
+        WriteErrorMessage(out, OutOfMemory);
+    } catch (const std::length_error&) {  // a store asked for more than it can ever hold
+        WriteErrorMessage(out, OutOfMemory);
+    }
+    return CompareTrouble;
 }
 
 }  // namespace zelt

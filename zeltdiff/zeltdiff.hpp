@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "script_compare.hpp"
 #include "text_output.hpp"
 
 namespace zelt {
@@ -23,7 +24,8 @@ inline constexpr int CompareTrouble = 2;
 // Compares two scripts by what they make the units do. The report, or the
 // message that stops the comparison, goes to `out`; what a listing of
 // either side could not carry goes to `out.warnings`. Gives the exit code.
-int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out);
+int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out,
+                   const ReportStyle& style = {});
 
 // One run of the comparer: `args` are the words after the program's name.
 int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out);

@@ -248,6 +248,15 @@ void EnterGlobalEvents(Disassembly& run)
         InsertOffset(run.EventStartList, static_cast<ImageOffset>(globalArea + offset), LabelKind::Global);
 }
 
+// Every offset that gets a label line in the EVENTS section, with its kind.
+void FindReferences(Disassembly& run)
+{
+    const std::vector<OffsetEntry> eventStarts = ListEntries(run.EventStartList);
+    for (const OffsetEntry& entry : eventStarts)
+        ScanEvent(run.image, run.extents, run.ReferenceList, entry.Offset);
+    for (const OffsetEntry& entry : eventStarts) InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
+}
+
 void PrintEventsSection(Disassembly& run)
 {
     WriteLine(run.out, "; ------------ Section 3/3: Events -------------");
@@ -256,10 +265,7 @@ void PrintEventsSection(Disassembly& run)
     WriteLine(run.out, "EVENTS:");
     WriteLine(run.out);
 
-    const std::vector<OffsetEntry> eventStarts = ListEntries(run.EventStartList);
-    for (const OffsetEntry& entry : eventStarts)
-        ScanEvent(run.image, run.extents, run.ReferenceList, entry.Offset);
-    for (const OffsetEntry& entry : eventStarts) InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
+    FindReferences(run);
     ListingText listing(run.out);
     // Walked in place: the list holds an entry for almost every third byte.
     for (auto entry = NextEntry(run.ReferenceList, 0); entry; entry = NextEntry(run.ReferenceList, entry->Offset + 1)) {
@@ -411,6 +417,18 @@ int ListIntoFile(const ListRequest& request, TextOutput& out)
 }
 
 }  // namespace
+
+std::vector<OffsetEntry> ListingLabels(const std::vector<std::uint8_t>& image)
+{
+    TextOutput discarded;
+    discarded.discard = true;
+    Disassembly run(image, discarded);
+    PrintUnitsSection(run, {});
+    PrintProgramsSection(run);
+    EnterGlobalEvents(run);
+    FindReferences(run);
+    return ListEntries(run.ReferenceList);
+}
 
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
 {

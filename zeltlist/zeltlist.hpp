@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "offset_lists.hpp"
 #include "text_output.hpp"
 
 namespace zelt {
@@ -26,5 +27,9 @@ std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image);
 // source (saved as UTF-16 or not), or what in its bytes is no part of a
 // script image; none when it lists, or when nothing more can be said.
 std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes);
+
+// The offsets that get a label line in the EVENTS section of the listing
+// of an image that lists, with their kinds, in the order of the offsets.
+std::vector<OffsetEntry> ListingLabels(const std::vector<std::uint8_t>& image);
 
 }  // namespace zelt

@@ -242,9 +242,12 @@ void HandleEventsLine(PassOne& pass, std::string_view line)
         if (const std::optional<ImageOffset> named = GlobalEventNamed(name))
             layout.globalLabels.push_back(
                 {InSourceText(pass.source, name), *named, CurrentAddress(layout), pass.source.LineNumber});
+        if (layout.keepPlaces)
+            layout.places.labels.emplace_back(CurrentAddress(layout), InSourceText(pass.source, name));
         return;
     }
     const Opcode op = LookupCommand(line);
+    if (layout.keepPlaces) layout.places.lines.emplace_back(CurrentAddress(layout), pass.source.LineNumber);
     AddToAddress(layout, InstructionLength(op));
     EncodeInstruction(pass, op, RestOfLine(line));
 }

@@ -20,6 +20,7 @@
 #include "script_defs.hpp"
 #include "source_lines.hpp"
 #include "source_place.hpp"
+#include "zeltmake.hpp"
 
 namespace zelt {
 
@@ -85,6 +86,8 @@ struct SourceLayout {
     std::vector<bool> blockStarts;
     std::vector<GlobalLabel> globalLabels;  // in the order of their lines
     std::vector<AssemblyWarning> warnings;  // of the lines, in their order
+    bool keepPlaces = false;  // fill `places`: a comparer shows where code stands
+    SourcePlaces places;
 };
 
 inline constexpr std::string_view ParameterExpected = "Error: parameter expected.";

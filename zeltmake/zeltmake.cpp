@@ -57,7 +57,6 @@ void PrintHelp(TextOutput& out)
     WriteLine(out, "zeltmake assembles a unit-script source into a script image; its manual: " + ManualReference("zeltmake") + ".");
 }
 
-constexpr std::string_view OutOfMemory = "Error: Out of memory.";
 constexpr std::string_view CannotOpenSource = "Error: Cannot open source file.";
 constexpr std::string_view CannotOpenOutput = "Error: Cannot open output file.";
 constexpr std::string_view ErrorWritingOutput = "Error writing output file.";
@@ -215,12 +214,13 @@ int RunAssembly(Assembly& run, std::string_view sourceBytes, TextOutput& out)
 
 }  // namespace
 
-AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out)
+AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out, bool keepPlaces)
 {
     Assembly run;
+    run.layout.keepPlaces = keepPlaces;
     const int exitCode = RunAssembly(run, sourceBytes, out);
-    if (exitCode != 0) return {exitCode, {}, run.faultPlace, {}};
-    return {0, std::move(run.layout.image), {}, std::move(run.warnings)};
+    if (exitCode != 0) return {exitCode, {}, run.faultPlace, {}, {}};
+    return {0, std::move(run.layout.image), {}, std::move(run.warnings), std::move(run.layout.places)};
 }
 
 bool StartsAsScriptSource(std::string_view bytes)

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "script_defs.hpp"
 #include "source_place.hpp"
 #include "text_output.hpp"
 
@@ -16,6 +18,17 @@ namespace zelt {
 // file is replaced only when the run succeeds. Gives the exit code.
 int RunZeltmake(const std::vector<std::string>& args, TextOutput& out);
 
+// The message of a run that could not get the memory it needed.
+inline constexpr std::string_view OutOfMemory = "Error: Out of memory.";
+
+// Where a source says the code of its EVENTS section: every label line's
+// offset and name, and every instruction's offset and line number, each in
+// the order of the source, which is the order of their offsets.
+struct SourcePlaces {
+    std::vector<std::pair<ImageOffset, std::string>> labels;
+    std::vector<std::pair<ImageOffset, std::uint64_t>> lines;
+};
+
 struct AssemblyResult {
     int exitCode = 1;
     std::vector<std::uint8_t> image;  // the complete image on success, else empty
@@ -25,11 +38,13 @@ struct AssemblyResult {
     std::optional<SourcePlace> faultPlace;
     // The warnings of a run that succeeded, also in the output's warnings.
     std::vector<AssemblyWarning> warnings;
+    SourcePlaces places;              // only when asked for
 };
 
 // Both passes over a source already in memory, with the messages of a run
-// that could create its output file; no file is touched.
-AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out);
+// that could create its output file; no file is touched. With `keepPlaces`
+// the result tells where the source says each instruction.
+AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out, bool keepPlaces = false);
 
 // True when the first line of `bytes` that is neither empty nor only a
 // comment is the "UNITS:" line, as zeltmake reads lines: how a script source

@@ -35,18 +35,19 @@ zelt_diff_case(plain_source_against_its_image
 # --- Differences -----------------------------------------------------------
 
 # One operand changed: in the image, and in the listing as a modder edits
-# it. Both events that reach the WAIT differ, Move at its third
-# instruction, Event5 at its first, where no context comes before.
-foreach(row IN ITEMS "image|NEW_HEX;images/diff_move_loop_wait_11.hex"
-                     "edited_listing|NEW_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events_wait_11.src")
+# it, whose headings give the lines of the source. Both events that reach
+# the WAIT differ, Move at its third instruction, Event5 at its first,
+# where no context comes before.
+foreach(row IN ITEMS "image|wait_11_in_the_move_loop|NEW_HEX;images/diff_move_loop_wait_11.hex"
+                     "edited_listing|wait_11_in_the_edited_move_loop|NEW_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events_wait_11.src")
   string(REPLACE "|" ";" row "${row}")
-  list(POP_FRONT row what)
+  list(POP_FRONT row what expect)
   zelt_diff_case(operand_changed_in_the_${what} OLD_HEX images/diff_move_loop.hex ${row}
-    EXPECT diff/wait_11_in_the_move_loop.out EXIT 1)
+    EXPECT diff/${expect}.out EXIT 1)
 endforeach()
 
-# The same loop entered one instruction later runs differently: three
-# instructions from each side and no common one behind them.
+# The same loop entered one instruction later runs differently: the old
+# side's first instruction is deleted, the rest is common.
 zelt_diff_case(event_pointer_moved_into_its_loop
   OLD_HEX images/diff_move_loop.hex NEW_HEX images/diff_move_loop_moved_into_the_loop.hex
   EXPECT diff/move_started_inside_its_loop.out EXIT 1)
@@ -64,14 +65,33 @@ zelt_diff_case(global_event_changed
   OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
   EXPECT diff/third_global_sounds.out EXIT 1)
 
-# The same instructions, the loop closing at another one: the GOTOs lead to
-# other places of the walk (#1, #2), so they are the first difference and
-# no common line. Disabled: zeltdiff compares a GOTO with a GOTO as the
-# same instruction, reports instruction 4 and shows the new side's
-# "GOTO #2" as common context, which the old side does not run.
+# The same instructions, the loop closing at another one: the GOTOs lead
+# to other places of the walk, so they are the change.
 zelt_diff_case(loop_closing_at_another_instruction
   OLD_HEX images/diff_move_loop_closes_at_its_start.hex NEW_HEX images/diff_move_loop_closes_at_its_second.hex
   EXPECT diff/loop_closes_at_another_instruction.out EXIT 1)
+
+# Every change of an event as a hunk, each heading with the places of its
+# first lines: an instruction inserted into the listing (source against
+# source) is one added line in both events that run it; two edits seven
+# instructions apart are two hunks (image against image); against the
+# Move loop written out once more with another WAIT, the loop written once
+# is run round again, and the WAIT of the second round is the change.
+foreach(row IN ITEMS
+    "instruction_inserted_is_one_added_line|OLD_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events.src;NEW_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events_shoot_inserted.src|shoot_inserted_in_the_move_loop"
+    "two_edits_in_one_event_are_two_hunks|OLD_HEX;images/diff_ten_shows.hex;NEW_HEX;images/diff_ten_shows_two_edits.hex|two_edits_in_the_move_loop"
+    "loop_written_out_once_more_shows_its_wait|OLD_HEX;images/diff_move_loop.hex;NEW_HEX;images/diff_move_loop_written_out_once_more.hex|move_loop_written_out_once_more")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row what)
+  list(POP_BACK row expect)
+  zelt_diff_case(${what} ${row} EXPECT diff/${expect}.out EXIT 1)
+endforeach()
+
+# A block moved to another place of the listing runs the same code.
+zelt_diff_case(moved_block_says_the_same
+  OLD_PARTS ${DIFF_MOVE_LOOP_HEAD} diff/move_loop_events.src
+  NEW_PARTS ${DIFF_MOVE_LOOP_HEAD} diff/move_loop_events_block_moved.src
+  EXPECT ${DIFF_SAME} EXIT 0)
 
 # --- Warnings: what a listing of either side cannot carry ------------------
 
@@ -117,6 +137,19 @@ zelt_diff_case(trouble_source_without_programs
   EXPECT diff/in_new_src.out diff/wrong_number_of_events_for_unit_0.out
   EXPECT_STDERR diff/wrong_number_of_events_in_new_src.err EXIT 2)
 
+# A source that assembles to an image that cannot be walked is trouble as
+# an image side that does not list: code appended behind the Global_
+# blocks puts a global event on an operand byte above 15, and a last block
+# without a GOTO lets the third global event run off the end.
+foreach(row IN ITEMS "code_appended_behind_the_global_blocks|${DIFF_EXAMPLE_LISTING};diff/code_appended_behind_the_global_blocks.src|appended_code_in_new_src"
+                     "last_block_without_goto|${DIFF_PLAIN_HEAD};diff/last_block_without_goto.src|last_block_without_goto_in_new_src")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row what)
+  list(POP_BACK row stderr)
+  zelt_diff_case(trouble_source_with_${what} OLD_HEX images/minimal_example.hex NEW_PARTS ${row}
+    EXPECT diff/in_new_src.out list/error_invalid_input_file.out EXPECT_STDERR diff/${stderr}.err EXIT 2)
+endforeach()
+
 zelt_diff_case(trouble_missing_file OLD_HEX images/minimal_example.hex ARGS old.img missing.img
   EXPECT diff/missing_new_img.out EXPECT_STDERR diff/missing_new_img.err EXIT 2)
 
@@ -149,6 +182,20 @@ foreach(row IN ITEMS "long|--help" "short|-h")
 endforeach()
 zelt_add_golden(zeltdiff version_option ARGS --version EXPECT ${diff_version_out} CHECK_STDERR EXIT 0)
 
+# Colour: --color=always colours a redirected report (deletions red,
+# additions green, hunk headings bold), --color=never and --color=auto
+# (standard output is no terminal here) leave it plain; any other word is
+# a wrong command line.
+foreach(row IN ITEMS "always|third_global_sounds_in_colour" "never|third_global_sounds" "auto|third_global_sounds")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 when)
+  list(GET row 1 expect)
+  zelt_diff_case(colour_${when} OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
+    ARGS --color=${when} old.img new.img EXPECT diff/${expect}.out EXIT 1)
+endforeach()
+zelt_diff_case(usage_with_an_unknown_colour OLD_HEX images/minimal_example.hex ARGS --color=sometimes old.img old.img
+  EXPECT diff/usage.out EXPECT_STDERR diff/usage.err EXIT 2)
+
 # With standard output on a terminal the message is shown there, and only
 # the file's note goes to standard error.
 zelt_terminal_case(zeltdiff terminal_error_shows_only_the_file_note ARGS missing.img missing.img
@@ -167,4 +214,32 @@ if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
       OLD_HEX images/minimal_example.hex NEW_HEX ${image} STDOUT_TO /dev/full
       EXPECT_STDERR diff/cannot_write_standard_output.err EXIT 2)
   endforeach()
+endif()
+
+# --- Files far larger than a script ------------------------------------------
+
+# A sparse file of 1 GiB under an address space limit, and /dev/zero under
+# a time limit: each side is read no further than its kind of file needs.
+if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+  set(limits_mode "")
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    set(limits_mode NO_ULIMIT)
+  endif()
+  add_test(NAME zeltdiff.files_larger_than_a_script_under_limits
+           COMMAND sh ${ZELT_GOLDEN_DIR}/diff_under_limits.sh ${CMAKE_CURRENT_BINARY_DIR}/golden_work/diff_under_limits
+                   $<TARGET_FILE:zeltdiff> $<TARGET_FILE:hex2bin> ${ZELT_GOLDEN_DIR}/images/minimal_example.hex ${limits_mode})
+  set_tests_properties(zeltdiff.files_larger_than_a_script_under_limits PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+# --- Inside git ----------------------------------------------------------------
+
+# A repository with a commit that edits an image: git diff through the
+# driver shows the hunk, git log -p with zeltlist as textconv the listing.
+if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+  add_test(NAME zeltdiff.inside_git
+           COMMAND sh ${ZELT_GOLDEN_DIR}/diff_in_git.sh ${CMAKE_CURRENT_BINARY_DIR}/golden_work/diff_in_git
+                   $<TARGET_FILE:zeltdiff> $<TARGET_FILE:zeltlist> $<TARGET_FILE:hex2bin>
+                   ${ZELT_GOLDEN_DIR}/images/minimal_example.hex ${ZELT_GOLDEN_DIR}/images/diff_third_global_sounds.hex
+                   ${ZELT_GOLDEN_DIR}/diff/git_diff_third_global_sounds.out)
+  set_tests_properties(zeltdiff.inside_git PROPERTIES SKIP_RETURN_CODE 77)
 endif()

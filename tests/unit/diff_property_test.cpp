@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "image_model.hpp"
@@ -12,6 +15,7 @@
 #include "script_defs.hpp"
 #include "text_output.hpp"
 #include "zeltdiff.hpp"
+#include "zeltlist.hpp"
 #include "zeltmake.hpp"
 
 namespace zelt {
@@ -175,7 +179,10 @@ bool EndsWith(const std::string& text, const std::string& end)
 void ExpectDifferences(const Bytes& oldImage, const Bytes& newImage, const ExpectedDifferences& expected, int round,
                        const char* sides)
 {
-    const ScriptPair pair = PairScripts(oldImage, newImage);
+    const auto oldListed = CheckListing(oldImage), newListed = CheckListing(newImage);
+    ASSERT_TRUE(std::holds_alternative<ListedImage>(oldListed) && std::holds_alternative<ListedImage>(newListed))
+        << "round " << round << ", " << sides;
+    const ScriptPair pair = PairScripts(std::get<ListedImage>(oldListed), std::get<ListedImage>(newListed));
     const ScriptDifferences found = FindDifferences(pair);
     std::vector<std::vector<UnitId>> units;
     std::vector<std::vector<EventSlot>> slots;
@@ -257,6 +264,100 @@ TEST(DiffProperty, ChangedOperandIsReportedInExactlyTheEventsThatReachIt)
     }
     // Nearly every random image runs some instruction with operands.
     EXPECT_GT(changes, 900);
+}
+
+
+// Sources that assemble to images that cannot be walked, each made from a
+// random well-formed image; none when the image offers no place for it.
+struct UnwalkableShape {
+    const char* what;
+    bool alwaysTrouble;  // the image made never lists
+    std::function<std::optional<std::string>(const Bytes& image, std::mt19937& random)> source;
+};
+
+// The listing of `image` with its jump at `jump` leading one byte into the
+// instruction at `into` instead.
+std::optional<std::string> ListingWithJumpInto(Bytes image, std::size_t jump, std::size_t into)
+{
+    WriteWord(image, jump + 1, static_cast<ImageOffset>(into + 1));
+    const std::string listing = ListingOf(image);
+    if (listing.empty()) return std::nullopt;
+    return listing;
+}
+
+const UnwalkableShape UnwalkableShapes[] = {
+    // The last 16 bytes then lie in code appended behind the Global_ blocks,
+    // and a global event starts on an operand byte of 200.
+    {"code appended behind the Global_ blocks", true,
+     [](const Bytes& image, std::mt19937&) -> std::optional<std::string> {
+         std::string source = ListingOf(image) + "\r\nAppended:\r\n";
+         for (int i = 0; i < 5; ++i) source += "\tWALK_SHOW   200,200\r\n";
+         return source + "\tGOTO        Appended\r\n";
+     }},
+    // The last block, a global event's, without its GOTO: the global
+    // places move three bytes back, into whatever code stands there.
+    {"last block without a GOTO", false,
+     [](const Bytes& image, std::mt19937&) -> std::optional<std::string> {
+         std::string source = ListingOf(image);
+         const std::size_t lastGoto = source.rfind("\tGOTO");
+         return source.erase(lastGoto, source.find('\n', lastGoto) + 1 - lastGoto);
+     }},
+    // A jump that leads into an instruction of the last 16 bytes: the
+    // listing writes the code from there out once more, which moves the
+    // code of the global places.
+    {"listing of an image with a jump into an instruction", false,
+     [](const Bytes& image, std::mt19937& random) -> std::optional<std::string> {
+         std::vector<std::size_t> jumps, longOnes;
+         std::vector<bool> reached(image.size());
+         for (int global = 0; global < 3; ++global) MarkRun(image, GlobalStart(image, global), reached);
+         for (std::size_t offset = 0; offset < image.size(); ++offset) {
+             if (!reached[offset]) continue;
+             if (image[offset] == GotoOpcode) jumps.push_back(offset);
+             if (InstructionLength(image[offset]) > 1 && IsOpcode(image[offset + 1]) && offset >= image.size() - GlobalAreaSize)
+                 longOnes.push_back(offset);
+         }
+         if (jumps.empty() || longOnes.empty()) return std::nullopt;
+         auto pick = [&](const std::vector<std::size_t>& from) {
+             return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+         };
+         return ListingWithJumpInto(image, pick(jumps), pick(longOnes));
+     }},
+};
+
+// Compared with itself and with its image, such a source is trouble with
+// zeltlist's message exactly when its image does not list; otherwise it
+// is compared as any source. Under the address sanitizer no read leaves
+// either image.
+TEST(DiffProperty, SourceWhoseImageCannotBeWalkedIsTrouble)
+{
+    std::mt19937 random(2101);
+    for (const UnwalkableShape& shape : UnwalkableShapes) {
+        int made = 0, trouble = 0;
+        for (int round = 0; round < 2000 && made < 200; ++round) {
+            const Bytes image = GenerateWellFormedImage(random);
+            const std::optional<std::string> source = shape.source(image, random);
+            if (!source) continue;
+            const Bytes assembled = Assembled(*source);
+            if (assembled.empty()) continue;  // said something zeltmake refuses
+            ++made;
+            const std::optional<std::string> fault = ListingFault(assembled);
+            ASSERT_TRUE(fault || !shape.alwaysTrouble) << shape.what << ", round " << round;
+            trouble += fault ? 1 : 0;
+            const Comparison runs[] = {Compare("x.src", BytesOf(*source), "x.src", BytesOf(*source)),
+                                       Compare("x.img", image, "x.src", BytesOf(*source))};
+            for (const Comparison& run : runs) {
+                if (fault) {
+                    ASSERT_EQ(run.exitCode, CompareTrouble) << shape.what << ", round " << round;
+                    ASSERT_EQ(run.out.text, "In \"x.src\":\r\n" + *fault + "\r\n") << shape.what << ", round " << round;
+                } else {
+                    ASSERT_NE(run.exitCode, CompareTrouble) << shape.what << ", round " << round << ":\n" << run.out.text;
+                }
+            }
+        }
+        // Each shape makes sources whose images cannot be walked often.
+        EXPECT_EQ(made, 200) << shape.what;
+        EXPECT_GT(trouble, made / 4) << shape.what << ": " << trouble << " of " << made;
+    }
 }
 
 }  // namespace

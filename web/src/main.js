@@ -594,6 +594,28 @@ const compareMeanings = {
   2: "not compared",
 };
 
+// Each hunk heading's place in the edited listing ("units.src:514") as a
+// link to that line of the editor.
+function linkEditedLines(editedName) {
+  const text = ui.outputText.textContent;
+  const place = new RegExp(`${editedName.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}:(\\d+)`, "g");
+  ui.outputText.replaceChildren();
+  let at = 0;
+  for (const match of text.matchAll(place)) {
+    const link = document.createElement("a");
+    link.href = "#";
+    link.textContent = match[0];
+    const line = Math.min(Number(match[1]), view.state.doc.lines);
+    link.addEventListener("click", (event) => {
+      event.preventDefault();
+      goToLine(line);
+    });
+    ui.outputText.append(text.slice(at, match.index), link);
+    at = match.index + match[0].length;
+  }
+  ui.outputText.append(text.slice(at));
+}
+
 function compare() {
   if (!zelt || unavailable(ui.compare)) return;
   // An opened source's own name would otherwise name both sides in the
@@ -607,6 +629,7 @@ function compare() {
   const kind = result.exitCode === 0 ? "ok" : result.exitCode === 1 ? "warning" : "error";
   showOutput("compare", result.exitCode, `zeltdiff ${opened.name} ↔ the edited listing: ${meaning}, exit ${result.exitCode}`,
              report, kind);
+  linkEditedLines(editedName);
   setStatus(`Compared ${opened.name} with the edited listing: ${meaning}`, kind);
 }
 

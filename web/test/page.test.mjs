@@ -711,6 +711,9 @@ const groups = {
         assert.equal(differ.exit, 1, `${differ.title}\n${differ.text}`);
         assert.match(differ.title, /different, exit 1/);
         assert.notEqual(differ.text.trim(), "", "the report tells the difference");
+        // The hunk's line in the edited listing links to the editor's line.
+        const links = await page.$$eval("#output-text a", (as) => as.map((a) => a.textContent));
+        assert.ok(links.length > 0 && links.every((link) => /^units\.src:\d+$/.test(link)), `links: ${links}`);
       },
     ],
     [
