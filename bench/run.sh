@@ -19,6 +19,9 @@
 #     852 events into one chain of 32,000 instructions, against the same
 #     image with the chain's last operand changed), whose report walks
 #     every event's whole chain on both sides.
+#   - last, zeltls under a scripted client (bench/lsp_client.py) on the
+#     listing of the 65535-byte worst case: didOpen, 20 didChange edits and
+#     each request 20 times.
 # Then it prints the ratios to xxd, the growth from 4 KiB to 65535 bytes of
 # the time above each program's floor, and the peak memory of each run, and
 # checks them against the targets, zeltdiff (against itself and against
@@ -49,7 +52,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 build=build/bench
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target zeltlist zeltmake zeltdiff >/dev/null
+cmake --build "$build" --target zeltlist zeltmake zeltdiff zeltls >/dev/null
 cmake -S bench -B "$build/tools" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/tools" >/dev/null
 zeltlist=$build/bin/zeltlist
@@ -231,3 +234,7 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" -v longChain="$longChain" 
 ' "$sizes" "$build"/times-*.csv
 echo
 echo "hyperfine output: $build/hyperfine.txt; raw times: $build/times-*.csv (one file for each round)"
+
+# --- the language server ---------------------------------------------------
+echo
+python3 bench/lsp_client.py "$build/bin/zeltls" "$data/worst_65535.src" 20

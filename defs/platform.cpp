@@ -100,6 +100,13 @@ void SetBinaryStandardOutput()
 #endif
 }
 
+void SetBinaryStandardInput()
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+}
+
 bool StandardOutputIsTerminal()
 {
 #ifdef _WIN32

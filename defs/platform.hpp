@@ -19,6 +19,9 @@ std::vector<std::string> ProgramArguments(int argc, wchar_t* argv[]);
 
 // Standard output carries CR LF itself; no platform may translate it.
 void SetBinaryStandardOutput();
+// Standard input carries a byte count of every message (a language
+// server's); no platform may translate its line ends either.
+void SetBinaryStandardInput();
 
 bool StandardOutputIsTerminal();
 

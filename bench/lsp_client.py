@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""A scripted client of zeltls for bench/run.sh.
+
+    bench/lsp_client.py ZELTLS SOURCE [EDITS]
+
+Opens SOURCE, makes EDITS (20) incremental edits of one line each (a
+command of one byte becomes another; one edit in five writes a command
+that does not exist, so that the text has an error), and times
+from each didChange sent to its publishDiagnostics read; then times
+document symbols, hover, definition, references, completion, formatting
+and folding ranges, each asked EDITS times. Prints medians and maxima in
+ms, and the server's peak memory beside the source's size.
+"""
+import json
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+
+def frame(message):
+    body = json.dumps(message).encode()
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+
+def read_message(stream):
+    length = 0
+    while True:
+        line = stream.readline()
+        if not line:
+            raise EOFError("zeltls ended")
+        if line in (b"\r\n", b"\n"):
+            break
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            length = int(value)
+    return stream.read(length)
+
+
+def main():
+    zeltls, source_path = sys.argv[1], sys.argv[2]
+    edits = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+    text = open(source_path, encoding="latin-1", newline="").read()
+    lines = re.split(r"\r\n|\r|\n", text)
+    server = subprocess.Popen([zeltls], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    uri = "file:///bench/worst.src"
+    ids = iter(range(1, 1 << 30))
+
+    def send(message):
+        server.stdin.write(frame(message))
+        server.stdin.flush()
+
+    def request(method, params):
+        number = next(ids)
+        started = time.perf_counter()
+        send({"jsonrpc": "2.0", "id": number, "method": method, "params": params})
+        while True:
+            body = read_message(server.stdout)
+            if b'"id":%d' % number in body:
+                return (time.perf_counter() - started) * 1000, body
+
+    def until_diagnostics():
+        while b"publishDiagnostics" not in read_message(server.stdout):
+            pass
+
+    request("initialize", {"capabilities": {}})
+    send({"jsonrpc": "2.0", "method": "initialized", "params": {}})
+    started = time.perf_counter()
+    send({"jsonrpc": "2.0", "method": "textDocument/didOpen",
+          "params": {"textDocument": {"uri": uri, "languageId": "zelt-script", "version": 1, "text": text}}})
+    until_diagnostics()
+    opened = (time.perf_counter() - started) * 1000
+
+    # Commands of one byte, for the edits.
+    targets = [n for n, line in enumerate(lines) if re.match(r"\t(SOUND|SHOOT|NEUTRALIZE|TASK_WAIT)\s*$", line)]
+    changes = []
+    for i in range(edits):
+        line = targets[(i * 997) % len(targets)]
+        value = "\tBOGUS" if i % 5 == 4 else ("\tSHOOT" if i % 2 else "\tSOUND")
+        edit = {"range": {"start": {"line": line, "character": 0},
+                          "end": {"line": line, "character": len(lines[line])}}, "text": value}
+        lines[line] = value
+        started = time.perf_counter()
+        send({"jsonrpc": "2.0", "method": "textDocument/didChange",
+              "params": {"textDocument": {"uri": uri, "version": i + 2}, "contentChanges": [edit]}})
+        until_diagnostics()
+        changes.append((time.perf_counter() - started) * 1000)
+
+    document = {"uri": uri}
+    jump = next(n for n, line in enumerate(lines) if line.startswith("\tGOTO"))
+    at = {"textDocument": document, "position": {"line": jump, "character": 14}}
+    asked = {
+        "documentSymbol": ("textDocument/documentSymbol", {"textDocument": document}),
+        "hover": ("textDocument/hover", at),
+        "definition": ("textDocument/definition", at),
+        "references": ("textDocument/references", dict(at, context={"includeDeclaration": True})),
+        "completion": ("textDocument/completion", {"textDocument": document, "position": {"line": jump, "character": 1}}),
+        "formatting": ("textDocument/formatting", {"textDocument": document, "options": {"tabSize": 8, "insertSpaces": False}}),
+        "foldingRange": ("textDocument/foldingRange", {"textDocument": document}),
+    }
+    times = {name: [request(method, params)[0] for _ in range(edits)] for name, (method, params) in asked.items()}
+
+    status = open("/proc/%d/status" % server.pid).read()
+    peak = int(re.search(r"VmHWM:\s+(\d+) kB", status).group(1))
+    request("shutdown", None)
+    send({"jsonrpc": "2.0", "method": "exit"})
+    server.wait()
+
+    size = len(text.encode("latin-1"))
+    print("zeltls on %s (%d bytes, %d lines)" % (source_path, size, len(lines)))
+    print("  didOpen to its diagnostics: %.2f ms" % opened)
+    print("  didChange to its diagnostics, %d edits: median %.2f ms, max %.2f ms" % (edits, statistics.median(changes), max(changes)))
+    for name, values in times.items():
+        print("  %-15s median %7.2f ms, max %7.2f ms" % (name, statistics.median(values), max(values)))
+    print("  peak memory: %d KiB, %.1f times the source" % (peak, peak * 1024 / size))
+    print("Targets")
+    change = statistics.median(changes)
+    symbols = statistics.median(times["documentSymbol"])
+    print("  didChange to publishDiagnostics <= 16 ms (median): %.2f ms  %s" % (change, "holds" if change <= 16 else "MISSED"))
+    print("  document symbols <= 50 ms (median):               %.2f ms  %s" % (symbols, "holds" if symbols <= 50 else "MISSED"))
+    print("  peak memory <= 20 times the source:               %.1f  %s" % (peak * 1024 / size, "holds" if peak * 1024 <= 20 * size else "MISSED"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "framing.hpp"
+#include "language_fixture.hpp"
+#include "language_server.hpp"
+#include "version.hpp"
+#include "zeltls.hpp"
+
+namespace zelt {
+namespace {
+
+using nlohmann::json;
+
+struct Client {
+    LanguageServer server;
+    int next = 1;
+
+    std::vector<json> Send(const json& message)
+    {
+        std::vector<json> answers;
+        for (const std::string& text : HandleMessage(server, message.dump())) answers.push_back(json::parse(text));
+        return answers;
+    }
+    json Request(const std::string& method, const json& params)
+    {
+        const std::vector<json> answers = Send({{"jsonrpc", "2.0"}, {"id", next++}, {"method", method}, {"params", params}});
+        EXPECT_EQ(answers.size(), 1u) << method;
+        return answers.empty() ? json() : answers.back();
+    }
+    void Notify(const std::string& method, const json& params) { Send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}); }
+    json Open(const std::string& text)
+    {
+        Request("initialize", {{"capabilities", json::object()}});
+        const std::vector<json> published = Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                                                  {"params", {{"textDocument", {{"uri", "file:///a.src"}, {"version", 1}, {"text", text}}}}}});
+        EXPECT_EQ(published.size(), 1u);
+        return published.empty() ? json() : published[0]["params"];
+    }
+};
+
+const json Document = {{"uri", "file:///a.src"}};
+
+TEST(LanguageServer, TheOrderOfTheProtocolAndBadMessages)
+{
+    Client client;
+    EXPECT_EQ(client.Request("textDocument/hover", json::object())["error"]["code"], -32002);
+    EXPECT_EQ(client.Request("initialize", json::object())["result"]["capabilities"]["positionEncoding"], "utf-16");
+    const std::pair<std::string_view, int> bad[] = {{"{\"jsonrpc\": \"2.0\", ", -32700}, {"[1, 2]", -32600}, {"42", -32600}};
+    for (const auto& [text, code] : bad) {
+        const std::vector<std::string> answers = HandleMessage(client.server, text);
+        ASSERT_EQ(answers.size(), 1u) << text;
+        EXPECT_EQ(json::parse(answers[0])["error"]["code"], code) << text;
+        EXPECT_TRUE(json::parse(answers[0])["id"].is_null()) << text;
+    }
+    EXPECT_EQ(client.Request("textDocument/unknown", json::object())["error"]["code"], -32601);
+    EXPECT_EQ(client.Request("textDocument/hover", json::object())["error"]["code"], -32602);
+    EXPECT_TRUE(client.Send({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 1}}}}).empty());
+    EXPECT_TRUE(client.Request("shutdown", nullptr)["result"].is_null());
+    EXPECT_EQ(client.Request("textDocument/hover", json::object())["error"]["code"], -32600);
+    client.Notify("exit", nullptr);
+    EXPECT_EQ(client.server.exitCode, 0);
+
+    Client abrupt;
+    abrupt.Notify("exit", nullptr);
+    EXPECT_EQ(abrupt.server.exitCode, 1);
+}
+
+TEST(LanguageServer, ChangesPublishDiagnosticsOnTheWordTheyAreAbout)
+{
+    Client client;
+    const std::string source = SmallSource();
+    EXPECT_EQ(client.Open(source)["diagnostics"], json::array());
+    const std::uint32_t line = LineHolding(source, "\tGOTO\tEvent_Idle");
+    // An incremental change: "Event_Idle" becomes "Event_Idly".
+    const std::vector<json> published = client.Send(
+        {{"jsonrpc", "2.0"},
+         {"method", "textDocument/didChange"},
+         {"params",
+          {{"textDocument", {{"uri", "file:///a.src"}, {"version", 2}}},
+           {"contentChanges", {{{"range", {{"start", {{"line", line}, {"character", 15}}}, {"end", {{"line", line}, {"character", 16}}}}},
+                                {"text", "y"}}}}}}});
+    ASSERT_EQ(published.size(), 1u);
+    const json& params = published[0]["params"];
+    EXPECT_EQ(params["version"], 2);
+    const json& first = params["diagnostics"][0];
+    EXPECT_EQ(first["message"], "Error: Label Event_Idly: not found.");
+    EXPECT_EQ(first["severity"], 1);
+    EXPECT_EQ(first["range"], json({{"start", {{"line", line}, {"character", 6}}}, {"end", {{"line", line}, {"character", 16}}}}));
+}
+
+// Columns count UTF-16 units: a character beyond 127 before a label moves
+// its range by one unit, one above U+FFFF by two, however many bytes they take.
+TEST(LanguageServer, ColumnsCountUtf16Units)
+{
+    Client client;
+    std::string events = "Zelt\xC3\xB6\xF0\x9F\x98\x80:\n\tWAIT\t5\t; \xC3\xA9t\xC3\xA9\n\tGOTO\tZelt\xC3\xB6\xF0\x9F\x98\x80\n";
+    std::string source = SmallSource(std::string(IdleEvent) + events);
+    source.replace(source.find("\tU0\tProg_Seven"), 14, "\tU0\tProg_Seven ; F\xC3\xBC\xC3\x9F\xF0\x9F\x98\x80");
+    client.Open(source);
+    const std::uint32_t jump = LineHolding(source, "\tGOTO\tZelt");
+    const json definition = client.Request("textDocument/definition", {{"textDocument", Document}, {"position", {{"line", jump}, {"character", 9}}}});
+    EXPECT_EQ(definition["result"]["range"], json({{"start", {{"line", jump - 2}, {"character", 0}}}, {"end", {{"line", jump - 2}, {"character", 7}}}}));
+    const json hover = client.Request("textDocument/hover", {{"textDocument", Document}, {"position", {{"line", 1}, {"character", 5}}}});
+    EXPECT_EQ(hover["result"]["range"], json({{"start", {{"line", 1}, {"character", 4}}}, {"end", {{"line", 1}, {"character", 14}}}}));
+    const json symbols = client.Request("textDocument/documentSymbol", {{"textDocument", Document}});
+    EXPECT_EQ(symbols["result"][0]["children"][0]["range"]["end"], json({{"line", 1}, {"character", 22}}));
+    const json references = client.Request("textDocument/references", {{"textDocument", Document}, {"position", {{"line", jump}, {"character", 12}}}});
+    ASSERT_EQ(references["result"].size(), 2u);
+    EXPECT_EQ(references["result"][1]["range"]["end"]["character"], 13);
+}
+
+TEST(LanguageServer, EveryRequestOfTheTable)
+{
+    Client client;
+    const std::string source = SmallSource();
+    client.Open(source);
+    const std::uint32_t jump = LineHolding(source, "\tGOTO\tEvent_Idle");
+    const json at = {{"textDocument", Document}, {"position", {{"line", jump}, {"character", 8}}}};
+    EXPECT_EQ(client.Request("textDocument/prepareRename", at)["result"]["placeholder"], "Event_Idle");
+    json renameParams = at;
+    renameParams["newName"] = "Idle";
+    EXPECT_EQ(client.Request("textDocument/rename", renameParams)["result"]["changes"]["file:///a.src"].size(), 21u);
+    renameParams["newName"] = "Global_A";
+    EXPECT_EQ(client.Request("textDocument/rename", renameParams)["error"]["message"], "Label Global_A exists already.");
+    EXPECT_EQ(client.Request("textDocument/completion", {{"textDocument", Document}, {"position", {{"line", jump}, {"character", 6}}}})["result"][0]["label"],
+              "Event_Idle");
+    EXPECT_EQ(client.Request("textDocument/documentSymbol", {{"textDocument", Document}})["result"].size(), 3u);
+    EXPECT_EQ(client.Request("textDocument/formatting", {{"textDocument", Document}, {"options", {{"tabSize", 8}, {"insertSpaces", false}}}})["result"].size(), 8u);
+    EXPECT_EQ(client.Request("textDocument/foldingRange", {{"textDocument", Document}})["result"][0],
+              json({{"startLine", 0}, {"endLine", 139}, {"kind", "region"}}));
+    EXPECT_TRUE(client.Request("textDocument/hover", {{"textDocument", Document}, {"position", {{"line", 0}, {"character", 99}}}})["result"].is_null());
+    const std::vector<json> closed = client.Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didClose"}, {"params", {{"textDocument", Document}}}});
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0]["params"]["diagnostics"], json::array());
+    EXPECT_EQ(client.Request("textDocument/hover", at)["error"]["code"], -32602);
+}
+
+TEST(LanguageServer, BytesThatAreNotUtf8AreReadAsTheReaderReadsThem)
+{
+    Client client;
+    client.Request("initialize", json::object());
+    std::string message = json({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                                {"params", {{"textDocument", {{"uri", "file:///b.src"}, {"text", "UNITS:\n\tU0\tProg_X\n\tQ\xEEZ\n"}}}}}})
+                              .dump(-1, ' ', false, json::error_handler_t::ignore);
+    message.replace(message.find("QZ"), 2, "Q\xEEZ");
+    const std::vector<std::string> answers = HandleMessage(client.server, message);
+    ASSERT_EQ(answers.size(), 1u);
+    const json published = json::parse(answers[0]);
+    EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "Error: invalid line in UNITS section.");
+    EXPECT_EQ(published["params"]["diagnostics"][0]["range"]["end"]["character"], 4);
+}
+
+TEST(Framing, MessagesAndAnInputThatEndsEarly)
+{
+    std::FILE* input = std::tmpfile();
+    ASSERT_NE(input, nullptr);
+    const std::string text = FramedMessage("{}") + "X-Other: 1\r\ncontent-length: 2\r\n\r\n[]" + "Content-Length: 99\r\n\r\n{\"a\"";
+    std::fwrite(text.data(), 1, text.size(), input);
+    std::rewind(input);
+    EXPECT_EQ(ReadFramedMessage(input), "{}");
+    EXPECT_EQ(ReadFramedMessage(input), "[]");
+    EXPECT_EQ(ReadFramedMessage(input), std::nullopt);
+    EXPECT_EQ(ReadFramedMessage(input), std::nullopt);
+    std::fclose(input);
+}
+
+std::FILE* FileHolding(std::string_view text)
+{
+    std::FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+std::string ContentOf(std::FILE* file)
+{
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+    return text;
+}
+
+TEST(Zeltls, ArgumentsAndTheEndOfTheInput)
+{
+    const std::pair<std::vector<std::string>, std::string> infos[] = {
+        {{"--version"}, "zeltls " + std::string(ProjectVersion) + "\r\n"},
+        {{"--help"}, "Usage: zeltls [--stdio]\r\n"},
+        {{"--tcp"}, "Usage: zeltls [--stdio]\r\n"},
+    };
+    for (const auto& [args, start] : infos) {
+        TextOutput out;
+        const int exitCode = RunZeltls(args, nullptr, nullptr, out);
+        EXPECT_EQ(exitCode, args[0] == "--tcp" ? 1 : 0) << args[0];
+        EXPECT_TRUE(out.text.starts_with(start)) << out.text;
+    }
+    // A message announced longer than the input: the answers so far, then
+    // the end, as a client that went away without shutdown.
+    const std::string initialize = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})";
+    for (const auto& [tail, exitCode] : {std::pair{std::string("Content-Length: 500\r\n\r\n{\"jsonrpc\""), 1},
+                                         {FramedMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})"), 0}}) {
+        std::FILE* input = FileHolding(FramedMessage(initialize) + tail);
+        std::FILE* output = std::tmpfile();
+        TextOutput out;
+        EXPECT_EQ(RunZeltls({"--stdio"}, input, output, out), exitCode);
+        EXPECT_TRUE(ContentOf(output).starts_with("Content-Length: ")) << tail;
+        EXPECT_NE(ContentOf(output).find(R"("id":1)"), std::string::npos);
+        std::fclose(input);
+        std::fclose(output);
+    }
+}
+
+}  // namespace
+}  // namespace zelt

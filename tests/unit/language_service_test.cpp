@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "diagnostics.hpp"
+#include "language_fixture.hpp"
+#include "text_output.hpp"
+#include "zeltmake.hpp"
+
+namespace zelt {
+namespace {
+
+std::vector<std::uint8_t> ImageOf(std::string_view source)
+{
+    TextOutput out;
+    return AssembleSource(source, out).image;
+}
+
+TEST(LanguageDiagnostics, ACleanSourceHasNone)
+{
+    const SourceModel model = AnalyzeSource(SmallSource());
+    EXPECT_TRUE(model.assembles);
+    EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics.front().message;
+}
+
+// One faulty line in the EVENTS section: zeltmake's message, on the word
+// it is about.
+TEST(LanguageDiagnostics, TheFirstErrorIsZeltmakesOnTheWordItIsAbout)
+{
+    struct Case {
+        std::string_view line;
+        std::string_view message;
+        std::string_view covered;
+    };
+    const Case cases[] = {
+        {"\tGOTO\tNowhere ; away", "Error: Label Nowhere: not found.", "Nowhere"},
+        {"\tWAIT\t300", "Error: parameter invalid.", "300"},
+        // A missing operand: the place behind the last word, where it belongs.
+        {"\tWALK_SHOW\t1", "Error: parameter expected.", ""},
+        {"\tSHOW", "Error: parameter expected.", ""},
+        {"\tJUMP\t1", "Error: Invalid command.", "JUMP"},
+        {"Two Words:", "Error: no spaces allowed in label.", "Two Words:"},
+        {"EXTRA:", "Error: duplicate label: EXTRA", "EXTRA"},
+    };
+    for (const Case& c : cases) {
+        const std::string source = SmallSource(std::string(IdleEvent) + "Extra:\n\tWAIT\t1\n" + std::string(c.line) + "\n");
+        const SourceModel model = AnalyzeSource(source);
+        ASSERT_FALSE(model.diagnostics.empty()) << c.line;
+        const Diagnostic& first = model.diagnostics.front();
+        EXPECT_EQ(first.severity, Severity::Error) << c.line;
+        EXPECT_EQ(first.message, c.message) << c.line;
+        EXPECT_EQ(first.range.start.line, LineHolding(source, c.line)) << c.line;
+        EXPECT_EQ(TextIn(model, first.range), c.covered) << c.line;
+    }
+}
+
+TEST(LanguageDiagnostics, FurtherErrorsAreThoseLeftOnceTheEarlierLinesAreMended)
+{
+    const std::string source = SmallSource(std::string(IdleEvent) + "More:\n\tWAIT\t999\n\tGOTO\tNowhere\n\tSHOW\t-1\n");
+    const SourceModel model = AnalyzeSource(source);
+    std::vector<std::string> errors;
+    for (const Diagnostic& diagnostic : model.diagnostics)
+        if (diagnostic.severity == Severity::Error) errors.push_back(diagnostic.message + " @" + std::to_string(diagnostic.range.start.line - LineHolding(source, "More:")));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Error: parameter invalid. @1", "Error: Label Nowhere: not found. @2",
+                                                 "Error: parameter invalid. @3"}));
+}
+
+TEST(LanguageDiagnostics, ALabelLineErrorEndsTheList)
+{
+    const SourceModel model = AnalyzeSource(SmallSource(std::string(IdleEvent) + "A B:\n\tWAIT\t999\n"));
+    std::vector<std::string> errors;
+    for (const Diagnostic& diagnostic : model.diagnostics)
+        if (diagnostic.severity == Severity::Error) errors.push_back(diagnostic.message);
+    EXPECT_EQ(errors, std::vector<std::string>{"Error: no spaces allowed in label."});
+}
+
+TEST(LanguageDiagnostics, AnErrorWithoutALineStandsWhereItsUnitOrLabelIsWritten)
+{
+    std::string source = SmallSource();
+    source.replace(source.find("\tE2\tEvent_Idle\nEVENTS:"), 15, "");
+    const SourceModel model = AnalyzeSource(source);
+    ASSERT_FALSE(model.diagnostics.empty());
+    EXPECT_EQ(model.diagnostics[0].message, "Error: Wrong number of events for unit 110.\n3 events were expected, but 2 defined.");
+    EXPECT_EQ(TextIn(model, model.diagnostics[0].range), "U110\tProg_Three");
+
+    std::string undefined = SmallSource();
+    undefined.replace(undefined.find("\tE0\tEvent_Idle"), 14, "\tE0\tEvent_Gone");
+    const SourceModel gone = AnalyzeSource(undefined);
+    ASSERT_FALSE(gone.diagnostics.empty());
+    EXPECT_EQ(gone.diagnostics[0].message, "Error: Label Event_Gone has zero value.");
+    EXPECT_EQ(TextIn(gone, gone.diagnostics[0].range), "Event_Gone");
+}
+
+TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlobalEvents)
+{
+    const std::string events = "Event_Idle:\n\tWAIT\t5\nSpare:\n\tGOTO\tEvent_Idle\nLost:\n\tSOUND 5\n\tGOTO\tEvent_Idle\n";
+    const SourceModel model = AnalyzeSource(SmallSource(events));
+    std::vector<std::string> warnings;
+    for (const Diagnostic& diagnostic : model.diagnostics) {
+        EXPECT_EQ(diagnostic.severity, Severity::Warning);
+        warnings.push_back(std::string(TextIn(model, diagnostic.range)) + ": " + diagnostic.message);
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "5: SOUND takes no operand; \"5\" behind it is ignored, at line 167: \tSOUND 5",
+                            "Lost: Block Lost is reached by no event and no jump: zeltlist will not list it again.",
+                            "Spare: Label Spare is defined but never used.",
+                            "Lost: Label Lost is defined but never used.",
+                        }));
+
+    const SourceModel misplaced = AnalyzeSource(SmallSource(IdleEvent, std::string(GlobalEvents) + "Tail:\n\tGOTO\tTail\n"));
+    ASSERT_FALSE(misplaced.diagnostics.empty());
+    EXPECT_EQ(TextIn(misplaced, misplaced.diagnostics[0].range), "EVENTS:");
+    EXPECT_TRUE(misplaced.diagnostics[0].message.starts_with("the global events are not at their places"));
+}
+
+TEST(LanguageNavigation, DefinitionAndReferencesOfALabel)
+{
+    const std::string source = SmallSource();
+    const SourceModel model = AnalyzeSource(source);
+    const TextPosition onJump{LineHolding(source, "\tGOTO\tEvent_Idle"), 8};
+    const std::optional<TextRange> definition = FindDefinition(model, onJump);
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(definition->start.line, LineHolding(source, "Event_Idle:"));
+    EXPECT_EQ(TextIn(model, *definition), "Event_Idle");
+    // 16 event lines, 4 GOTOs and the definition; names match ignoring case.
+    EXPECT_EQ(FindReferences(model, onJump, true).size(), 21u);
+    EXPECT_EQ(FindReferences(model, onJump, false).size(), 20u);
+    EXPECT_FALSE(FindDefinition(model, {LineHolding(source, "\tWAIT"), 2}));
+}
+
+TEST(LanguageNavigation, RenameChangesEveryMentionAndKeepsTheImage)
+{
+    const std::string source = SmallSource();
+    const SourceModel model = AnalyzeSource(source);
+    const TextPosition onProgram{LineHolding(source, "\tU0\t"), 5};
+    const RenameTarget target = PrepareRename(model, onProgram);
+    EXPECT_EQ(target.refusal, "");
+    EXPECT_EQ(target.name, "Prog_Seven");
+    const RenameEdits rename = RenameLabel(model, onProgram, "prog_troops");
+    ASSERT_EQ(rename.refusal, "");
+    EXPECT_EQ(rename.edits.size(), 106u);  // 105 unit lines and the label line
+    const std::string renamed = WithEdits(model, rename.edits);
+    EXPECT_EQ(renamed.find("Prog_Seven"), std::string::npos);
+    EXPECT_EQ(ImageOf(renamed), ImageOf(source));
+}
+
+TEST(LanguageNavigation, RenameIsRefusedWithAReason)
+{
+    const std::string source = SmallSource();
+    const SourceModel model = AnalyzeSource(source);
+    const TextPosition onProgram{LineHolding(source, "\tU0\t"), 5};
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", "A label needs a name."},
+        {"two words", "A label name is one word of printable ASCII characters without ':' or ';'."},
+        {"a:b", "A label name is one word of printable ASCII characters without ':' or ';'."},
+        {"events", "A label cannot be named EVENTS."},
+        {"PROG_SIX", "Label PROG_SIX exists already."},
+        {std::string_view("x\0y", 3), "A label name is one word of printable ASCII characters without ':' or ';'."},
+    };
+    for (const auto& [name, refusal] : cases) EXPECT_EQ(RenameLabel(model, onProgram, name).refusal, refusal) << name;
+    EXPECT_EQ(RenameLabel(model, onProgram, std::string(300, 'x')).refusal.substr(0, 20), "The new name would m");
+    EXPECT_EQ(PrepareRename(model, {LineHolding(source, "\tWAIT"), 2}).refusal, "Only a label can be renamed.");
+}
+
+TEST(LanguageOutline, SectionsWithUnitsProgramsAndBlocks)
+{
+    const SourceModel model = AnalyzeSource(SmallSource());
+    const std::vector<DocumentSymbol> sections = OutlineSymbols(model);
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].name, "UNITS:");
+    ASSERT_EQ(sections[0].children.size(), 139u);
+    EXPECT_EQ(sections[0].children[1].name, "U1 Grunt");
+    EXPECT_EQ(sections[0].children[1].detail, "Prog_Seven");
+    ASSERT_EQ(sections[1].children.size(), 3u);
+    EXPECT_EQ(sections[1].children[1].name, "Prog_Six");
+    EXPECT_EQ(sections[1].children[1].detail, "Corpse, Unit106, Unit107, Unit108, Unit109");
+    std::vector<std::string> blocks;
+    for (const DocumentSymbol& block : sections[2].children) blocks.push_back(block.name + " " + block.detail);
+    // Programs begin at $011C: 16 event pointers of two bytes each.
+    EXPECT_EQ(blocks, (std::vector<std::string>{"Event_Idle $013C", "Global_A $0141", "Global_B $0147",
+                                                "Global_C $014B"}));
+    const std::vector<FoldingLines> folds = FoldingRanges(model);
+    ASSERT_FALSE(folds.empty());
+    EXPECT_EQ(folds[0].first, 0u);
+    EXPECT_EQ(folds[0].last, 139u);  // UNITS: and its 139 lines
+    EXPECT_EQ(folds.back().last, model.lines.size() - 1);
+}
+
+TEST(LanguageHover, CommandsLabelsAndUnits)
+{
+    const std::string source = SmallSource();
+    const SourceModel model = AnalyzeSource(source);
+    const auto hover = [&](std::string_view part, std::uint32_t column) {
+        const std::optional<HoverText> text = HoverAt(model, {LineHolding(source, part), column});
+        return text ? text->markdown : std::string("(none)");
+    };
+    EXPECT_EQ(hover("\tWAIT\t5", 2), "`WAIT`, also `WAIT1` and `CMD_1`: opcode 1, 1 operand byte, each 0 to 255.");
+    EXPECT_EQ(hover("\tU22\t", 2), "Unit 22: `Kurdan and Sky'ree`");
+    const std::string idle = hover("Event_Idle:", 3);
+    EXPECT_TRUE(idle.starts_with("Label `Event_Idle`: offset $013C when assembled now.\n\nRun by: Footman (U0) AfterDie (E0), "))
+        << idle;
+    EXPECT_NE(idle.find(" more."), std::string::npos) << idle;
+    EXPECT_EQ(hover("Global_B:", 3), "Label `Global_B`: offset $0147 when assembled now.\n\nRun by: the global event at $0147.");
+    EXPECT_EQ(hover("\tE0\t", 8).substr(0, 30), "Label `Event_Idle`: offset $01");
+}
+
+TEST(LanguageCompletion, CommandsAtTheStartAndLabelsWhereALabelGoes)
+{
+    const std::string source = SmallSource();
+    const SourceModel model = AnalyzeSource(source);
+    const auto names = [&](TextPosition position) {
+        std::string list;
+        for (const Completion& item : CompleteAt(model, position)) list += item.label + "|" + item.detail + " ";
+        return list;
+    };
+    const std::string commands = names({LineHolding(source, "\tWAIT\t5"), 1});
+    EXPECT_NE(commands.find("WAIT|opcode 1, 1 operand bytes "), std::string::npos) << commands;
+    EXPECT_NE(commands.find("GOTO|opcode 3, 2 operand bytes (a label) "), std::string::npos);
+    EXPECT_EQ(commands.find("GOTO|", commands.find("GOTO|") + 1), std::string::npos) << "GOTO offered twice";
+    EXPECT_EQ(names({LineHolding(source, "\tGOTO\tEvent_Idle"), 6}),
+              "Event_Idle|$013C Global_A|$0141 Global_B|$0147 Global_C|$014B ");
+    EXPECT_EQ(names({LineHolding(source, "\tU0\t"), 5}), "Prog_Seven|$011C Prog_Six|$012A Prog_Three|$0136 ");
+    EXPECT_EQ(names({LineHolding(source, "\tU0\t"), 1}), "");
+}
+
+TEST(LanguageFormatting, LinesTakeTheListingsLayoutAndTheImageStays)
+{
+    const std::string events = "Event_Idle:   ; idles\n   wait 5\n  Spot:\n  goto   Event_Idle;back\n \t \n";
+    const std::string source = SmallSource(events, "Global_A:\n walk_f 1,2\n\tGOTO\tEvent_Idle\nGlobal_B:\n"
+                                                   "cmd_0\n\tGOTO\tEvent_Idle\nGlobal_C:\n\tWALK_SHOW\t1,2\n\tGOTO\tEvent_Idle\n");
+    const SourceModel model = AnalyzeSource(source);
+    ASSERT_TRUE(model.assembles);
+    const std::string formatted = WithEdits(model, FormatSource(model));
+    EXPECT_NE(formatted.find("EVENTS:\nEvent_Idle:\t; idles\n\tWAIT        5\nSpot:\n\tGOTO        Event_Idle\t;back\n\n"),
+              std::string::npos)
+        << formatted;
+    EXPECT_NE(formatted.find("\tWALK_SHOW   1,2\n"), std::string::npos);
+    EXPECT_NE(formatted.find("\tTASK_WAIT   \n"), std::string::npos);
+    EXPECT_EQ(ImageOf(formatted), ImageOf(source));
+    EXPECT_TRUE(FormatSource(AnalyzeSource(formatted)).empty());
+}
+
+TEST(LanguageFormatting, LinesZeltmakeCannotReadStayAsTheyAre)
+{
+    const std::string events = std::string(IdleEvent) + "  bogus  1\n  " + std::string(300, 'x') + "\n";
+    const std::string source = SmallSource(events);
+    const SourceModel model = AnalyzeSource(source);
+    for (const TextEdit& edit : FormatSource(model)) {
+        EXPECT_NE(edit.range.start.line, LineHolding(source, "bogus"));
+        EXPECT_NE(edit.range.start.line, LineHolding(source, "xxx"));
+    }
+}
+
+TEST(LanguageModel, ADocumentBeyondAnySourceGetsOneDiagnostic)
+{
+    const SourceModel model = AnalyzeSource(std::string(LargestDocument + 1, ' '));
+    ASSERT_EQ(model.diagnostics.size(), 1u);
+    EXPECT_EQ(model.diagnostics[0].message, "The document is larger than any script source (8 MB); it is not read.");
+    EXPECT_TRUE(model.lines.empty());
+}
+
+}  // namespace
+}  // namespace zelt

@@ -1,0 +1,34 @@
+// The message handler of zeltls: JSON-RPC 2.0 messages of the Language
+// Server Protocol in, the answers and notifications out, each as one JSON
+// text. It is the one place that reads and writes JSON; the answers come
+// from the language service.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source_model.hpp"
+#include "text_units.hpp"
+
+namespace zelt {
+
+struct OpenDocument {
+    SourceModel model;  // one analysis of the text, for every request until it changes
+    long long version = 0;
+};
+
+struct LanguageServer {
+    bool initialized = false;
+    bool shutDown = false;
+    std::optional<int> exitCode;  // set by "exit": the server ends with it
+    PositionEncoding encoding = PositionEncoding::Utf16;
+    std::map<std::string, OpenDocument, std::less<>> documents;
+};
+
+// Handles one message and gives the messages to send, in order.
+std::vector<std::string> HandleMessage(LanguageServer& server, std::string_view message);
+
+}  // namespace zelt
