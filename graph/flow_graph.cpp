@@ -163,6 +163,12 @@ struct GraphParts {
     std::string title;
     std::vector<EventRun> shown;  // the runs that get an entry
     bool eventsOnly = false;      // entries name the events, the title the unit
+    // A block is marked with the runs that reach it other than those the
+    // title or an entry names already: of one event, the runs of its start;
+    // of a unit, the unit's runs. In the graph of every event, a block is
+    // marked with all its runs where more than one start reaches it.
+    std::uint32_t namedStart = NoIndex;
+    int namedUnit = GlobalRun;
     std::string sharedHeading;
 };
 
@@ -183,8 +189,10 @@ GraphParts PartsOf(const std::vector<EventRun>& runs, const GraphChoice& choice)
     const std::string unitName = "U" + std::to_string(unit) + " " + std::string(UnitNames[static_cast<std::size_t>(unit)]);
     if (!choice.slot || parts.shown.empty()) {
         parts.title = unitName;
+        parts.namedUnit = unit;
         return parts;
     }
+    parts.namedStart = parts.shown.front().start;
     std::vector<EventRun> runners;
     for (const EventRun& run : runs)
         if (run.start == parts.shown.front().start) runners.push_back(run);
@@ -298,17 +306,16 @@ std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)
     const StartRuns shown = GroupByStart(model, parts.shown);
     const EventFlow flow = FlowFrom(model, shown.starts);
     const std::vector<std::vector<std::uint32_t>> reachedBy = StartsOfBlocks(model, blockOf, all.starts);
-    // A start of the graph's own names its runs in its entry already.
-    std::vector<bool> ownStart(model.lines.size());
-    if (parts.eventsOnly)
-        for (std::uint32_t start : shown.starts) ownStart[start] = true;
 
     std::string dot = GraphHead(parts) + EntryNodes(model, blockOf, parts, shown);
     for (std::uint32_t block : flow.blocks) {
         std::vector<EventRun> others;
-        for (std::uint32_t index : reachedBy[block])
-            if (!ownStart[all.starts[index]]) others.insert(others.end(), all.runs[index].begin(), all.runs[index].end());
-        const bool shared = reachedBy[block].size() > 1 && !others.empty();
+        for (std::uint32_t index : reachedBy[block]) {
+            if (all.starts[index] == parts.namedStart) continue;
+            for (const EventRun& run : all.runs[index])
+                if (run.unit != parts.namedUnit || run.unit == GlobalRun) others.push_back(run);
+        }
+        const bool shared = !others.empty() && (parts.eventsOnly || reachedBy[block].size() > 1);
         std::string text = BlockText(model, block);
         if (shared) text += WrappedLines(parts.sharedHeading, RunWords(others));
         dot += "  " + Quoted(BlockName(model, block)) + " [label=" + QuotedLines(text) +
