@@ -222,26 +222,43 @@ StartRuns GroupByStart(const SourceModel& model, const std::vector<EventRun>& ru
     return grouped;
 }
 
-// By block: the starts, as indexes into `starts`, whose code reaches it.
-// Each start's walk is as long as the lists it adds to, so the work is
-// that of the lists.
+// By block: the block that runs after it, or NoIndex.
+std::vector<std::uint32_t> NextBlocks(const SourceModel& model, const std::vector<std::uint32_t>& blockOf)
+{
+    std::vector<std::uint32_t> next(model.lines.size(), NoIndex);
+    for (std::uint32_t block = 0; block < model.lines.size(); ++block) {
+        if (model.lines[block].kind != LineKind::BlockLabel) continue;
+        std::uint32_t line = FirstInstructionFrom(model, block);
+        if (line == NoIndex || blockOf[line] != block) continue;
+        for (; line != NoIndex && blockOf[line] == block; line = SuccessorOf(model, line))
+            if (model.lines[line].op == GotoOpcode) {
+                line = SuccessorOf(model, line);
+                break;
+            }
+        if (line != NoIndex) next[block] = blockOf[line];
+    }
+    return next;
+}
+
+// A mark names the runs of this many starts at most, and says that there
+// are more: beyond that, a name is no help in reading the graph.
+constexpr std::size_t NamedStarts = 8;
+
+// By block: the first starts, as indexes into `starts`, whose code reaches
+// it, up to one more than a mark names. A block has one way out, so the
+// blocks after a block that has them all have them all too: a walk stops
+// there, and no block is visited more often than that.
 std::vector<std::vector<std::uint32_t>> StartsOfBlocks(const SourceModel& model, const std::vector<std::uint32_t>& blockOf,
                                                        const std::vector<std::uint32_t>& starts)
 {
+    const std::vector<std::uint32_t> next = NextBlocks(model, blockOf);
     std::vector<std::vector<std::uint32_t>> reachedBy(model.lines.size());
-    std::vector<bool> seen(model.lines.size());
-    std::vector<std::uint32_t> walked;
     for (std::uint32_t index = 0; index < starts.size(); ++index) {
-        for (std::uint32_t line = starts[index]; line != NoIndex && blockOf[line] != NoIndex && !seen[line];
-             line = SuccessorOf(model, line)) {
-            seen[line] = true;
-            walked.push_back(line);
-            std::vector<std::uint32_t>& reaching = reachedBy[blockOf[line]];
-            if (reaching.empty() || reaching.back() != index) reaching.push_back(index);
+        for (std::uint32_t block = blockOf[starts[index]]; block != NoIndex; block = next[block]) {
+            std::vector<std::uint32_t>& reaching = reachedBy[block];
+            if (reaching.size() > NamedStarts || (!reaching.empty() && reaching.back() == index)) break;
+            reaching.push_back(index);
         }
-        // Only the lines of this walk are cleared for the next.
-        for (std::uint32_t line : walked) seen[line] = false;
-        walked.clear();
     }
     return reachedBy;
 }
@@ -309,15 +326,19 @@ std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)
 
     std::string dot = GraphHead(parts) + EntryNodes(model, blockOf, parts, shown);
     for (std::uint32_t block : flow.blocks) {
+        const std::vector<std::uint32_t>& reaching = reachedBy[block];
         std::vector<EventRun> others;
-        for (std::uint32_t index : reachedBy[block]) {
-            if (all.starts[index] == parts.namedStart) continue;
-            for (const EventRun& run : all.runs[index])
+        for (std::size_t at = 0; at < reaching.size() && at < NamedStarts; ++at) {
+            if (all.starts[reaching[at]] == parts.namedStart) continue;
+            for (const EventRun& run : all.runs[reaching[at]])
                 if (run.unit != parts.namedUnit || run.unit == GlobalRun) others.push_back(run);
         }
-        const bool shared = !others.empty() && (parts.eventsOnly || reachedBy[block].size() > 1);
+        const bool more = reaching.size() > NamedStarts;
+        const bool shared = (more || !others.empty()) && (parts.eventsOnly || reaching.size() > 1);
+        std::vector<std::string> words = RunWords(others);
+        if (more) words.push_back("and more");
         std::string text = BlockText(model, block);
-        if (shared) text += WrappedLines(parts.sharedHeading, RunWords(others));
+        if (shared) text += WrappedLines(parts.sharedHeading, words);
         dot += "  " + Quoted(BlockName(model, block)) + " [label=" + QuotedLines(text) +
                (shared ? ", style=filled, fillcolor=\"#fff3c4\"" : "") + "];\n";
     }

@@ -13,6 +13,7 @@
 
 #include "flow_graph.hpp"
 #include "image_model.hpp"
+#include "language_fixture.hpp"
 #include "scratch_files.hpp"
 #include "script_defs.hpp"
 #include "source_model.hpp"
@@ -171,6 +172,30 @@ TEST(EventGraphProperty, GraphsHoldWhatTheWalkOfTheImageReaches)
         ExpectSameGraph(ReadDot(dot), every.graph);
         if (withDot) ExpectDotReads(folder, dot);
     }
+}
+
+// The seven events of the first program each run a block of their own into
+// the idle block, which every other event and the global events run too:
+// more starts than a mark names. Instruction lines show as the source
+// writes them.
+TEST(EventGraph, MarkNamesTheFirstStartsAndSaysThereAreMore)
+{
+    std::string source = SmallSource("Event_Idle:\n\tWAIT\t5\n\tGOTO\tEvent_Idle\n"
+                                     "Event_A0:\n\tSOUND\n\tGOTO\tEvent_Idle\n");
+    for (int slot = 1; slot < 7; ++slot) {
+        const std::string name = "Event_A" + std::to_string(slot);
+        source.replace(source.find("E" + std::to_string(slot) + "\tEvent_Idle"), 13, "E" + std::to_string(slot) + "\t" + name);
+        source.insert(source.find("Global_A:"), name + ":\n\tSOUND\n\tGOTO\tEvent_Idle\n");
+    }
+    source.replace(source.find("E0\tEvent_Idle"), 13, "E0\tEvent_A0");
+    const SourceModel model = AnalyzeSource(source);
+    ASSERT_TRUE(model.assembles);
+    const std::string dot = EventFlowDot(model, {0, 0});
+    EXPECT_NE(dot.find("  \"Event_Idle\" [label=\"Event_Idle:\\l  WAIT\t5\\l  GOTO\tEvent_Idle\\l"
+                       "also run by U105-U138 E0, U0-U138 E1, U0-U138 E2, U0-U109 E3,\\l"
+                       "  U0-U109 E4, U0-U109 E5, U0-U104 E6, and more\\l\", style=filled"),
+              std::string::npos)
+        << dot;
 }
 
 }  // namespace
