@@ -295,6 +295,11 @@ zelt_list_case(dot_one_event_falls_into_a_shared_loop
 zelt_list_case(dot_events_of_one_unit
   INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ U110
   EXPECT list/dot_unit_110.out CHECK_STDERR EXIT 0)
+# Every event: each start's entry names its runs, and a block that more
+# than one start reaches names them all.
+zelt_list_case(dot_every_event_with_its_blocks_shared
+  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@
+  EXPECT list/dot_every_event.out EXIT 0)
 # An event given by its number is the same event.
 zelt_list_case(dot_event_by_number
   INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 0 0
