@@ -4,9 +4,6 @@
 
 namespace zelt {
 
-namespace {
-
-// The first instruction of a label's block, or NoIndex.
 std::uint32_t BlockStart(const SourceModel& model, std::uint32_t label)
 {
     if (label == NoIndex) return NoIndex;
@@ -14,6 +11,8 @@ std::uint32_t BlockStart(const SourceModel& model, std::uint32_t label)
     if (definition == NoIndex || model.lines[definition].kind != LineKind::BlockLabel) return NoIndex;
     return FirstInstructionFrom(model, definition);
 }
+
+namespace {
 
 // The instruction line whose bytes start at `address`, or NoIndex.
 std::uint32_t InstructionAt(const SourceModel& model, const std::vector<std::uint32_t>& instructions,
@@ -33,18 +32,25 @@ std::uint32_t SuccessorOf(const SourceModel& model, std::uint32_t line)
     return FirstInstructionFrom(model, line + 1);
 }
 
+std::array<std::uint32_t, 3> GlobalEventStarts(const SourceModel& model)
+{
+    std::array<std::uint32_t, 3> starts{NoIndex, NoIndex, NoIndex};
+    if (model.imageSize <= ProgramsOffset + GlobalAreaSize) return starts;
+    std::vector<std::uint32_t> instructions;
+    for (std::uint32_t line = 0; line < model.lines.size(); ++line)
+        if (model.lines[line].kind == LineKind::Instruction) instructions.push_back(line);
+    for (std::size_t global = 0; global < starts.size(); ++global)
+        starts[global] =
+            InstructionAt(model, instructions, model.imageSize - GlobalAreaSize + GlobalEventOffsets[global]);
+    return starts;
+}
+
 std::vector<std::uint32_t> EventStarts(const SourceModel& model)
 {
     std::vector<std::uint32_t> starts;
-    std::vector<std::uint32_t> instructions;
-    for (std::uint32_t line = 0; line < model.lines.size(); ++line) {
-        const ModelLine& at = model.lines[line];
+    for (const ModelLine& at : model.lines)
         if (at.kind == LineKind::EventLine) starts.push_back(BlockStart(model, at.label));
-        if (at.kind == LineKind::Instruction) instructions.push_back(line);
-    }
-    if (model.imageSize > ProgramsOffset + GlobalAreaSize)
-        for (std::size_t place : GlobalEventOffsets)
-            starts.push_back(InstructionAt(model, instructions, model.imageSize - GlobalAreaSize + place));
+    for (std::uint32_t global : GlobalEventStarts(model)) starts.push_back(global);
     starts.erase(std::remove(starts.begin(), starts.end(), NoIndex), starts.end());
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());

@@ -3,8 +3,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <span>
 #include <string_view>
 
+#include "event_graph.hpp"
 #include "event_listing.hpp"
 #include "event_scanner.hpp"
 #include "fatal_error.hpp"
@@ -101,6 +103,7 @@ void ShowHelp(TextOutput& out)
 {
     ShowUsage(out);
     WriteLine(out, "zeltlist IMAGE -o SOURCE (or --output) writes the listing into SOURCE itself.");
+    WriteLine(out, "zeltlist --dot IMAGE [UNIT [EVENT]] prints the flow of events' code as a Graphviz graph.");
     WriteLine(out, "zeltlist lists a unit-script image as its script source; its manual: " + ManualReference("zeltlist") +
                        ".");
 }
@@ -377,6 +380,12 @@ int ListFile(const std::string& name, TextOutput& out)
     return ListedFile(out, name, image.bytes, image.readFailure);
 }
 
+}  // namespace
+
+int ReadAndListImage(const std::string& name, TextOutput& out) { return ListFile(name, out); }
+
+namespace {
+
 constexpr bool IsOutputOption(std::string_view word) { return word == "-o" || word == "--output"; }
 
 // What a command line asks for: the image, and the file that takes the
@@ -442,6 +451,13 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
     case InfoRequest::Help: ShowHelp(out); return 0;
     case InfoRequest::Version: PrintVersion(out, "zeltlist"); return 0;
     case InfoRequest::None: break;
+    }
+    if (!args.empty() && args[0] == "--dot") {
+        if (args.size() < 2 || args.size() > 4) {
+            WriteUsageAfterWrongArguments(out, UsageLines);
+            return 1;
+        }
+        return PrintEventGraph(std::span(args).subspan(1), out);
     }
     const std::optional<ListRequest> request = ListRequestOf(args);
     if (!request) {

@@ -15,6 +15,10 @@ namespace zelt {
 // name; the script source and every message go to `out`. Gives the exit code.
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out);
 
+// The listing of the image file `name`, read from its folder, or the
+// message that stops it.
+int ReadAndListImage(const std::string& name, TextOutput& out);
+
 // The listing of an image already in memory; bytes more than an image can
 // hold get the message of a file that is too large.
 int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out);

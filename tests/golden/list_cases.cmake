@@ -282,3 +282,37 @@ if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
   zelt_list_case(standard_output_full_error_message ARGS missing/none.img
     STDOUT_TO /dev/full EXPECT_STDERR list/cannot_open_missing_then_cannot_write.err EXIT 1)
 endif()
+
+# --- The graph of events' code (--dot) --------------------------------------
+
+# One event: the blocks it reaches under their labels, a dashed edge where a
+# block runs on into the next, the loop's GOTO, and the blocks that the
+# first event of units 110..138 runs too. One unit: an entry for each start
+# of its events.
+zelt_list_case(dot_one_event_falls_into_a_shared_loop
+  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 0 E0
+  EXPECT list/dot_unit_0_event_0.out CHECK_STDERR EXIT 0)
+zelt_list_case(dot_events_of_one_unit
+  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ U110
+  EXPECT list/dot_unit_110.out CHECK_STDERR EXIT 0)
+# Every event: each start's entry names its runs, and a block that more
+# than one start reaches names them all.
+zelt_list_case(dot_every_event_with_its_blocks_shared
+  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@
+  EXPECT list/dot_every_event.out EXIT 0)
+# An event given by its number is the same event.
+zelt_list_case(dot_event_by_number
+  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 0 0
+  EXPECT list/dot_unit_0_event_0.out EXIT 0)
+
+zelt_list_case(dot_no_such_unit
+  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 139 E0
+  EXPECT list/dot_no_unit_139.out EXIT 1)
+zelt_list_case(dot_no_such_event_of_the_unit
+  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 110 E3
+  EXPECT list/dot_unit_110_has_no_event_3.out EXIT 1)
+# A damaged image gets the listing's message and notes, without the listing.
+zelt_list_stderr_case(dot_of_a_damaged_image code_runs_past_the_end
+  INPUT_HEX images/run_without_goto.hex INPUT_NAME damaged.img ARGS --dot damaged.img
+  EXPECT list/error_invalid_input_file.out)
+zelt_list_case(dot_without_an_image_is_usage ARGS --dot EXPECT list/usage.out EXIT 1)

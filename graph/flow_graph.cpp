@@ -1,0 +1,351 @@
+#include "flow_graph.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "code_reach.hpp"
+#include "script_defs.hpp"
+
+namespace zelt {
+
+namespace {
+
+// By line: the label line of the block that an instruction line belongs
+// to, NoIndex for every other line.
+std::vector<std::uint32_t> BlocksOfLines(const SourceModel& model)
+{
+    std::vector<std::uint32_t> blockOf(model.lines.size(), NoIndex);
+    std::uint32_t block = NoIndex;
+    for (std::uint32_t line = 0; line < model.lines.size(); ++line) {
+        const ModelLine& at = model.lines[line];
+        if (at.kind == LineKind::BlockLabel) block = line;
+        if (at.section != Section::Events) block = NoIndex;
+        if (at.kind == LineKind::Instruction) blockOf[line] = block;
+    }
+    return blockOf;
+}
+
+// Follows the code from each start, each line once over all starts
+// (`seen`), and hands every block and every edge to the callbacks as it
+// meets them for the first time.
+template <typename OnBlock, typename OnEdge>
+void WalkBlocks(const SourceModel& model, const std::vector<std::uint32_t>& blockOf, std::vector<bool>& seen,
+                const std::vector<std::uint32_t>& starts, OnBlock onBlock, OnEdge onEdge)
+{
+    for (std::uint32_t line : starts) {
+        if (line == NoIndex || blockOf[line] == NoIndex || seen[line]) continue;
+        onBlock(blockOf[line]);
+        while (line != NoIndex && blockOf[line] != NoIndex && !seen[line]) {
+            seen[line] = true;
+            const std::uint32_t next = SuccessorOf(model, line);
+            const bool jump = model.lines[line].op == GotoOpcode;
+            if (next != NoIndex && blockOf[next] != NoIndex && (jump || blockOf[next] != blockOf[line])) {
+                onEdge(FlowEdge{blockOf[line], blockOf[next], jump});
+                if (!seen[next]) onBlock(blockOf[next]);
+            }
+            line = next;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<EventRun> EventRunsOf(const SourceModel& model)
+{
+    // The events of each program, by the program's label.
+    std::vector<std::vector<EventRun>> programEvents(model.labels.size());
+    for (const ModelLine& line : model.lines)
+        if (line.kind == LineKind::EventLine && line.program != NoIndex && line.number >= 0)
+            programEvents[line.program].push_back({GlobalRun, line.number, BlockStart(model, line.label)});
+
+    std::vector<EventRun> runs;
+    for (const ModelLine& line : model.lines) {
+        if (line.kind != LineKind::UnitLine || line.number < 0 || line.label == NoIndex) continue;
+        for (EventRun run : programEvents[line.label]) {
+            run.unit = line.number;
+            runs.push_back(run);
+        }
+    }
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const EventRun& a, const EventRun& b) { return a.unit != b.unit ? a.unit < b.unit : a.slot < b.slot; });
+    const std::array<std::uint32_t, 3> globals = GlobalEventStarts(model);
+    for (int global = 0; global < static_cast<int>(globals.size()); ++global)
+        runs.push_back({GlobalRun, global, globals[static_cast<std::size_t>(global)]});
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const EventRun& run) { return run.start == NoIndex; }),
+               runs.end());
+    return runs;
+}
+
+EventFlow FlowFrom(const SourceModel& model, const std::vector<std::uint32_t>& starts)
+{
+    const std::vector<std::uint32_t> blockOf = BlocksOfLines(model);
+    std::vector<bool> seen(model.lines.size());
+    EventFlow flow;
+    WalkBlocks(model, blockOf, seen, starts, [&](std::uint32_t block) { flow.blocks.push_back(block); },
+               [&](const FlowEdge& edge) { flow.edges.push_back(edge); });
+    std::sort(flow.blocks.begin(), flow.blocks.end());
+    flow.blocks.erase(std::unique(flow.blocks.begin(), flow.blocks.end()), flow.blocks.end());
+    // A block has one way out, so its edge is found by the block it leaves.
+    std::sort(flow.edges.begin(), flow.edges.end(),
+              [](const FlowEdge& a, const FlowEdge& b) { return a.from < b.from; });
+    return flow;
+}
+
+namespace {
+
+// A text for a quoted DOT string.
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string EventName(int slot) { return "E" + std::to_string(slot) + " " + std::string(EventNames[static_cast<std::size_t>(slot)][1]); }
+
+// "U0-U104 E0": the runs of one slot by consecutive units, or "global 2".
+std::vector<std::string> RunWords(std::vector<EventRun> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const EventRun& a, const EventRun& b) {
+        const bool aGlobal = a.unit == GlobalRun, bGlobal = b.unit == GlobalRun;
+        if (aGlobal != bGlobal) return bGlobal;
+        return a.slot != b.slot ? a.slot < b.slot : a.unit < b.unit;
+    });
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < runs.size();) {
+        const EventRun first = runs[at];
+        if (first.unit == GlobalRun) {
+            words.push_back("global " + std::to_string(first.slot + 1));
+            ++at;
+            continue;
+        }
+        std::size_t last = at;
+        while (last + 1 < runs.size() && runs[last + 1].unit == runs[last].unit + 1 && runs[last + 1].slot == first.slot)
+            ++last;
+        std::string word = "U" + std::to_string(first.unit);
+        if (last > at) word += "-U" + std::to_string(runs[last].unit);
+        words.push_back(word + " E" + std::to_string(first.slot));
+        at = last + 1;
+    }
+    return words;
+}
+
+// The words after a heading, a few to a line, each line left-aligned.
+std::string WrappedLines(std::string heading, const std::vector<std::string>& words)
+{
+    constexpr std::size_t WordsPerLine = 4;
+    std::string text = std::move(heading);
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        if (at > 0) text += at % WordsPerLine == 0 ? ",\\l  " : ", ";
+        text += words[at];
+    }
+    return text + "\\l";
+}
+
+// The same as Quoted, for a text that holds "\l" line ends already.
+std::string QuotedLines(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        const bool lineEnd = c == '\\' && at + 1 < text.size() && text[at + 1] == 'l';
+        if (c == '"' || (c == '\\' && !lineEnd)) quoted += '\\';
+        quoted += c;
+        if (lineEnd) quoted += text[++at];
+    }
+    return quoted + '"';
+}
+
+struct GraphParts {
+    std::string title;
+    std::vector<EventRun> shown;  // the runs that get an entry
+    bool eventsOnly = false;      // entries name the events, the title the unit
+    // A block is marked with the runs that reach it other than those the
+    // title or an entry names already: of one event, the runs of its start;
+    // of a unit, the unit's runs. In the graph of every event, a block is
+    // marked with all its runs where more than one start reaches it.
+    std::uint32_t namedStart = NoIndex;
+    int namedUnit = GlobalRun;
+    std::string sharedHeading;
+};
+
+GraphParts PartsOf(const std::vector<EventRun>& runs, const GraphChoice& choice)
+{
+    GraphParts parts;
+    if (!choice.unit) {
+        parts.title = "every event";
+        parts.shown = runs;
+        parts.sharedHeading = "run by ";
+        return parts;
+    }
+    const int unit = *choice.unit;
+    for (const EventRun& run : runs)
+        if (run.unit == unit && (!choice.slot || run.slot == *choice.slot)) parts.shown.push_back(run);
+    parts.eventsOnly = true;
+    parts.sharedHeading = "also run by ";
+    const std::string unitName = "U" + std::to_string(unit) + " " + std::string(UnitNames[static_cast<std::size_t>(unit)]);
+    if (!choice.slot || parts.shown.empty()) {
+        parts.title = unitName;
+        parts.namedUnit = unit;
+        return parts;
+    }
+    parts.namedStart = parts.shown.front().start;
+    std::vector<EventRun> runners;
+    for (const EventRun& run : runs)
+        if (run.start == parts.shown.front().start) runners.push_back(run);
+    parts.title = unitName + ", " + EventName(*choice.slot) + ": " + WrappedLines("run by ", RunWords(runners));
+    return parts;
+}
+
+// The distinct starts of the runs in the order of the runs, and the runs
+// of each.
+struct StartRuns {
+    std::vector<std::uint32_t> starts;
+    std::vector<std::vector<EventRun>> runs;
+};
+
+StartRuns GroupByStart(const SourceModel& model, const std::vector<EventRun>& runs)
+{
+    StartRuns grouped;
+    std::vector<std::uint32_t> indexOfLine(model.lines.size(), NoIndex);
+    for (const EventRun& run : runs) {
+        if (indexOfLine[run.start] == NoIndex) {
+            indexOfLine[run.start] = static_cast<std::uint32_t>(grouped.starts.size());
+            grouped.starts.push_back(run.start);
+            grouped.runs.emplace_back();
+        }
+        grouped.runs[indexOfLine[run.start]].push_back(run);
+    }
+    return grouped;
+}
+
+// By block: the block that runs after it, or NoIndex.
+std::vector<std::uint32_t> NextBlocks(const SourceModel& model, const std::vector<std::uint32_t>& blockOf)
+{
+    std::vector<std::uint32_t> next(model.lines.size(), NoIndex);
+    for (std::uint32_t block = 0; block < model.lines.size(); ++block) {
+        if (model.lines[block].kind != LineKind::BlockLabel) continue;
+        std::uint32_t line = FirstInstructionFrom(model, block);
+        if (line == NoIndex || blockOf[line] != block) continue;
+        for (; line != NoIndex && blockOf[line] == block; line = SuccessorOf(model, line))
+            if (model.lines[line].op == GotoOpcode) {
+                line = SuccessorOf(model, line);
+                break;
+            }
+        if (line != NoIndex) next[block] = blockOf[line];
+    }
+    return next;
+}
+
+// A mark names the runs of this many starts at most, and says that there
+// are more: beyond that, a name is no help in reading the graph.
+constexpr std::size_t NamedStarts = 8;
+
+// By block: the first starts, as indexes into `starts`, whose code reaches
+// it, up to one more than a mark names. A block has one way out, so the
+// blocks after a block that has them all have them all too: a walk stops
+// there, and no block is visited more often than that.
+std::vector<std::vector<std::uint32_t>> StartsOfBlocks(const SourceModel& model, const std::vector<std::uint32_t>& blockOf,
+                                                       const std::vector<std::uint32_t>& starts)
+{
+    const std::vector<std::uint32_t> next = NextBlocks(model, blockOf);
+    std::vector<std::vector<std::uint32_t>> reachedBy(model.lines.size());
+    for (std::uint32_t index = 0; index < starts.size(); ++index) {
+        for (std::uint32_t block = blockOf[starts[index]]; block != NoIndex; block = next[block]) {
+            std::vector<std::uint32_t>& reaching = reachedBy[block];
+            if (reaching.size() > NamedStarts || (!reaching.empty() && reaching.back() == index)) break;
+            reaching.push_back(index);
+        }
+    }
+    return reachedBy;
+}
+
+std::string BlockName(const SourceModel& model, std::uint32_t block)
+{
+    return model.labels[model.lines[block].label].name;
+}
+
+// The label line and the instruction lines of a block, as the listing
+// prints them.
+std::string BlockText(const SourceModel& model, std::uint32_t block)
+{
+    std::string text = BlockName(model, block) + ":\\l";
+    for (std::uint32_t line = block + 1; line < model.lines.size(); ++line) {
+        const ModelLine& at = model.lines[line];
+        if (at.kind == LineKind::BlockLabel || at.section != Section::Events) break;
+        if (at.kind == LineKind::Instruction) text += "  " + std::string(TextOf(model, at.code)) + "\\l";
+    }
+    return text;
+}
+
+}  // namespace
+
+namespace {
+
+std::string GraphHead(const GraphParts& parts)
+{
+    const std::string title = parts.title.find("\\l") == std::string::npos ? parts.title + "\\l" : parts.title;
+    return "digraph " + Quoted(parts.title.substr(0, parts.title.find(':'))) + " {\n  label=" + QuotedLines(title) +
+           ";\n  labelloc=t;\n  labeljust=l;\n  node [shape=box, fontname=\"monospace\"];\n";
+}
+
+// A node without a box for each start the graph shows, naming its runs,
+// with an edge into the start's block.
+std::string EntryNodes(const SourceModel& model, const std::vector<std::uint32_t>& blockOf, const GraphParts& parts,
+                       const StartRuns& shown)
+{
+    std::string dot;
+    for (std::size_t entry = 0; entry < shown.starts.size(); ++entry) {
+        std::string text;
+        if (parts.eventsOnly) {
+            for (const EventRun& run : shown.runs[entry]) text += EventName(run.slot) + "\\l";
+        } else {
+            text = WrappedLines("", RunWords(shown.runs[entry]));
+        }
+        const std::string id = "entry" + std::to_string(entry);
+        dot += "  " + id + " [shape=plaintext, label=" + QuotedLines(text) + "];\n";
+        dot += "  " + id + " -> " + Quoted(BlockName(model, blockOf[shown.starts[entry]])) + " [style=bold];\n";
+    }
+    return dot;
+}
+
+}  // namespace
+
+std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)
+{
+    const std::vector<EventRun> runs = EventRunsOf(model);
+    const GraphParts parts = PartsOf(runs, choice);
+    const std::vector<std::uint32_t> blockOf = BlocksOfLines(model);
+    const StartRuns all = GroupByStart(model, runs);
+    const StartRuns shown = GroupByStart(model, parts.shown);
+    const EventFlow flow = FlowFrom(model, shown.starts);
+    const std::vector<std::vector<std::uint32_t>> reachedBy = StartsOfBlocks(model, blockOf, all.starts);
+
+    std::string dot = GraphHead(parts) + EntryNodes(model, blockOf, parts, shown);
+    for (std::uint32_t block : flow.blocks) {
+        const std::vector<std::uint32_t>& reaching = reachedBy[block];
+        std::vector<EventRun> others;
+        for (std::size_t at = 0; at < reaching.size() && at < NamedStarts; ++at) {
+            if (all.starts[reaching[at]] == parts.namedStart) continue;
+            for (const EventRun& run : all.runs[reaching[at]])
+                if (run.unit != parts.namedUnit || run.unit == GlobalRun) others.push_back(run);
+        }
+        const bool more = reaching.size() > NamedStarts;
+        const bool shared = (more || !others.empty()) && (parts.eventsOnly || reaching.size() > 1);
+        std::vector<std::string> words = RunWords(others);
+        if (more) words.push_back("and more");
+        std::string text = BlockText(model, block);
+        if (shared) text += WrappedLines(parts.sharedHeading, words);
+        dot += "  " + Quoted(BlockName(model, block)) + " [label=" + QuotedLines(text) +
+               (shared ? ", style=filled, fillcolor=\"#fff3c4\"" : "") + "];\n";
+    }
+    for (const FlowEdge& edge : flow.edges)
+        dot += "  " + Quoted(BlockName(model, edge.from)) + " -> " + Quoted(BlockName(model, edge.to)) +
+               (edge.jump ? " [label=\"GOTO\"];\n" : " [style=dashed];\n");
+    return dot + "}\n";
+}
+
+}  // namespace zelt

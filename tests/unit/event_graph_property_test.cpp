@@ -1,0 +1,202 @@
+// The graph of random well-formed images: each event's graph holds exactly
+// the blocks that a walk of the image's bytes reaches from the event's
+// start, and exactly its GOTO and fall-through edges; Graphviz, where it is
+// installed, reads every graph.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "flow_graph.hpp"
+#include "image_model.hpp"
+#include "language_fixture.hpp"
+#include "scratch_files.hpp"
+#include "script_defs.hpp"
+#include "source_model.hpp"
+#include "zeltlist.hpp"
+
+namespace zelt {
+namespace {
+
+using Edge = std::tuple<std::string, std::string, bool>;  // from, to, a GOTO
+
+struct Graph {
+    std::multiset<std::string> entries;  // the blocks the entries point at
+    std::multiset<std::string> blocks;
+    std::multiset<Edge> edges;
+};
+
+// The name in quotes at `at`, and the place behind it.
+std::string QuotedName(const std::string& line, std::size_t& at)
+{
+    const std::size_t end = line.find('"', at + 1);
+    std::string name = line.substr(at + 1, end - at - 1);
+    at = end + 1;
+    return name;
+}
+
+// The entries, blocks and edges of a graph as EventFlowDot writes them,
+// one statement to a line.
+Graph ReadDot(const std::string& dot)
+{
+    Graph graph;
+    std::istringstream lines(dot);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = line.find(" -> \"");
+        if (line.starts_with("  entry") && at != std::string::npos) {
+            at += 4;
+            graph.entries.insert(QuotedName(line, at));
+            EXPECT_EQ(line.substr(at), " [style=bold];");
+        } else if (line.starts_with("  \"")) {
+            at = 2;
+            const std::string from = QuotedName(line, at);
+            if (line.compare(at, 4, " -> ") != 0) {
+                EXPECT_TRUE(line.compare(at, 8, " [label=") == 0) << line;
+                graph.blocks.insert(from);
+                continue;
+            }
+            at += 4;
+            const std::string to = QuotedName(line, at);
+            const std::string kind = line.substr(at);
+            EXPECT_TRUE(kind == " [label=\"GOTO\"];" || kind == " [style=dashed];") << line;
+            graph.edges.insert({from, to, kind != " [style=dashed];"});
+        }
+    }
+    return graph;
+}
+
+// The label of every offset that the listing labels.
+std::vector<std::string> LabelsOf(const std::vector<std::uint8_t>& image)
+{
+    std::vector<std::string> labelAt(OffsetSpace);
+    for (const OffsetEntry& entry : ListingLabels(image))
+        labelAt[entry.Offset] = MakeLabel(LabelPrefix(entry.Kind), entry.Offset);
+    return labelAt;
+}
+
+// The walk of the image's bytes, block by block, with the edges between
+// the blocks.
+struct ImageWalk {
+    const std::vector<std::uint8_t>& image;
+    const std::vector<std::string>& labelAt;
+    Graph graph;
+};
+
+void WalkFrom(ImageWalk& walk, std::size_t block)
+{
+    walk.graph.entries.insert(walk.labelAt[block]);
+    while (walk.graph.blocks.count(walk.labelAt[block]) == 0) {
+        walk.graph.blocks.insert(walk.labelAt[block]);
+        std::size_t offset = block;
+        for (;;) {
+            const Opcode op = walk.image[offset];
+            if (op == GotoOpcode) {
+                const std::size_t target = ReadWord(walk.image, offset + 1);
+                walk.graph.edges.insert({walk.labelAt[block], walk.labelAt[target], true});
+                block = target;
+                break;
+            }
+            offset += InstructionLength(op);
+            if (!walk.labelAt[offset].empty()) {
+                walk.graph.edges.insert({walk.labelAt[block], walk.labelAt[offset], false});
+                block = offset;
+                break;
+            }
+        }
+    }
+}
+
+std::size_t EventStart(const std::vector<std::uint8_t>& image, int unit, int slot)
+{
+    return ReadWord(image, ReadWord(image, UnitTableOffset + 2 * static_cast<std::size_t>(unit)) +
+                               2 * static_cast<std::size_t>(slot));
+}
+
+void ExpectSameGraph(const Graph& drawn, const Graph& walked)
+{
+    EXPECT_EQ(drawn.entries, walked.entries);
+    EXPECT_EQ(drawn.blocks, walked.blocks);
+    EXPECT_EQ(drawn.edges, walked.edges);
+}
+
+bool DotInstalled() { return std::system("dot -V > /dev/null 2>&1") == 0; }
+
+void ExpectDotReads(const OutputFolder& folder, const std::string& dot)
+{
+    const std::string name = folder.Name("graph.dot");
+    WriteFile(name, dot);
+    EXPECT_EQ(std::system(("dot -Tsvg -o /dev/null '" + name + "'").c_str()), 0) << dot;
+}
+
+TEST(EventGraphProperty, GraphsHoldWhatTheWalkOfTheImageReaches)
+{
+    const bool withDot = DotInstalled();
+    const OutputFolder folder;
+    std::mt19937 random(20270101);
+    for (int round = 0; round < 12; ++round) {
+        const std::vector<std::uint8_t> image = GenerateWellFormedImage(random);
+        TextOutput listing;
+        ASSERT_EQ(ListImage(image, listing), 0);
+        const SourceModel model = AnalyzeSource(listing.text);
+
+        const std::vector<std::string> labels = LabelsOf(image);
+        ImageWalk every{image, labels, {}};
+        std::set<std::size_t> programs;  // units with the same program draw the same blocks
+        for (int unit = 0; unit < UnitCount; ++unit) {
+            if (!programs.insert(ReadWord(image, UnitTableOffset + 2 * static_cast<std::size_t>(unit))).second) continue;
+            ImageWalk ofUnit{image, labels, {}};
+            for (int slot = 0; slot < EventCounts[static_cast<std::size_t>(unit)]; ++slot) {
+                const std::size_t start = EventStart(image, unit, slot);
+                ImageWalk ofEvent{image, labels, {}};
+                WalkFrom(ofEvent, start);
+                WalkFrom(ofUnit, start);
+                WalkFrom(every, start);
+                const std::string dot = EventFlowDot(model, {unit, slot});
+                SCOPED_TRACE("unit " + std::to_string(unit) + " E" + std::to_string(slot) + ":\n" + dot);
+                ExpectSameGraph(ReadDot(dot), ofEvent.graph);
+                if (withDot && slot == 0 && programs.size() == 1) ExpectDotReads(folder, dot);
+            }
+            // Events that start at one block share one entry.
+            std::set<std::string> entries(ofUnit.graph.entries.begin(), ofUnit.graph.entries.end());
+            ofUnit.graph.entries = {entries.begin(), entries.end()};
+            ExpectSameGraph(ReadDot(EventFlowDot(model, {unit, std::nullopt})), ofUnit.graph);
+        }
+        for (std::size_t global : GlobalEventOffsets) WalkFrom(every, image.size() - GlobalAreaSize + global);
+        std::set<std::string> entries(every.graph.entries.begin(), every.graph.entries.end());
+        every.graph.entries = {entries.begin(), entries.end()};
+        const std::string dot = EventFlowDot(model, {});
+        ExpectSameGraph(ReadDot(dot), every.graph);
+        if (withDot) ExpectDotReads(folder, dot);
+    }
+}
+
+// The seven events of the first program each run a block of their own into
+// the idle block, which every other event and the global events run too:
+// more starts than a mark names. Instruction lines show as the source
+// writes them.
+TEST(EventGraph, MarkNamesTheFirstStartsAndSaysThereAreMore)
+{
+    std::string source = SmallSource("Event_Idle:\n\tWAIT\t5\n\tGOTO\tEvent_Idle\n"
+                                     "Event_A0:\n\tSOUND\n\tGOTO\tEvent_Idle\n");
+    for (int slot = 1; slot < 7; ++slot) {
+        const std::string name = "Event_A" + std::to_string(slot);
+        source.replace(source.find("E" + std::to_string(slot) + "\tEvent_Idle"), 13, "E" + std::to_string(slot) + "\t" + name);
+        source.insert(source.find("Global_A:"), name + ":\n\tSOUND\n\tGOTO\tEvent_Idle\n");
+    }
+    source.replace(source.find("E0\tEvent_Idle"), 13, "E0\tEvent_A0");
+    const SourceModel model = AnalyzeSource(source);
+    ASSERT_TRUE(model.assembles);
+    const std::string dot = EventFlowDot(model, {0, 0});
+    EXPECT_NE(dot.find("  \"Event_Idle\" [label=\"Event_Idle:\\l  WAIT\t5\\l  GOTO\tEvent_Idle\\l"
+                       "also run by U105-U138 E0, U0-U138 E1, U0-U138 E2, U0-U109 E3,\\l"
+                       "  U0-U109 E4, U0-U109 E5, U0-U104 E6, and more\\l\", style=filled"),
+              std::string::npos)
+        << dot;
+}
+
+}  // namespace
+}  // namespace zelt
