@@ -272,61 +272,180 @@ int SymbolKindNumber(SymbolKind kind)
     return 3;
 }
 
-json SymbolJson(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol)
-{
-    json value = json::object();
-    value["name"] = symbol.name.empty() ? std::string("?") : symbol.name;
-    value["kind"] = SymbolKindNumber(symbol.kind);
-    value["range"] = RangeJson(exchange, model, symbol.range);
-    value["selectionRange"] = RangeJson(exchange, model, symbol.selection);
-    if (!symbol.detail.empty()) value["detail"] = symbol.detail;
-    return value;
-}
+// A large answer, such as the outline of some 20,000 blocks, is written
+// element by element into one text by the library's own serializer: the
+// whole answer is never held as one tree of values, and each element is
+// one value that is filled again in place rather than made anew.
+struct AnswerWriter {
+    explicit AnswerWriter(std::size_t room) { text.reserve(room); }
+    AnswerWriter(const AnswerWriter&) = delete;
+    AnswerWriter& operator=(const AnswerWriter&) = delete;
 
-// An answer of many elements, such as the outline of some 20,000 blocks:
-// each element is made and written by the library on its own, and the
-// texts are joined into one array, so that the whole answer is never held
-// as one tree of values.
-struct ArrayText {
-    std::string text = "[";
+    std::string text;
+    nlohmann::detail::serializer<json> serializer{nlohmann::detail::output_adapter<char, std::string>(text), ' ',
+                                                  json::error_handler_t::replace};
+    bool firstElement = true;
 };
 
-void AppendElement(ArrayText& array, const json& element)
+void Write(AnswerWriter& writer, const json& value) { writer.serializer.dump(value, false, false, 0); }
+
+void StartElement(AnswerWriter& writer)
 {
-    if (array.text.size() > 1) array.text += ',';
-    array.text += Dump(element);
+    if (!writer.firstElement) writer.text += ',';
+    writer.firstElement = false;
 }
 
-std::string ClosedArray(ArrayText& array)
+void StartArray(AnswerWriter& writer)
 {
-    array.text += ']';
-    return std::move(array.text);
+    writer.text += '[';
+    writer.firstElement = true;
 }
 
-// A symbol with its children, each child written on its own.
-void AppendSymbol(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol, ArrayText& array)
+void EndArray(AnswerWriter& writer)
 {
-    json value = SymbolJson(exchange, model, symbol);
+    writer.text += ']';
+    writer.firstElement = false;
+}
+
+// The members of an answer are written in the order of their names, so
+// its result comes last: the answer is written with a null result, which
+// is then taken off for the result written behind it.
+void StartAnswer(AnswerWriter& writer, const json& id)
+{
+    json answer = json::object();
+    answer["jsonrpc"] = "2.0";
+    answer["id"] = id;
+    answer["result"] = nullptr;
+    Write(writer, answer);
+    writer.text.resize(writer.text.size() - std::string_view("null}").size());
+}
+
+void EndAnswer(Exchange& exchange, AnswerWriter& writer)
+{
+    writer.text += '}';
+    exchange.out.push_back(std::move(writer.text));
+}
+
+// A symbol's value is made once with every member and filled again for
+// each symbol through references to its members kept at hand: no member
+// is looked up by its name and no text is made anew for each symbol.
+struct PositionSlots {
+    json::number_unsigned_t* line = nullptr;
+    json::number_unsigned_t* character = nullptr;
+};
+
+struct SymbolValue {
+    json value = json::object();
+    std::string* name = nullptr;
+    std::string* detail = nullptr;  // none: the value has no detail
+    json::number_integer_t* kind = nullptr;
+    std::array<PositionSlots, 4> positions;  // of the range and the selection, start and end each
+};
+
+template <typename Number>
+Number* NumberSlot(json& member)
+{
+    member = Number{0};
+    return &member.get_ref<Number&>();
+}
+
+std::string* TextSlot(json& member)
+{
+    member = std::string();
+    return &member.get_ref<std::string&>();
+}
+
+SymbolValue MakeSymbolValue(bool withDetail)
+{
+    SymbolValue symbol;
+    symbol.name = TextSlot(symbol.value["name"]);
+    if (withDetail) symbol.detail = TextSlot(symbol.value["detail"]);
+    symbol.kind = NumberSlot<json::number_integer_t>(symbol.value["kind"]);
+    std::size_t slot = 0;
+    for (const char* range : {"range", "selectionRange"}) {
+        for (const char* end : {"start", "end"}) {
+            json& position = symbol.value[range][end];
+            symbol.positions[slot].line = NumberSlot<json::number_unsigned_t>(position["line"]);
+            symbol.positions[slot].character = NumberSlot<json::number_unsigned_t>(position["character"]);
+            ++slot;
+        }
+    }
+    return symbol;
+}
+
+struct SymbolValues {
+    SymbolValue withDetail = MakeSymbolValue(true);
+    SymbolValue withoutDetail = MakeSymbolValue(false);
+};
+
+void FillPosition(const Exchange& exchange, const SourceModel& model, TextPosition position, PositionSlots slots)
+{
+    *slots.line = position.line;
+    *slots.character = UnitsOfBytes(LineText(model, position.line), position.column, exchange.server.encoding);
+}
+
+// The value of a symbol but its children.
+const json& FillSymbol(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol,
+                       SymbolValues& values)
+{
+    SymbolValue& value = symbol.detail.empty() ? values.withoutDetail : values.withDetail;
+    if (symbol.name.empty())
+        *value.name = "?";
+    else
+        *value.name = symbol.name;
+    if (value.detail != nullptr) *value.detail = symbol.detail;
+    *value.kind = SymbolKindNumber(symbol.kind);
+    FillPosition(exchange, model, symbol.range.start, value.positions[0]);
+    FillPosition(exchange, model, symbol.range.end, value.positions[1]);
+    FillPosition(exchange, model, symbol.selection.start, value.positions[2]);
+    FillPosition(exchange, model, symbol.selection.end, value.positions[3]);
+    return value.value;
+}
+
+// A symbol with its children. The members are written in the order of
+// their names, and "children" comes first: the children are written, then
+// the symbol's other members behind them in place of their object's brace.
+void WriteSymbol(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol,
+                 SymbolValues& values, AnswerWriter& writer)
+{
+    StartElement(writer);
     if (symbol.children.empty()) {
-        AppendElement(array, value);
+        Write(writer, FillSymbol(exchange, model, symbol, values));
         return;
     }
-    ArrayText children;
-    for (const DocumentSymbol& child : symbol.children) AppendElement(children, SymbolJson(exchange, model, child));
-    value["children"] = json::array();
-    std::string text = Dump(value);
-    const std::size_t empty = text.find("\"children\":[]");
-    text.replace(empty + 11, 2, ClosedArray(children));
-    if (array.text.size() > 1) array.text += ',';
-    array.text += text;
+    writer.text += "{\"children\":";
+    StartArray(writer);
+    for (const DocumentSymbol& child : symbol.children) {
+        StartElement(writer);
+        Write(writer, FillSymbol(exchange, model, child, values));
+    }
+    EndArray(writer);
+    const std::size_t brace = writer.text.size();
+    Write(writer, FillSymbol(exchange, model, symbol, values));
+    writer.text[brace] = ',';
 }
 
-std::string Symbols(Exchange& exchange, const json& params)
+// An answer is some 250 bytes for each symbol; room that is never written
+// is never backed by memory, so it is taken generously, and the text does
+// not move while it grows.
+std::size_t SymbolRoom(const std::vector<DocumentSymbol>& sections)
+{
+    std::size_t count = sections.size();
+    for (const DocumentSymbol& section : sections) count += section.children.size();
+    return 64 + 400 * count;
+}
+
+void Symbols(Exchange& exchange, const json& params, const json& id)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
-    ArrayText symbols;
-    for (const DocumentSymbol& section : OutlineSymbols(model)) AppendSymbol(exchange, model, section, symbols);
-    return ClosedArray(symbols);
+    const std::vector<DocumentSymbol> sections = OutlineSymbols(model);
+    AnswerWriter writer(SymbolRoom(sections));
+    StartAnswer(writer, id);
+    StartArray(writer);
+    SymbolValues values;
+    for (const DocumentSymbol& section : sections) WriteSymbol(exchange, model, section, values, writer);
+    EndArray(writer);
+    EndAnswer(exchange, writer);
 }
 
 json Hover(Exchange& exchange, const json& params)
@@ -354,26 +473,31 @@ json Format(Exchange& exchange, const json& params)
     return TextEdits(exchange, model, FormatSource(model));
 }
 
-std::string Folding(Exchange& exchange, const json& params)
+void Folding(Exchange& exchange, const json& params, const json& id)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
-    ArrayText ranges;
-    for (const FoldingLines& lines : FoldingRanges(model)) {
-        json range = json::object();
+    const std::vector<FoldingLines> folds = FoldingRanges(model);
+    AnswerWriter writer(64 + 64 * folds.size());
+    StartAnswer(writer, id);
+    StartArray(writer);
+    json range = json::object();
+    range["kind"] = "region";
+    for (const FoldingLines& lines : folds) {
+        StartElement(writer);
         range["startLine"] = lines.first;
         range["endLine"] = lines.last;
-        range["kind"] = "region";
-        AppendElement(ranges, range);
+        Write(writer, range);
     }
-    return ClosedArray(ranges);
+    EndArray(writer);
+    EndAnswer(exchange, writer);
 }
 
-// A handler gives its result as a value, or as the text of an array
-// (ArrayText) where the result is large.
+// A handler gives its result as a value, or writes its whole answer
+// (AnswerWriter) where the result is large.
 struct Method {
     std::string_view name;
     json (*handle)(Exchange&, const json&);
-    std::string (*handleArray)(Exchange&, const json&) = nullptr;
+    void (*writeAnswer)(Exchange&, const json&, const json&) = nullptr;
 };
 
 // Every method the server knows: requests are answered, notifications not.
@@ -395,19 +519,6 @@ constexpr std::array Methods = {
     Method{"textDocument/formatting", Format},
     Method{"textDocument/foldingRange", nullptr, Folding},
 };
-
-// The answer's members are written in the order of their names, so the
-// result comes last: its null is where the array's text goes.
-void SendArrayAnswer(Exchange& exchange, const json& id, const std::string& array)
-{
-    json answer = json::object();
-    answer["jsonrpc"] = "2.0";
-    answer["id"] = id;
-    answer["result"] = nullptr;
-    std::string text = Dump(answer);
-    text.replace(text.size() - 5, 4, array);
-    exchange.out.push_back(std::move(text));
-}
 
 const Method* FindMethod(std::string_view name)
 {
@@ -443,9 +554,8 @@ void HandleParsed(Exchange& exchange, const json& message)
     try {
         if (const std::optional<RequestError> refusal = OutOfOrder(exchange.server, name)) throw *refusal;
         if (method == nullptr) throw RequestError{MethodNotFound, "unknown method: " + name};
-        if (method->handleArray != nullptr) {
-            std::string array = method->handleArray(exchange, params);
-            if (request) SendArrayAnswer(exchange, id, array);
+        if (method->writeAnswer != nullptr) {
+            if (request) method->writeAnswer(exchange, params, id);
             return;
         }
         json result = method->handle(exchange, params);
