@@ -59,6 +59,22 @@ DocumentSymbol LineSymbol(const SourceModel& model, std::uint32_t line, std::uin
     return {std::move(name), std::move(detail), kind, LinesRange(model, line, last), RangeOf(model, selection), {}};
 }
 
+// The symbols that a section from `first` to `last` holds, so that its
+// children are made in room taken once: the outline of a large source
+// holds some 20,000 blocks, and a vector that grows holds its old room
+// beside the new one for a while.
+std::size_t SymbolsIn(const SourceModel& model, std::uint32_t first, std::uint32_t last)
+{
+    std::size_t count = 0;
+    for (std::uint32_t line = first + 1; line <= last; ++line) {
+        const ModelLine& at = model.lines[line];
+        if ((at.kind == LineKind::UnitLine && at.number >= 0) || at.kind == LineKind::ProgramLabel ||
+            at.kind == LineKind::BlockLabel)
+            ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 std::vector<DocumentSymbol> OutlineSymbols(const SourceModel& model)
@@ -70,6 +86,7 @@ std::vector<DocumentSymbol> OutlineSymbols(const SourceModel& model)
         if (at.kind == LineKind::SectionLabel) {
             const std::uint32_t last = LastOfSection(model, line);
             sections.push_back(LineSymbol(model, line, last, SymbolKind::Section, std::string(TextOf(model, at.code)), {}));
+            sections.back().children.reserve(SymbolsIn(model, line, last));
             continue;
         }
         if (sections.empty()) continue;
