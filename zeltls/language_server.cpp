@@ -140,6 +140,16 @@ std::size_t OffsetInText(const Exchange& exchange, std::string_view text, const 
                                 exchange.server.encoding);
 }
 
+// The same, while `text` is still the model's own: its line starts are
+// known, and a large document is not walked line by line for an edit.
+std::size_t OffsetInModel(const Exchange& exchange, const SourceModel& model, const json& position)
+{
+    const auto line = position.at("line").get<std::size_t>();
+    if (line >= model.lineStarts.size()) return model.text.size();
+    return model.lineStarts[line] + BytesOfUnits(LineText(model, static_cast<std::uint32_t>(line)),
+                                                  position.at("character").get<std::size_t>(), exchange.server.encoding);
+}
+
 json Initialize(Exchange& exchange, const json& params)
 {
     exchange.server.initialized = true;
@@ -192,14 +202,20 @@ json DidChange(Exchange& exchange, const json& params)
 {
     OpenDocument& document = DocumentOf(exchange, params);
     std::string text = document.model.text;
+    bool changed = false;  // `text` is no longer the model's
+    const auto offset = [&](const json& position) {
+        return changed ? OffsetInText(exchange, text, position) : OffsetInModel(exchange, document.model, position);
+    };
     for (const json& change : params.at("contentChanges")) {
         if (!change.contains("range")) {
             text = change.at("text").get<std::string>();
+            changed = true;
             continue;
         }
-        const std::size_t start = OffsetInText(exchange, text, change["range"].at("start"));
-        const std::size_t end = std::max(start, OffsetInText(exchange, text, change["range"].at("end")));
+        const std::size_t start = offset(change["range"].at("start"));
+        const std::size_t end = std::max(start, offset(change["range"].at("end")));
         text.replace(start, end - start, change.at("text").get<std::string>());
+        changed = true;
     }
     document.version = params.at("textDocument").value("version", document.version + 1);
     Analyze(exchange, UriOf(params), document, std::move(text));
