@@ -418,48 +418,68 @@ const json& FillSymbol(const Exchange& exchange, const SourceModel& model, const
     return value.value;
 }
 
-// A symbol with its children. The members are written in the order of
-// their names, and "children" comes first: the children are written, then
-// the symbol's other members behind them in place of their object's brace.
-void WriteSymbol(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol,
-                 SymbolValues& values, AnswerWriter& writer)
+// The outline as the library gives it, one symbol at a time. A symbol's
+// members are written in the order of their names, and "children" comes
+// first: a section's children are written, then its other members behind
+// them in place of their object's brace.
+struct OutlineWriter {
+    const Exchange& exchange;
+    const SourceModel& model;
+    AnswerWriter& writer;
+    SymbolValues values;
+    std::optional<DocumentSymbol> section;  // the one whose children are being written
+    bool sectionHasChildren = false;
+};
+
+void EndSection(OutlineWriter& outline)
 {
-    StartElement(writer);
-    if (symbol.children.empty()) {
-        Write(writer, FillSymbol(exchange, model, symbol, values));
-        return;
-    }
-    writer.text += "{\"children\":";
-    StartArray(writer);
-    for (const DocumentSymbol& child : symbol.children) {
+    if (!outline.section) return;
+    AnswerWriter& writer = outline.writer;
+    const json& value = FillSymbol(outline.exchange, outline.model, *outline.section, outline.values);
+    if (!outline.sectionHasChildren) {
         StartElement(writer);
-        Write(writer, FillSymbol(exchange, model, child, values));
+        Write(writer, value);
+        return;
     }
     EndArray(writer);
     const std::size_t brace = writer.text.size();
-    Write(writer, FillSymbol(exchange, model, symbol, values));
+    Write(writer, value);
     writer.text[brace] = ',';
 }
 
-// An answer is some 250 bytes for each symbol; room that is never written
-// is never backed by memory, so it is taken generously, and the text does
-// not move while it grows.
-std::size_t SymbolRoom(const std::vector<DocumentSymbol>& sections)
+void WriteOutlineSymbol(OutlineWriter& outline, const DocumentSymbol& symbol)
 {
-    std::size_t count = sections.size();
-    for (const DocumentSymbol& section : sections) count += section.children.size();
-    return 64 + 400 * count;
+    AnswerWriter& writer = outline.writer;
+    if (symbol.kind == SymbolKind::Section) {
+        EndSection(outline);
+        outline.section = symbol;
+        outline.sectionHasChildren = false;
+        return;
+    }
+    if (!outline.sectionHasChildren) {
+        StartElement(writer);
+        writer.text += "{\"children\":";
+        StartArray(writer);
+        outline.sectionHasChildren = true;
+    }
+    StartElement(writer);
+    Write(writer, FillSymbol(outline.exchange, outline.model, symbol, outline.values));
 }
+
+// An answer is some 250 bytes for each symbol, and a symbol is a label or
+// a unit line; room that is never written is never backed by memory, so
+// it is taken generously, and the text does not move while it grows.
+std::size_t SymbolRoom(const SourceModel& model) { return 64 + 400 * (model.labels.size() + UnitCount); }
 
 void Symbols(Exchange& exchange, const json& params, const json& id)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
-    const std::vector<DocumentSymbol> sections = OutlineSymbols(model);
-    AnswerWriter writer(SymbolRoom(sections));
+    AnswerWriter writer(SymbolRoom(model));
     StartAnswer(writer, id);
     StartArray(writer);
-    SymbolValues values;
-    for (const DocumentSymbol& section : sections) WriteSymbol(exchange, model, section, values, writer);
+    OutlineWriter outline{exchange, model, writer, {}, {}, false};
+    VisitOutline(model, [&outline](const DocumentSymbol& symbol) { WriteOutlineSymbol(outline, symbol); });
+    EndSection(outline);
     EndArray(writer);
     EndAnswer(exchange, writer);
 }
