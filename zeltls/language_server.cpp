@@ -3,6 +3,10 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "language_service.hpp"
 #include "version.hpp"
 
@@ -471,9 +475,22 @@ void WriteOutlineSymbol(OutlineWriter& outline, const DocumentSymbol& symbol)
 // it is taken generously, and the text does not move while it grows.
 std::size_t SymbolRoom(const SourceModel& model) { return 64 + 400 * (model.labels.size() + UnitCount); }
 
+// The C library keeps the memory that an analysis freed (zeltmake's stores
+// and the texts it read) for the next one. The outline's answer is the
+// largest thing the server makes, on top of the analysis: the memory kept
+// is given back first, which costs the next analysis the faulting in of
+// that memory again.
+void GiveBackFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void Symbols(Exchange& exchange, const json& params, const json& id)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
+    GiveBackFreeMemory();
     AnswerWriter writer(SymbolRoom(model));
     StartAnswer(writer, id);
     StartArray(writer);
