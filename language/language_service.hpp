@@ -3,6 +3,7 @@
 // line; the answers know nothing of any protocol.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ struct DocumentSymbol {
     std::vector<DocumentSymbol> children;
 };
 std::vector<DocumentSymbol> OutlineSymbols(const SourceModel& model);
+// The same one symbol at a time, in the order of the text, without
+// holding the whole outline: each section (without children), then each
+// of its children.
+void VisitOutline(const SourceModel& model, const std::function<void(const DocumentSymbol&)>& visit);
 
 // A hover: Markdown text on the range it is about.
 struct HoverText {

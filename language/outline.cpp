@@ -1,4 +1,5 @@
 // The outline of a source and its folding ranges.
+#include <functional>
 #include <unordered_map>
 
 #include "language_service.hpp"
@@ -61,33 +62,43 @@ DocumentSymbol LineSymbol(const SourceModel& model, std::uint32_t line, std::uin
 
 }  // namespace
 
-std::vector<DocumentSymbol> OutlineSymbols(const SourceModel& model)
+void VisitOutline(const SourceModel& model, const std::function<void(const DocumentSymbol&)>& visit)
 {
-    std::vector<DocumentSymbol> sections;
     const auto units = UnitsByProgram(model);
+    bool inSection = false;
     for (std::uint32_t line = 0; line < model.lines.size(); ++line) {
         const ModelLine& at = model.lines[line];
         if (at.kind == LineKind::SectionLabel) {
             const std::uint32_t last = LastOfSection(model, line);
-            sections.push_back(LineSymbol(model, line, last, SymbolKind::Section, std::string(TextOf(model, at.code)), {}));
+            visit(LineSymbol(model, line, last, SymbolKind::Section, std::string(TextOf(model, at.code)), {}));
+            inSection = true;
             continue;
         }
-        if (sections.empty()) continue;
-        std::vector<DocumentSymbol>& children = sections.back().children;
+        if (!inSection) continue;
         const std::string labelName = at.label == NoIndex ? std::string() : model.labels[at.label].name;
         if (at.kind == LineKind::UnitLine && at.number >= 0) {
-            children.push_back(LineSymbol(model, line, line, SymbolKind::Unit,
-                                          "U" + std::to_string(at.number) + " " + std::string(UnitNames[at.number]),
-                                          labelName));
+            visit(LineSymbol(model, line, line, SymbolKind::Unit,
+                             "U" + std::to_string(at.number) + " " + std::string(UnitNames[at.number]), labelName));
         } else if (at.kind == LineKind::ProgramLabel) {
             const auto used = units.find(at.label);
-            children.push_back(LineSymbol(model, line, LastOfBlock(model, line), SymbolKind::Program, labelName,
-                                          used == units.end() ? "no unit" : used->second));
+            visit(LineSymbol(model, line, LastOfBlock(model, line), SymbolKind::Program, labelName,
+                             used == units.end() ? "no unit" : used->second));
         } else if (at.kind == LineKind::BlockLabel) {
-            children.push_back(LineSymbol(model, line, LastOfBlock(model, line), SymbolKind::Block, labelName,
-                                          MakeLabel("$", at.address)));
+            visit(LineSymbol(model, line, LastOfBlock(model, line), SymbolKind::Block, labelName,
+                             MakeLabel("$", at.address)));
         }
     }
+}
+
+std::vector<DocumentSymbol> OutlineSymbols(const SourceModel& model)
+{
+    std::vector<DocumentSymbol> sections;
+    VisitOutline(model, [&sections](const DocumentSymbol& symbol) {
+        if (symbol.kind == SymbolKind::Section)
+            sections.push_back(symbol);
+        else
+            sections.back().children.push_back(symbol);
+    });
     return sections;
 }
 

@@ -3,6 +3,10 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "language_service.hpp"
 #include "version.hpp"
 
@@ -140,6 +144,16 @@ std::size_t OffsetInText(const Exchange& exchange, std::string_view text, const 
                                 exchange.server.encoding);
 }
 
+// The same, while `text` is still the model's own: its line starts are
+// known, and a large document is not walked line by line for an edit.
+std::size_t OffsetInModel(const Exchange& exchange, const SourceModel& model, const json& position)
+{
+    const auto line = position.at("line").get<std::size_t>();
+    if (line >= model.lineStarts.size()) return model.text.size();
+    return model.lineStarts[line] + BytesOfUnits(LineText(model, static_cast<std::uint32_t>(line)),
+                                                  position.at("character").get<std::size_t>(), exchange.server.encoding);
+}
+
 json Initialize(Exchange& exchange, const json& params)
 {
     exchange.server.initialized = true;
@@ -192,14 +206,20 @@ json DidChange(Exchange& exchange, const json& params)
 {
     OpenDocument& document = DocumentOf(exchange, params);
     std::string text = document.model.text;
+    bool changed = false;  // `text` is no longer the model's
+    const auto offset = [&](const json& position) {
+        return changed ? OffsetInText(exchange, text, position) : OffsetInModel(exchange, document.model, position);
+    };
     for (const json& change : params.at("contentChanges")) {
         if (!change.contains("range")) {
             text = change.at("text").get<std::string>();
+            changed = true;
             continue;
         }
-        const std::size_t start = OffsetInText(exchange, text, change["range"].at("start"));
-        const std::size_t end = std::max(start, OffsetInText(exchange, text, change["range"].at("end")));
+        const std::size_t start = offset(change["range"].at("start"));
+        const std::size_t end = std::max(start, offset(change["range"].at("end")));
         text.replace(start, end - start, change.at("text").get<std::string>());
+        changed = true;
     }
     document.version = params.at("textDocument").value("version", document.version + 1);
     Analyze(exchange, UriOf(params), document, std::move(text));
@@ -272,61 +292,213 @@ int SymbolKindNumber(SymbolKind kind)
     return 3;
 }
 
-json SymbolJson(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol)
-{
-    json value = json::object();
-    value["name"] = symbol.name.empty() ? std::string("?") : symbol.name;
-    value["kind"] = SymbolKindNumber(symbol.kind);
-    value["range"] = RangeJson(exchange, model, symbol.range);
-    value["selectionRange"] = RangeJson(exchange, model, symbol.selection);
-    if (!symbol.detail.empty()) value["detail"] = symbol.detail;
-    return value;
-}
+// A large answer, such as the outline of some 20,000 blocks, is written
+// element by element into one text by the library's own serializer: the
+// whole answer is never held as one tree of values, and each element is
+// one value that is filled again in place rather than made anew.
+struct AnswerWriter {
+    explicit AnswerWriter(std::size_t room) { text.reserve(room); }
+    AnswerWriter(const AnswerWriter&) = delete;
+    AnswerWriter& operator=(const AnswerWriter&) = delete;
 
-// An answer of many elements, such as the outline of some 20,000 blocks:
-// each element is made and written by the library on its own, and the
-// texts are joined into one array, so that the whole answer is never held
-// as one tree of values.
-struct ArrayText {
-    std::string text = "[";
+    std::string text;
+    nlohmann::detail::serializer<json> serializer{nlohmann::detail::output_adapter<char, std::string>(text), ' ',
+                                                  json::error_handler_t::replace};
+    bool firstElement = true;
 };
 
-void AppendElement(ArrayText& array, const json& element)
+void Write(AnswerWriter& writer, const json& value) { writer.serializer.dump(value, false, false, 0); }
+
+void StartElement(AnswerWriter& writer)
 {
-    if (array.text.size() > 1) array.text += ',';
-    array.text += Dump(element);
+    if (!writer.firstElement) writer.text += ',';
+    writer.firstElement = false;
 }
 
-std::string ClosedArray(ArrayText& array)
+void StartArray(AnswerWriter& writer)
 {
-    array.text += ']';
-    return std::move(array.text);
+    writer.text += '[';
+    writer.firstElement = true;
 }
 
-// A symbol with its children, each child written on its own.
-void AppendSymbol(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol, ArrayText& array)
+void EndArray(AnswerWriter& writer)
 {
-    json value = SymbolJson(exchange, model, symbol);
-    if (symbol.children.empty()) {
-        AppendElement(array, value);
+    writer.text += ']';
+    writer.firstElement = false;
+}
+
+// The members of an answer are written in the order of their names, so
+// its result comes last: the answer is written with a null result, which
+// is then taken off for the result written behind it.
+void StartAnswer(AnswerWriter& writer, const json& id)
+{
+    json answer = json::object();
+    answer["jsonrpc"] = "2.0";
+    answer["id"] = id;
+    answer["result"] = nullptr;
+    Write(writer, answer);
+    writer.text.resize(writer.text.size() - std::string_view("null}").size());
+}
+
+void EndAnswer(Exchange& exchange, AnswerWriter& writer)
+{
+    writer.text += '}';
+    exchange.out.push_back(std::move(writer.text));
+}
+
+// A symbol's value is made once with every member and filled again for
+// each symbol through references to its members kept at hand: no member
+// is looked up by its name and no text is made anew for each symbol.
+struct PositionSlots {
+    json::number_unsigned_t* line = nullptr;
+    json::number_unsigned_t* character = nullptr;
+};
+
+struct SymbolValue {
+    json value = json::object();
+    std::string* name = nullptr;
+    std::string* detail = nullptr;  // none: the value has no detail
+    json::number_integer_t* kind = nullptr;
+    std::array<PositionSlots, 4> positions;  // of the range and the selection, start and end each
+};
+
+template <typename Number>
+Number* NumberSlot(json& member)
+{
+    member = Number{0};
+    return &member.get_ref<Number&>();
+}
+
+std::string* TextSlot(json& member)
+{
+    member = std::string();
+    return &member.get_ref<std::string&>();
+}
+
+SymbolValue MakeSymbolValue(bool withDetail)
+{
+    SymbolValue symbol;
+    symbol.name = TextSlot(symbol.value["name"]);
+    if (withDetail) symbol.detail = TextSlot(symbol.value["detail"]);
+    symbol.kind = NumberSlot<json::number_integer_t>(symbol.value["kind"]);
+    std::size_t slot = 0;
+    for (const char* range : {"range", "selectionRange"}) {
+        for (const char* end : {"start", "end"}) {
+            json& position = symbol.value[range][end];
+            symbol.positions[slot].line = NumberSlot<json::number_unsigned_t>(position["line"]);
+            symbol.positions[slot].character = NumberSlot<json::number_unsigned_t>(position["character"]);
+            ++slot;
+        }
+    }
+    return symbol;
+}
+
+struct SymbolValues {
+    SymbolValue withDetail = MakeSymbolValue(true);
+    SymbolValue withoutDetail = MakeSymbolValue(false);
+};
+
+void FillPosition(const Exchange& exchange, const SourceModel& model, TextPosition position, PositionSlots slots)
+{
+    *slots.line = position.line;
+    *slots.character = UnitsOfBytes(LineText(model, position.line), position.column, exchange.server.encoding);
+}
+
+// The value of a symbol but its children.
+const json& FillSymbol(const Exchange& exchange, const SourceModel& model, const DocumentSymbol& symbol,
+                       SymbolValues& values)
+{
+    SymbolValue& value = symbol.detail.empty() ? values.withoutDetail : values.withDetail;
+    if (symbol.name.empty())
+        *value.name = "?";
+    else
+        *value.name = symbol.name;
+    if (value.detail != nullptr) *value.detail = symbol.detail;
+    *value.kind = SymbolKindNumber(symbol.kind);
+    FillPosition(exchange, model, symbol.range.start, value.positions[0]);
+    FillPosition(exchange, model, symbol.range.end, value.positions[1]);
+    FillPosition(exchange, model, symbol.selection.start, value.positions[2]);
+    FillPosition(exchange, model, symbol.selection.end, value.positions[3]);
+    return value.value;
+}
+
+// The outline as the library gives it, one symbol at a time. A symbol's
+// members are written in the order of their names, and "children" comes
+// first: a section's children are written, then its other members behind
+// them in place of their object's brace.
+struct OutlineWriter {
+    const Exchange& exchange;
+    const SourceModel& model;
+    AnswerWriter& writer;
+    SymbolValues values;
+    std::optional<DocumentSymbol> section;  // the one whose children are being written
+    bool sectionHasChildren = false;
+};
+
+void EndSection(OutlineWriter& outline)
+{
+    if (!outline.section) return;
+    AnswerWriter& writer = outline.writer;
+    const json& value = FillSymbol(outline.exchange, outline.model, *outline.section, outline.values);
+    if (!outline.sectionHasChildren) {
+        StartElement(writer);
+        Write(writer, value);
         return;
     }
-    ArrayText children;
-    for (const DocumentSymbol& child : symbol.children) AppendElement(children, SymbolJson(exchange, model, child));
-    value["children"] = json::array();
-    std::string text = Dump(value);
-    const std::size_t empty = text.find("\"children\":[]");
-    text.replace(empty + 11, 2, ClosedArray(children));
-    if (array.text.size() > 1) array.text += ',';
-    array.text += text;
+    EndArray(writer);
+    const std::size_t brace = writer.text.size();
+    Write(writer, value);
+    writer.text[brace] = ',';
 }
 
-std::string Symbols(Exchange& exchange, const json& params)
+void WriteOutlineSymbol(OutlineWriter& outline, const DocumentSymbol& symbol)
+{
+    AnswerWriter& writer = outline.writer;
+    if (symbol.kind == SymbolKind::Section) {
+        EndSection(outline);
+        outline.section = symbol;
+        outline.sectionHasChildren = false;
+        return;
+    }
+    if (!outline.sectionHasChildren) {
+        StartElement(writer);
+        writer.text += "{\"children\":";
+        StartArray(writer);
+        outline.sectionHasChildren = true;
+    }
+    StartElement(writer);
+    Write(writer, FillSymbol(outline.exchange, outline.model, symbol, outline.values));
+}
+
+// An answer is some 250 bytes for each symbol, and a symbol is a label or
+// a unit line; room that is never written is never backed by memory, so
+// it is taken generously, and the text does not move while it grows.
+std::size_t SymbolRoom(const SourceModel& model) { return 64 + 400 * (model.labels.size() + UnitCount); }
+
+// The C library keeps the memory that an analysis freed (zeltmake's stores
+// and the texts it read) for the next one. The outline's answer is the
+// largest thing the server makes, on top of the analysis: the memory kept
+// is given back first, which costs the next analysis the faulting in of
+// that memory again.
+void GiveBackFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+void Symbols(Exchange& exchange, const json& params, const json& id)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
-    ArrayText symbols;
-    for (const DocumentSymbol& section : OutlineSymbols(model)) AppendSymbol(exchange, model, section, symbols);
-    return ClosedArray(symbols);
+    GiveBackFreeMemory();
+    AnswerWriter writer(SymbolRoom(model));
+    StartAnswer(writer, id);
+    StartArray(writer);
+    OutlineWriter outline{exchange, model, writer, {}, {}, false};
+    VisitOutline(model, [&outline](const DocumentSymbol& symbol) { WriteOutlineSymbol(outline, symbol); });
+    EndSection(outline);
+    EndArray(writer);
+    EndAnswer(exchange, writer);
 }
 
 json Hover(Exchange& exchange, const json& params)
@@ -354,26 +526,31 @@ json Format(Exchange& exchange, const json& params)
     return TextEdits(exchange, model, FormatSource(model));
 }
 
-std::string Folding(Exchange& exchange, const json& params)
+void Folding(Exchange& exchange, const json& params, const json& id)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
-    ArrayText ranges;
-    for (const FoldingLines& lines : FoldingRanges(model)) {
-        json range = json::object();
+    const std::vector<FoldingLines> folds = FoldingRanges(model);
+    AnswerWriter writer(64 + 64 * folds.size());
+    StartAnswer(writer, id);
+    StartArray(writer);
+    json range = json::object();
+    range["kind"] = "region";
+    for (const FoldingLines& lines : folds) {
+        StartElement(writer);
         range["startLine"] = lines.first;
         range["endLine"] = lines.last;
-        range["kind"] = "region";
-        AppendElement(ranges, range);
+        Write(writer, range);
     }
-    return ClosedArray(ranges);
+    EndArray(writer);
+    EndAnswer(exchange, writer);
 }
 
-// A handler gives its result as a value, or as the text of an array
-// (ArrayText) where the result is large.
+// A handler gives its result as a value, or writes its whole answer
+// (AnswerWriter) where the result is large.
 struct Method {
     std::string_view name;
     json (*handle)(Exchange&, const json&);
-    std::string (*handleArray)(Exchange&, const json&) = nullptr;
+    void (*writeAnswer)(Exchange&, const json&, const json&) = nullptr;
 };
 
 // Every method the server knows: requests are answered, notifications not.
@@ -395,19 +572,6 @@ constexpr std::array Methods = {
     Method{"textDocument/formatting", Format},
     Method{"textDocument/foldingRange", nullptr, Folding},
 };
-
-// The answer's members are written in the order of their names, so the
-// result comes last: its null is where the array's text goes.
-void SendArrayAnswer(Exchange& exchange, const json& id, const std::string& array)
-{
-    json answer = json::object();
-    answer["jsonrpc"] = "2.0";
-    answer["id"] = id;
-    answer["result"] = nullptr;
-    std::string text = Dump(answer);
-    text.replace(text.size() - 5, 4, array);
-    exchange.out.push_back(std::move(text));
-}
 
 const Method* FindMethod(std::string_view name)
 {
@@ -443,9 +607,8 @@ void HandleParsed(Exchange& exchange, const json& message)
     try {
         if (const std::optional<RequestError> refusal = OutOfOrder(exchange.server, name)) throw *refusal;
         if (method == nullptr) throw RequestError{MethodNotFound, "unknown method: " + name};
-        if (method->handleArray != nullptr) {
-            std::string array = method->handleArray(exchange, params);
-            if (request) SendArrayAnswer(exchange, id, array);
+        if (method->writeAnswer != nullptr) {
+            if (request) method->writeAnswer(exchange, params, id);
             return;
         }
         json result = method->handle(exchange, params);

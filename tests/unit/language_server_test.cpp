@@ -91,6 +91,51 @@ TEST(LanguageServer, ChangesPublishDiagnosticsOnTheWordTheyAreAbout)
     EXPECT_EQ(first["range"], json({{"start", {{"line", line}, {"character", 6}}}, {"end", {{"line", line}, {"character", 16}}}}));
 }
 
+// The later changes of one notification stand on the text the earlier
+// ones made: a line put in front moves the GOTO line down by one.
+TEST(LanguageServer, ChangesOfOneNotificationApplyInTurn)
+{
+    Client client;
+    const std::string source = SmallSource();
+    client.Open(source);
+    const std::uint32_t line = LineHolding(source, "\tGOTO\tEvent_Idle");
+    const json inFront = {{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                          {"text", "; moved\n"}};
+    const json rename = {{"range", {{"start", {{"line", line + 1}, {"character", 15}}}, {"end", {{"line", line + 1}, {"character", 16}}}}},
+                         {"text", "y"}};
+    const std::vector<json> published = client.Send(
+        {{"jsonrpc", "2.0"},
+         {"method", "textDocument/didChange"},
+         {"params", {{"textDocument", {{"uri", "file:///a.src"}, {"version", 2}}}, {"contentChanges", {inFront, rename}}}}});
+    ASSERT_EQ(published.size(), 1u);
+    const json& first = published[0]["params"]["diagnostics"][0];
+    EXPECT_EQ(first["message"], "Error: Label Event_Idly: not found.");
+    EXPECT_EQ(first["range"]["start"], json({{"line", line + 1}, {"character", 6}}));
+}
+
+// The outline is written piece by piece: its exact text, with a section
+// without children and a symbol without detail.
+TEST(LanguageServer, OutlineAnswerText)
+{
+    Client client;
+    client.Open("UNITS:\nU0\nPROGRAMS:\nP:\nEVENTS:\n");
+    const std::string request = R"({"jsonrpc":"2.0","id":7,"method":"textDocument/documentSymbol","params":{"textDocument":{"uri":"file:///a.src"}}})";
+    const std::vector<std::string> answers = HandleMessage(client.server, request);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0],
+              R"({"id":7,"jsonrpc":"2.0","result":[)"
+              R"({"children":[{"kind":23,"name":"U0 Footman","range":{"end":{"character":2,"line":1},"start":{"character":0,"line":1}},)"
+              R"("selectionRange":{"end":{"character":2,"line":1},"start":{"character":0,"line":1}}}],)"
+              R"("kind":3,"name":"UNITS:","range":{"end":{"character":2,"line":1},"start":{"character":0,"line":0}},)"
+              R"("selectionRange":{"end":{"character":6,"line":0},"start":{"character":0,"line":0}}},)"
+              R"({"children":[{"detail":"no unit","kind":12,"name":"P","range":{"end":{"character":2,"line":3},"start":{"character":0,"line":3}},)"
+              R"("selectionRange":{"end":{"character":1,"line":3},"start":{"character":0,"line":3}}}],)"
+              R"("kind":3,"name":"PROGRAMS:","range":{"end":{"character":2,"line":3},"start":{"character":0,"line":2}},)"
+              R"("selectionRange":{"end":{"character":9,"line":2},"start":{"character":0,"line":2}}},)"
+              R"({"kind":3,"name":"EVENTS:","range":{"end":{"character":7,"line":4},"start":{"character":0,"line":4}},)"
+              R"("selectionRange":{"end":{"character":7,"line":4},"start":{"character":0,"line":4}}}]})");
+}
+
 // Columns count UTF-16 units: a character beyond 127 before a label moves
 // its range by one unit, one above U+FFFF by two, however many bytes they take.
 TEST(LanguageServer, ColumnsCountUtf16Units)
