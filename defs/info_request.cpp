@@ -21,6 +21,11 @@ std::string ManualReference(std::string_view program)
 #endif
 }
 
+void WriteUsage(TextOutput& out, std::span<const std::string_view> lines)
+{
+    for (std::string_view line : lines) WriteLine(out, line);
+}
+
 void WriteUsageAfterWrongArguments(TextOutput& out, std::span<const std::string_view> lines)
 {
     for (std::string_view line : lines) WriteErrorMessage(out, line);

@@ -24,6 +24,9 @@ void PrintVersion(TextOutput& out, std::string_view program);
 // beside the program in the Windows package, a manual page elsewhere.
 std::string ManualReference(std::string_view program);
 
+// The usage lines of a program, as asked for.
+void WriteUsage(TextOutput& out, std::span<const std::string_view> lines);
+
 // The usage lines after a command line that a program cannot take: on
 // standard output, and on standard error too where standard output is no
 // terminal, as a message that ends the run.

@@ -31,14 +31,9 @@ constexpr std::array<std::string_view, 4> UsageLines = {
     "diff it compares the two files for git and exits 0.",
 };
 
-void ShowUsage(TextOutput& out)
-{
-    for (std::string_view line : UsageLines) WriteLine(out, line);
-}
-
 void ShowHelp(TextOutput& out)
 {
-    ShowUsage(out);
+    WriteUsage(out, UsageLines);
     WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: " + ManualReference("zeltdiff") + ".");
 }
 

@@ -94,14 +94,9 @@ constexpr std::array<std::string_view, 3> UsageLines = {
     "Example: ZELTLIST 278.DAT >278.SRC",
 };
 
-void ShowUsage(TextOutput& out)
-{
-    for (std::string_view line : UsageLines) WriteLine(out, line);
-}
-
 void ShowHelp(TextOutput& out)
 {
-    ShowUsage(out);
+    WriteUsage(out, UsageLines);
     WriteLine(out, "zeltlist IMAGE -o SOURCE (or --output) writes the listing into SOURCE itself.");
     WriteLine(out, "zeltlist --dot IMAGE [UNIT [EVENT]] prints the flow of events' code as a Graphviz graph.");
     WriteLine(out, "zeltlist lists a unit-script image as its script source; its manual: " + ManualReference("zeltlist") +

@@ -16,11 +16,6 @@ constexpr std::array<std::string_view, 2> UsageLines = {
     "A language server for unit-script sources: an editor starts it and talks to it on standard input and output.",
 };
 
-void PrintUsage(TextOutput& out)
-{
-    for (std::string_view line : UsageLines) WriteLine(out, line);
-}
-
 // Messages until "exit" or the end of the input; a client that goes away
 // without "shutdown" ends the run as "exit" without it would.
 int Serve(std::FILE* input, std::FILE* output)
@@ -40,7 +35,7 @@ int RunZeltls(const std::vector<std::string>& args, std::FILE* input, std::FILE*
 {
     switch (InfoRequestOf(args)) {
     case InfoRequest::Help:
-        PrintUsage(out);
+        WriteUsage(out, UsageLines);
         WriteLine(out, "Its manual: " + ManualReference("zeltls") + ".");
         return 0;
     case InfoRequest::Version: PrintVersion(out, "zeltls"); return 0;

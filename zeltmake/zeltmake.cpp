@@ -46,14 +46,9 @@ constexpr std::array<std::string_view, 2> UsageLines = {
     "To use a compiled file import it to #278 of maindat.war.",
 };
 
-void PrintUsage(TextOutput& out)
-{
-    for (std::string_view line : UsageLines) WriteLine(out, line);
-}
-
 void PrintHelp(TextOutput& out)
 {
-    PrintUsage(out);
+    WriteUsage(out, UsageLines);
     WriteLine(out, "zeltmake assembles a unit-script source into a script image; its manual: " + ManualReference("zeltmake") + ".");
 }
 
