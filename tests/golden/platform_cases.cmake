@@ -18,13 +18,11 @@ zelt_list_case(missing_image_named_with_blank_and_umlaut
   EXPECT platform/missing_image_with_blank_and_umlaut.out
   EXIT 1)
 
-if(TARGET zeltmake)
-  # The listing of the example is a source that assembles into the example.
-  zelt_make_case(source_and_image_named_with_umlauts_replace_old_image
-    INPUT_PARTS ${PLATFORM_EXAMPLE_LISTING}
-    INPUT_NAME "quelle-ö.src"
-    OUTPUT_NAME "bild-ü.img"
-    REPLACED_OUTPUT_HEX images/minimal_example_stale.hex
-    IMAGE_HEX images/minimal_example.hex
-    EXIT 0)
-endif()
+# The listing of the example is a source that assembles into the example.
+zelt_make_case(source_and_image_named_with_umlauts_replace_old_image
+  INPUT_PARTS ${PLATFORM_EXAMPLE_LISTING}
+  INPUT_NAME "quelle-ö.src"
+  OUTPUT_NAME "bild-ü.img"
+  REPLACED_OUTPUT_HEX images/minimal_example_stale.hex
+  IMAGE_HEX images/minimal_example.hex
+  EXIT 0)

@@ -1,11 +1,8 @@
-# Round trips between the two programs. A listing assembles back into the
-# very bytes it was listed from whenever the image is laid out the way
-# zeltmake lays it out, and assembling, listing and assembling again is a
-# fixed point. Each case runs run_roundtrip.cmake in a scratch folder of
-# its own under the build tree.
-if(NOT TARGET zeltmake)
-  return()
-endif()
+# Round trips between zeltlist and zeltmake. A listing assembles back
+# into the very bytes it was listed from whenever the image is laid out
+# the way zeltmake lays it out, and assembling, listing and assembling
+# again is a fixed point. Each case runs run_roundtrip.cmake in a scratch
+# folder of its own under the build tree.
 
 set(ZELT_ROUNDTRIP_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ZELT_SAMPLES_DIR ${PROJECT_SOURCE_DIR}/samples)
