@@ -347,6 +347,20 @@ std::string EntryNodes(const SourceModel& model, const std::vector<std::uint32_t
 
 namespace {
 
+// Whether a choice names what the model has: a unit and one of its
+// events, or an instruction line of the EVENTS section.
+bool ChoiceFits(const SourceModel& model, const GraphChoice& choice)
+{
+    if (choice.start) {
+        const std::uint32_t start = *choice.start;
+        return start < model.lines.size() && model.lines[start].kind == LineKind::Instruction &&
+               BlockOfLine(model, start) != NoIndex && !choice.unit && !choice.slot;
+    }
+    if (!choice.unit) return !choice.slot;
+    if (*choice.unit < 0 || *choice.unit >= UnitCount) return false;
+    return !choice.slot || (*choice.slot >= 0 && *choice.slot < EventCounts[static_cast<std::size_t>(*choice.unit)]);
+}
+
 // The starts that a graph walks from and the runs of each: a start that no
 // event runs stands alone.
 StartRuns ShownStarts(const SourceModel& model, const GraphParts& parts, const GraphChoice& choice)
@@ -381,6 +395,7 @@ std::string OneLine(std::string_view title)
 
 FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest)
 {
+    if (!ChoiceFits(model, choice)) return {};
     const std::vector<EventRun> runs = EventRunsOf(model);
     const GraphParts parts = PartsOf(model, runs, choice);
     const std::vector<std::uint32_t> blockOf = BlocksOfLines(model);
@@ -422,20 +437,6 @@ std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)
 }
 
 namespace {
-
-// Whether a choice names what the model has: a unit and one of its
-// events, or an instruction line of the EVENTS section.
-bool ChoiceFits(const SourceModel& model, const GraphChoice& choice)
-{
-    if (choice.start) {
-        const std::uint32_t start = *choice.start;
-        return start < model.lines.size() && model.lines[start].kind == LineKind::Instruction &&
-               BlockOfLine(model, start) != NoIndex && !choice.unit && !choice.slot;
-    }
-    if (!choice.unit) return !choice.slot;
-    if (*choice.unit < 0 || *choice.unit >= UnitCount) return false;
-    return !choice.slot || (*choice.slot >= 0 && *choice.slot < EventCounts[static_cast<std::size_t>(*choice.unit)]);
-}
 
 // The unit of lowest number whose unit line names the program, or none.
 std::optional<int> FirstUnitOf(const SourceModel& model, std::uint32_t program)
@@ -485,7 +486,7 @@ LineGraph GraphAtLine(const SourceModel& model, std::uint32_t line, const std::o
     const std::uint32_t first = FirstInstructionFrom(model, BlockOfLine(model, line));
     if (first == NoIndex) return at;
     at.block = BlockOfLine(model, first);
-    if (shown && ChoiceFits(model, *shown)) {
+    if (shown) {
         const std::vector<std::uint32_t> blocks = EventFlowGraph(model, *shown, 0).blocks;
         if (std::binary_search(blocks.begin(), blocks.end(), at.block)) {
             at.choice = shown;

@@ -61,7 +61,8 @@ std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice);
 // The same graph with what a viewer of it needs besides: its title as one
 // line of text, and the label line of each block it draws, in the order of
 // the text. Beyond `largest` blocks the DOT is left empty: a layout of
-// that many takes too long to wait for.
+// that many takes too long to wait for. A choice of a unit, event or line
+// that the model does not have gives an empty graph.
 struct FlowGraph {
     std::string title;
     std::vector<std::uint32_t> blocks;

@@ -14,7 +14,7 @@
 //   compare  Compare of the unchanged and of an edited listing, after an
 //            image or a saved source was opened;
 //   language the language service as one types: diagnostics, hover, going
-//            to a definition, completion, the outline;
+//            to a definition, completion, the outline; the Graph panel;
 //   timing   the page time of listing and assembling the 65535-byte worst
 //            case, and of the diagnostics after a keystroke there, printed
 //            as figures, never judged.
@@ -172,6 +172,44 @@ async function colourOf(page, number, word) {
   ).catch(() => null);
   if (!token) return `no token "${word}" drawn on line ${number}`;
   return token.evaluate((element) => getComputedStyle(element).color);
+}
+
+// The caret at the start of a line, the editor focused.
+async function caretTo(page, number) {
+  await page.evaluate((n) => {
+    const { view } = window.zeltPage;
+    view.dispatch({ selection: { anchor: view.state.doc.line(n).from }, scrollIntoView: true });
+    view.focus();
+  }, number);
+}
+
+// What the Graph panel draws: its subject, each box by name with its lines
+// of text and whether it is marked as shared or as the cursor's, and each
+// arrow as [from, to, its label].
+async function drawnGraph(page) {
+  return page.evaluate(() => {
+    const view = document.getElementById("graph-view");
+    return {
+      subject: document.getElementById("graph-subject").textContent,
+      note: document.getElementById("graph-note").textContent,
+      boxes: [...view.querySelectorAll("g.block")].map((box) => ({
+        name: box.getAttribute("aria-label").split(":")[0],
+        line: Number(box.dataset.line) + 1,
+        text: [...box.querySelectorAll("text")].map((text) => text.textContent.replace(/\s+/g, " ").trim()),
+        shared: box.querySelector("polygon")?.getAttribute("fill") === "#fff3c4",
+        current: box.classList.contains("current"),
+      })).sort((a, b) => a.line - b.line),
+      arrows: [...view.querySelectorAll("g.edge")].map((edge) =>
+        [edge.dataset.from, edge.dataset.to, edge.querySelector("text")?.textContent ?? ""]).sort(),
+    };
+  });
+}
+
+// Waits until the Graph panel has drawn a graph whose subject begins so.
+async function graphOf(page, subject) {
+  await page.waitForFunction((subject) => document.getElementById("graph-subject").textContent.startsWith(subject) &&
+                             document.querySelector("#graph-view svg") !== null, subject);
+  return drawnGraph(page);
 }
 
 // The caret's line and its column in that line.
@@ -893,6 +931,67 @@ const groups = {
         });
         await page.waitForFunction(() => /^EVENTS \(\d+\)$/.test(document.querySelectorAll("#outline summary")[2]?.textContent) &&
                                    [...document.querySelectorAll("#outline .outline-entry")].some((entry) => entry.textContent.startsWith("My_New")));
+      },
+    ],
+    [
+      "the Graph panel: U0's E0 as the boxes and arrows of its walk, a box to its label, the cursor followed into " +
+        "another event, the SVG, a source that does not assemble",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        const lineOf = (text) => lines.indexOf(text) + 1;
+        // The caret on the E0 line of U0's program; Ctrl+Alt+F shows the panel.
+        await caretTo(page, lineOf("\tE0\tEvent_02EC\t; AfterDie"));
+        await page.keyboard.press("Control+Alt+f");
+        assert.equal(await page.getAttribute("#graph-toggle", "aria-expanded"), "true");
+        const first = await graphOf(page, "U0 Footman, E0 AfterDie: ");
+        // Every unit whose program starts its E0 at Event_02EC, as the listing's
+        // UNITS and PROGRAMS sections say.
+        assert.equal(first.subject, "U0 Footman, E0 AfterDie: run by U0-U3 E0, U6-U9 E0, U12-U20 E0, U23 E0, U25 E0, " +
+                     "U44 E0, U46-U47 E0, U49-U50 E0, U52-U53 E0, U55 E0, U57 E0, U110-U113 E0");
+        // Event_02EC runs into Event_02E8, which loops on itself; the loop's
+        // block is shared with the events that start there.
+        const [loop, start] = first.boxes;
+        assert.deepEqual([loop.name, loop.line, start.name, start.line],
+                         ["Event_02E8", lineOf("Event_02E8:"), "Event_02EC", lineOf("Event_02EC:")]);
+        assert.deepEqual(start.text, ["Event_02EC:", "NEUTRALIZE", "WAIT 255", "WAIT 255", "WAIT 200", "GOTO Event_02E8"]);
+        assert.deepEqual(loop.text.slice(0, 3), ["Event_02E8:", "DEAD_WAIT", "GOTO Event_02E8"]);
+        assert.match(loop.text[3], /^also run by /);
+        assert.deepEqual([loop.shared, start.shared], [true, false], "the shared block is marked");
+        assert.deepEqual(first.arrows, [["Event_02E8", "Event_02E8", "GOTO"], ["Event_02EC", "Event_02E8", "GOTO"],
+                                        ["entry0", "Event_02EC", ""]]);
+
+        // The SVG download: a picture with one group for each block.
+        const picture = await download(page, "#graph-download");
+        assert.equal(picture.name, "units-U0-Footman-E0-AfterDie.svg");
+        const groups = await page.evaluate((text) => {
+          const svg = new DOMParser().parseFromString(text, "image/svg+xml");
+          if (svg.querySelector("parsererror") || svg.documentElement.nodeName !== "svg") return "not an SVG";
+          return [...svg.querySelectorAll("g.node > title")].map((title) => title.textContent).filter((name) => name !== "entry0").sort();
+        }, picture.bytes.toString("utf8"));
+        assert.deepEqual(groups, ["Event_02E8", "Event_02EC"]);
+
+        // A click on a box puts the caret on its label line; the graph stays,
+        // with that box marked as the cursor's.
+        await page.locator('#graph-view g.block[aria-label^="Event_02E8:"]').click();
+        assert.deepEqual(await caret(page), { line: lineOf("Event_02E8:"), column: 0, selected: 0, focused: true });
+        await page.waitForSelector('#graph-view g.block.current[aria-label^="Event_02E8:"]');
+        assert.match((await drawnGraph(page)).subject, /^U0 Footman, E0 AfterDie: /);
+
+        // The cursor in a block that U0's E0 does not run: the graph of the
+        // first event that runs it, U0's E1 (Die).
+        await caretTo(page, lineOf("Event_0341:") + 1);
+        const next = await graphOf(page, "U0 Footman, E1 Die: ");
+        assert.ok(next.boxes.some(({ name, current }) => name === "Event_0341" && current), JSON.stringify(next.boxes));
+
+        // An edit that breaks assembly: the panel says so and keeps no graph.
+        await replaceLastWord(page, lineOf("Event_0341:") + 1, "Nowhere");
+        await page.waitForFunction(() => document.querySelector("#graph-view svg") === null);
+        const broken = await drawnGraph(page);
+        assert.match(broken.note, /^No graph: the source does not assemble.* \(line \d+\)$/);
+        assert.equal(await page.isDisabled("#graph-download"), true, "nothing to download");
+        await page.keyboard.press("Control+z");
+        await graphOf(page, "U0 Footman, E1 Die: ");
       },
     ],
   ],
