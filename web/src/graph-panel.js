@@ -6,10 +6,10 @@
 // of the text as it is now, and only while it assembles.
 const encoder = new TextEncoder();
 
-// The most blocks laid out: a layout of some 1,800 blocks takes about half
-// a second, one of 4,500 runs Graphviz out of stack, and one of 20,000
-// would take minutes.
-export const LargestLaidOut = 2000;
+// The most blocks laid out: in a worker of Chromium a layout of some 1,000
+// blocks takes about half a second, one of 1,400 may run Graphviz out of
+// stack, and one of 20,000 would take minutes.
+export const LargestLaidOut = 1000;
 
 const sameChoice = (a, b) => a !== null && b !== null && a.unit === b.unit && a.slot === b.slot && a.start === b.start;
 
@@ -57,6 +57,7 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       pending = false;
       if (data.serial !== serial || !shown) return;
       if (data.error) {
+        timings.graph = { blocks: shown.blocks.length, error: data.error, serial };
         say(`Graphviz could not lay out ${shown.title}: ${data.error}`);
         worker.terminate(); // its memory may be spoilt
         worker = null;
@@ -108,9 +109,11 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       const line = lineOf.get(name);
       group.classList.add("block");
       group.dataset.line = String(line);
+      group.dataset.name = name;
+      // Named by its text, as it reads; what a press does is told once.
       group.setAttribute("tabindex", "0");
       group.setAttribute("role", "button");
-      group.setAttribute("aria-label", `${name}: go to line ${line + 1}`);
+      group.setAttribute("aria-describedby", "graph-box-help");
       group.addEventListener("click", () => goToBlock(line));
       group.addEventListener("keydown", (event) => {
         if (event.key !== "Enter" && event.key !== " ") return;
@@ -137,9 +140,10 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     natural = { width: box.width, height: box.height };
     shown.svg = text;
     decorate(svg);
-    ui.view.replaceChildren(document.adoptNode(svg));
+    // Sized before it goes in, so that the page lays it out once.
     zoom = Math.min(1, Math.max(0.4, (ui.view.clientWidth - 8) / natural.width));
-    applyZoom();
+    applyZoom(svg);
+    ui.view.replaceChildren(document.adoptNode(svg));
     ui.download.disabled = false;
     const edges = (text.match(/<g id="edge\d+" class="edge">/g) ?? []).length - shown.entries;
     const total = performance.now() - shown.startedAt;
@@ -149,8 +153,7 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     markBlock(shown.block);
   }
 
-  function applyZoom() {
-    const svg = ui.view.querySelector("svg");
+  function applyZoom(svg = ui.view.querySelector("svg")) {
     if (!svg) return;
     svg.style.width = `${natural.width * zoom}px`;
     svg.style.height = `${natural.height * zoom}px`;
@@ -213,7 +216,7 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       timings.graph = { blocks: graph.blocks.length, library, total: performance.now() - startedAt, tooLarge: true, serial };
       say(`${graph.title} reaches ${plural(graph.blocks.length, "block")}, more than the ` +
           `${LargestLaidOut.toLocaleString("en-GB")} that the page lays out: Graphviz would take minutes or run out ` +
-          "of memory. zeltlist --dot writes the graph for Graphviz's own dot.");
+          "of stack. zeltlist --dot writes the graph for Graphviz's own dot.");
       return;
     }
     say(`Laying out ${plural(graph.blocks.length, "block")}…`);
@@ -230,7 +233,10 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     const open = ui.panel.hidden;
     ui.panel.hidden = !open;
     ui.toggle.setAttribute("aria-expanded", String(open));
-    if (open) update();
+    if (open) {
+      if (!worker) startWorker(); // Graphviz gets ready while the cursor moves
+      update();
+    }
     view()?.requestMeasure();
     return open;
   }

@@ -193,7 +193,7 @@ async function drawnGraph(page) {
       subject: document.getElementById("graph-subject").textContent,
       note: document.getElementById("graph-note").textContent,
       boxes: [...view.querySelectorAll("g.block")].map((box) => ({
-        name: box.getAttribute("aria-label").split(":")[0],
+        name: box.dataset.name,
         line: Number(box.dataset.line) + 1,
         text: [...box.querySelectorAll("text")].map((text) => text.textContent.replace(/\s+/g, " ").trim()),
         shared: box.querySelector("polygon")?.getAttribute("fill") === "#fff3c4",
@@ -727,7 +727,7 @@ const groups = {
     ],
     [
       "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, the outline " +
-        "and a hover, a refused file, the keys",
+        "and a hover, the Graph panel, a refused file, the keys",
       async ({ browser, site }) => {
         // axe is injected as a script, which the page's policy refuses: this
         // context bypasses it.
@@ -753,6 +753,12 @@ const groups = {
               const point = await pointAt(page, EditedLine, "WAIT");
               await page.mouse.move(point.x, point.y);
               await page.locator(".cm-tooltip-hover").waitFor();
+            }],
+            ["the Graph panel drawn", async () => {
+              await replaceLastWord(page, EditedLine, "255");
+              await caretTo(page, EditedLine);
+              await page.click("#graph-toggle");
+              await page.waitForSelector("#graph-view svg");
             }],
             ["a file refused", async () => openImage(page, await scratchFile("picture.png", TinyPng))],
             ["the keys shown", () => page.click("#help")],
@@ -972,10 +978,13 @@ const groups = {
         assert.deepEqual(groups, ["Event_02E8", "Event_02EC"]);
 
         // A click on a box puts the caret on its label line; the graph stays,
-        // with that box marked as the cursor's.
-        await page.locator('#graph-view g.block[aria-label^="Event_02E8:"]').click();
+        // with that box marked as the cursor's. Enter on a box does the same.
+        await page.locator('#graph-view g.block[data-name="Event_02E8"]').click();
         assert.deepEqual(await caret(page), { line: lineOf("Event_02E8:"), column: 0, selected: 0, focused: true });
-        await page.waitForSelector('#graph-view g.block.current[aria-label^="Event_02E8:"]');
+        await page.waitForSelector('#graph-view g.block.current[data-name="Event_02E8"]');
+        await page.focus('#graph-view g.block[data-name="Event_02EC"]');
+        await page.keyboard.press("Enter");
+        assert.deepEqual(await caret(page), { line: lineOf("Event_02EC:"), column: 0, selected: 0, focused: true });
         assert.match((await drawnGraph(page)).subject, /^U0 Footman, E0 AfterDie: /);
 
         // The cursor in a block that U0's E0 does not run: the graph of the
@@ -1096,6 +1105,44 @@ const groups = {
                     `${ms(median(keystrokes, "sinceChange"))} from the edit sent to them drawn ` +
                     `(the server ${ms(median(keystrokes, "server"))}), ` +
                     `${ms(median(keystrokes, "sinceEdit"))} with the pause in typing before it is sent`);
+      },
+    ],
+    [
+      "the Graph panel on the worst cases: the 65535-byte one's event too large to lay out, the 5500-byte one's " +
+        "laid out (figures in page time)",
+      async ({ page }) => {
+        const shownAfter = async (move) => {
+          const serial = await page.evaluate(() => window.zeltPage.timings.graph?.serial ?? 0);
+          await move();
+          await page.waitForFunction((serial) => window.zeltPage.timings.graph?.serial > serial, serial);
+          return page.evaluate(() => window.zeltPage.timings.graph);
+        };
+        const ms = (value) => `${Math.round(value)} ms`;
+        const figures = [];
+        for (const size of [65535, 5500]) {
+          const image = await scratchFile(`worst_${size}.img`);
+          assert.equal(run(options["make-worst-case"], [String(size), image]).status, 0, "make_worst_case");
+          assert.equal((await openImage(page, image)).exit, 0);
+          const eventLine = (await editorText(page)).split("\n").findIndex((text) => /^\tE0\t/.test(text)) + 1;
+          if (await page.isHidden("#graph")) await page.click("#graph-toggle");
+          const rounds = size === 65535 ? 3 : 2;
+          for (let round = 0; round < rounds; round += 1) {
+            // From another event's line, so that the graph is drawn anew.
+            await shownAfter(() => caretTo(page, eventLine + 1));
+            const graph = await shownAfter(() => caretTo(page, eventLine));
+            figures.push({ size, ...graph, note: await page.locator("#graph-note").textContent() });
+          }
+        }
+        const large = figures.filter(({ size }) => size === 65535);
+        const laidOut = figures.filter(({ size }) => size === 5500);
+        assert.ok(large.every(({ tooLarge, note }) => tooLarge && /reaches [\d,]+ blocks, more than/.test(note)),
+                  "the 65535-byte worst case's event is too large to lay out, and the panel says so");
+        assert.ok(laidOut.every(({ tooLarge, error }) => !tooLarge && !error), JSON.stringify(laidOut));
+        const describe = ({ blocks, library, layout, total }) =>
+          `${blocks} blocks: the libraries ${ms(library)}${layout === undefined ? "" : `, Graphviz ${ms(layout)}`}, ` +
+          `${ms(total)} from the cursor's move to the panel drawn`;
+        console.log(`# Graph panel, U0's E0 of the 65535-byte worst case: ${large.map(describe).join("; ")}`);
+        console.log(`# Graph panel, U0's E0 of the 5500-byte worst case: ${laidOut.map(describe).join("; ")}`);
       },
     ],
   ],
