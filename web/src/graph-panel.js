@@ -47,6 +47,7 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     shown = null;
     ui.subject.textContent = subject;
     ui.view.replaceChildren();
+    ui.view.classList.remove("stale");
     ui.download.disabled = true;
     say(why);
   }
@@ -89,6 +90,11 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
   }
 
   function goToBlock(line) {
+    // A box of an earlier text may no longer stand for that line.
+    if (view().state.doc !== shown?.doc) {
+      update();
+      return;
+    }
     const { state } = view();
     if (line + 1 > state.doc.lines) return;
     const at = state.doc.line(line + 1).from;
@@ -213,6 +219,7 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     if (graph.dot === "") {
       serial += 1;
       ui.view.replaceChildren();
+      ui.view.classList.remove("stale");
       timings.graph = { blocks: graph.blocks.length, library, total: performance.now() - startedAt, tooLarge: true, serial };
       say(`${graph.title} reaches ${plural(graph.blocks.length, "block")}, more than the ` +
           `${LargestLaidOut.toLocaleString("en-GB")} that the page lays out: Graphviz would take minutes or run out ` +
@@ -220,6 +227,8 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       return;
     }
     say(`Laying out ${plural(graph.blocks.length, "block")}…`);
+    ui.view.replaceChildren();
+    ui.view.classList.remove("stale");
     layOut(graph.dot);
   }
 
@@ -288,8 +297,12 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     toggle,
     // The cursor moved: a short pause, so that keys held down draw once.
     cursorMoved: () => schedule(150),
-    // The text changed: a pause in typing first, as for the diagnostics.
-    textChanged: () => schedule(500),
+    // The text changed: a pause in typing first, as for the diagnostics;
+    // until then the graph drawn is shown as one of an earlier text.
+    textChanged: () => {
+      if (shown) ui.view.classList.add("stale");
+      schedule(500);
+    },
     documentReplaced: () => {
       shown = null;
       schedule(0);
