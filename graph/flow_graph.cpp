@@ -1,6 +1,7 @@
 #include "flow_graph.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "code_reach.hpp"
@@ -163,6 +164,7 @@ struct GraphParts {
     std::string title;
     std::vector<EventRun> shown;  // the runs that get an entry
     bool eventsOnly = false;      // entries name the events, the title the unit
+    bool everyEvent = false;
     // A block is marked with the runs that reach it other than those the
     // title or an entry names already: of one event, the runs of its start;
     // of a unit, the unit's runs. In the graph of every event, a block is
@@ -172,12 +174,45 @@ struct GraphParts {
     std::string sharedHeading;
 };
 
-GraphParts PartsOf(const std::vector<EventRun>& runs, const GraphChoice& choice)
+std::string BlockName(const SourceModel& model, std::uint32_t block)
+{
+    return model.labels[model.lines[block].label].name;
+}
+
+// The label line of the block that a line of the EVENTS section belongs
+// to, or NoIndex.
+std::uint32_t BlockOfLine(const SourceModel& model, std::uint32_t line)
+{
+    for (;; --line) {
+        const ModelLine& at = model.lines[line];
+        if (at.section != Section::Events) return NoIndex;
+        if (at.kind == LineKind::BlockLabel) return line;
+        if (line == 0) return NoIndex;
+    }
+}
+
+// The code from one instruction line: the runs that start there, or none.
+GraphParts StartParts(const SourceModel& model, const std::vector<EventRun>& runs, std::uint32_t start)
 {
     GraphParts parts;
+    for (const EventRun& run : runs)
+        if (run.start == start) parts.shown.push_back(run);
+    parts.namedStart = start;
+    parts.sharedHeading = "also run by ";
+    const std::uint32_t block = BlockOfLine(model, start);
+    const std::string name = block == NoIndex ? "EVENTS" : BlockName(model, block);
+    parts.title = parts.shown.empty() ? name + ": run by no event" : name + ": " + WrappedLines("run by ", RunWords(parts.shown));
+    return parts;
+}
+
+GraphParts PartsOf(const SourceModel& model, const std::vector<EventRun>& runs, const GraphChoice& choice)
+{
+    GraphParts parts;
+    if (choice.start) return StartParts(model, runs, *choice.start);
     if (!choice.unit) {
         parts.title = "every event";
         parts.shown = runs;
+        parts.everyEvent = true;
         parts.sharedHeading = "run by ";
         return parts;
     }
@@ -263,11 +298,6 @@ std::vector<std::vector<std::uint32_t>> StartsOfBlocks(const SourceModel& model,
     return reachedBy;
 }
 
-std::string BlockName(const SourceModel& model, std::uint32_t block)
-{
-    return model.labels[model.lines[block].label].name;
-}
-
 // The label line and the instruction lines of a block, as the listing
 // prints them.
 std::string BlockText(const SourceModel& model, std::uint32_t block)
@@ -299,6 +329,7 @@ std::string EntryNodes(const SourceModel& model, const std::vector<std::uint32_t
 {
     std::string dot;
     for (std::size_t entry = 0; entry < shown.starts.size(); ++entry) {
+        if (shown.runs[entry].empty()) continue;  // code that no event runs
         std::string text;
         if (parts.eventsOnly) {
             for (const EventRun& run : shown.runs[entry]) text += EventName(run.slot) + "\\l";
@@ -314,14 +345,65 @@ std::string EntryNodes(const SourceModel& model, const std::vector<std::uint32_t
 
 }  // namespace
 
-std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)
+namespace {
+
+// Whether a choice names what the model has: a unit and one of its
+// events, or an instruction line of the EVENTS section.
+bool ChoiceFits(const SourceModel& model, const GraphChoice& choice)
 {
+    if (choice.start) {
+        const std::uint32_t start = *choice.start;
+        return start < model.lines.size() && model.lines[start].kind == LineKind::Instruction &&
+               BlockOfLine(model, start) != NoIndex && !choice.unit && !choice.slot;
+    }
+    if (!choice.unit) return !choice.slot;
+    if (*choice.unit < 0 || *choice.unit >= UnitCount) return false;
+    return !choice.slot || (*choice.slot >= 0 && *choice.slot < EventCounts[static_cast<std::size_t>(*choice.unit)]);
+}
+
+// The starts that a graph walks from and the runs of each: a start that no
+// event runs stands alone.
+StartRuns ShownStarts(const SourceModel& model, const GraphParts& parts, const GraphChoice& choice)
+{
+    StartRuns shown = GroupByStart(model, parts.shown);
+    if (choice.start && shown.starts.empty()) {
+        shown.starts.push_back(*choice.start);
+        shown.runs.emplace_back();
+    }
+    return shown;
+}
+
+// The title without the line breaks of the picture.
+std::string OneLine(std::string_view title)
+{
+    std::string line;
+    for (std::size_t at = 0; at < title.size(); ++at) {
+        if (title.compare(at, 2, "\\l") != 0) {
+            line += title[at];
+            continue;
+        }
+        ++at;
+        if (title.compare(at + 1, 2, "  ") == 0) {
+            line += ' ';
+            at += 2;
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest)
+{
+    if (!ChoiceFits(model, choice)) return {};
     const std::vector<EventRun> runs = EventRunsOf(model);
-    const GraphParts parts = PartsOf(runs, choice);
+    const GraphParts parts = PartsOf(model, runs, choice);
     const std::vector<std::uint32_t> blockOf = BlocksOfLines(model);
-    const StartRuns all = GroupByStart(model, runs);
-    const StartRuns shown = GroupByStart(model, parts.shown);
+    const StartRuns shown = ShownStarts(model, parts, choice);
     const EventFlow flow = FlowFrom(model, shown.starts);
+    FlowGraph graph{OneLine(parts.title), flow.blocks, {}};
+    if (graph.blocks.size() > largest) return graph;
+    const StartRuns all = GroupByStart(model, runs);
     const std::vector<std::vector<std::uint32_t>> reachedBy = StartsOfBlocks(model, blockOf, all.starts);
 
     std::string dot = GraphHead(parts) + EntryNodes(model, blockOf, parts, shown);
@@ -334,7 +416,7 @@ std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)
                 if (run.unit != parts.namedUnit || run.unit == GlobalRun) others.push_back(run);
         }
         const bool more = reaching.size() > NamedStarts;
-        const bool shared = (more || !others.empty()) && (parts.eventsOnly || reaching.size() > 1);
+        const bool shared = (more || !others.empty()) && (!parts.everyEvent || reaching.size() > 1);
         std::vector<std::string> words = RunWords(others);
         if (more) words.push_back("and more");
         std::string text = BlockText(model, block);
@@ -345,7 +427,74 @@ std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)
     for (const FlowEdge& edge : flow.edges)
         dot += "  " + Quoted(BlockName(model, edge.from)) + " -> " + Quoted(BlockName(model, edge.to)) +
                (edge.jump ? " [label=\"GOTO\"];\n" : " [style=dashed];\n");
-    return dot + "}\n";
+    graph.dot = dot + "}\n";
+    return graph;
+}
+
+std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)
+{
+    return EventFlowGraph(model, choice, std::numeric_limits<std::size_t>::max()).dot;
+}
+
+namespace {
+
+// The unit of lowest number whose unit line names the program, or none.
+std::optional<int> FirstUnitOf(const SourceModel& model, std::uint32_t program)
+{
+    std::optional<int> first;
+    for (const ModelLine& line : model.lines)
+        if (line.kind == LineKind::UnitLine && line.number >= 0 && line.label == program && (!first || line.number < *first))
+            first = line.number;
+    return first;
+}
+
+// The first run, by unit and slot and then the global events, that
+// reaches an instruction line; the line's own code when none does.
+GraphChoice FirstRunReaching(const SourceModel& model, std::uint32_t line)
+{
+    const std::vector<std::uint32_t> starts = StartsReaching(model, line);
+    for (const EventRun& run : EventRunsOf(model)) {
+        if (!std::binary_search(starts.begin(), starts.end(), run.start)) continue;
+        if (run.unit == GlobalRun) return {std::nullopt, std::nullopt, run.start};
+        return {run.unit, run.slot, std::nullopt};
+    }
+    return {std::nullopt, std::nullopt, line};
+}
+
+}  // namespace
+
+LineGraph GraphAtLine(const SourceModel& model, std::uint32_t line, const std::optional<GraphChoice>& shown)
+{
+    LineGraph at;
+    if (line >= model.lines.size()) return at;
+    const ModelLine& here = model.lines[line];
+    if (here.kind == LineKind::UnitLine && here.number >= 0 && here.label != NoIndex) {
+        at.choice = GraphChoice{here.number, std::nullopt, std::nullopt};
+        return at;
+    }
+    if (here.kind == LineKind::EventLine && here.program != NoIndex && here.number >= 0) {
+        if (const std::optional<int> unit = FirstUnitOf(model, here.program)) {
+            at.choice = GraphChoice{unit, here.number, std::nullopt};
+            if (!ChoiceFits(model, *at.choice)) at.choice.reset();
+        } else if (const std::uint32_t start = BlockStart(model, here.label); start != NoIndex) {
+            at.choice = GraphChoice{std::nullopt, std::nullopt, start};
+        }
+        return at;
+    }
+    if (here.section != Section::Events || BlockOfLine(model, line) == NoIndex) return at;
+    // A label with no instruction line under it names the block below it.
+    const std::uint32_t first = FirstInstructionFrom(model, BlockOfLine(model, line));
+    if (first == NoIndex) return at;
+    at.block = BlockOfLine(model, first);
+    if (shown) {
+        const std::vector<std::uint32_t> blocks = EventFlowGraph(model, *shown, 0).blocks;
+        if (std::binary_search(blocks.begin(), blocks.end(), at.block)) {
+            at.choice = shown;
+            return at;
+        }
+    }
+    at.choice = FirstRunReaching(model, first);
+    return at;
 }
 
 }  // namespace zelt

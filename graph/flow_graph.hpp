@@ -44,14 +44,43 @@ struct EventFlow {
 EventFlow FlowFrom(const SourceModel& model, const std::vector<std::uint32_t>& starts);
 
 // Which graph to draw: one event of a unit, every event of a unit, or
-// every event there is.
+// every event there is; or, with `start`, the code from that instruction
+// line, for a global event or a block that no unit's event runs.
 struct GraphChoice {
     std::optional<int> unit;
     std::optional<int> slot;
+    std::optional<std::uint32_t> start;
+
+    friend bool operator==(const GraphChoice&, const GraphChoice&) = default;
 };
 
 // The graph in DOT, of a model that assembles. The choice names a unit and
 // slot that the model has (zeltlist checks them against the image).
 std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice);
+
+// The same graph with what a viewer of it needs besides: its title as one
+// line of text, and the label line of each block it draws, in the order of
+// the text. Beyond `largest` blocks the DOT is left empty: a layout of
+// that many takes too long to wait for. A choice of a unit, event or line
+// that the model does not have gives an empty graph.
+struct FlowGraph {
+    std::string title;
+    std::vector<std::uint32_t> blocks;
+    std::string dot;
+};
+FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest);
+
+// The graph that a line is about, in a model that assembles: of a unit
+// line, the unit's events; of an event line, that event as the first unit
+// with its program runs it; of a line of a block, the event shown when it
+// reaches the block, else the first event that does (by unit and slot,
+// then the global events), else the block's own code. None for the other
+// lines. `block` is the label line of the line's block, NoIndex outside
+// the blocks.
+struct LineGraph {
+    std::optional<GraphChoice> choice;
+    std::uint32_t block = NoIndex;
+};
+LineGraph GraphAtLine(const SourceModel& model, std::uint32_t line, const std::optional<GraphChoice>& shown);
 
 }  // namespace zelt

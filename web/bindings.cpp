@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "flow_graph.hpp"
 #include "language_server.hpp"
 #include "script_defs.hpp"
 #include "text_output.hpp"
@@ -135,6 +136,104 @@ val CommandNames()
     return names;
 }
 
+// --- The Graph panel: the flow of the event at the editor's cursor ---------
+
+// The panel asks about the text as it is now at every move of the cursor;
+// one analysis serves them until the text changes.
+const zelt::SourceModel& ModelOf(const std::string& sourceBytes)
+{
+    static zelt::SourceModel model;
+    static bool analysed = false;
+    if (!analysed || model.text != sourceBytes) {
+        zelt::Reanalyze(model, sourceBytes);
+        analysed = true;
+    }
+    return model;
+}
+
+val NumberOrNull(const auto& value)
+{
+    return value ? val(static_cast<double>(*value)) : val::null();
+}
+
+val ChoiceValue(const zelt::GraphChoice& choice)
+{
+    val value = val::object();
+    value.set("unit", NumberOrNull(choice.unit));
+    value.set("slot", NumberOrNull(choice.slot));
+    value.set("start", NumberOrNull(choice.start));
+    return value;
+}
+
+// A choice as the page hands it back; numbers out of range name nothing
+// that the graph has, and the graph refuses them.
+std::optional<zelt::GraphChoice> ChoiceOf(const val& value)
+{
+    if (value.isNull() || value.isUndefined()) return std::nullopt;
+    const auto whole = [&](const char* name, double largest) -> std::optional<double> {
+        const val field = value[name];
+        if (!field.isNumber()) return std::nullopt;
+        const double number = field.as<double>();
+        return number >= -1 && number <= largest ? std::optional(number) : std::optional(largest + 1);
+    };
+    zelt::GraphChoice choice;
+    if (const auto unit = whole("unit", zelt::UnitCount)) choice.unit = static_cast<int>(*unit);
+    if (const auto slot = whole("slot", zelt::EventSlotCount)) choice.slot = static_cast<int>(*slot);
+    if (const auto start = whole("start", UINT32_MAX - 1)) choice.start = static_cast<std::uint32_t>(*start);
+    return choice;
+}
+
+// The graph that the cursor's line (from 0) is about, with `shown` kept
+// while it reaches that line; or, when the text does not assemble,
+// zeltmake's first message and its line (from 1).
+val GraphAt(const std::string& sourceBytes, double line, const val& shown)
+{
+    const zelt::SourceModel& model = ModelOf(sourceBytes);
+    val result = val::object();
+    result.set("assembles", model.assembles);
+    val fault = val::null();
+    for (const zelt::Diagnostic& diagnostic : model.diagnostics) {
+        if (model.assembles || diagnostic.severity != zelt::Severity::Error) continue;
+        fault = val::object();
+        fault.set("message", diagnostic.message);
+        fault.set("line", static_cast<double>(diagnostic.range.start.line) + 1);
+        break;
+    }
+    result.set("fault", fault);
+    if (!model.assembles || line < 0 || line >= static_cast<double>(model.lines.size())) {
+        result.set("choice", val::null());
+        result.set("block", -1);
+        return result;
+    }
+    const zelt::LineGraph at = zelt::GraphAtLine(model, static_cast<std::uint32_t>(line), ChoiceOf(shown));
+    result.set("choice", at.choice ? ChoiceValue(*at.choice) : val::null());
+    result.set("block", at.block == zelt::NoIndex ? -1.0 : static_cast<double>(at.block));
+    return result;
+}
+
+// The graph of a choice: its title, its blocks by name and label line (from
+// 0), and its DOT, empty beyond `largest` blocks or when the text does not
+// assemble.
+val EventGraph(const std::string& sourceBytes, const val& choice, double largest)
+{
+    const zelt::SourceModel& model = ModelOf(sourceBytes);
+    const std::optional<zelt::GraphChoice> chosen = ChoiceOf(choice);
+    zelt::FlowGraph graph;
+    if (model.assembles && chosen) graph = zelt::EventFlowGraph(model, *chosen, largest < 0 ? 0 : static_cast<std::size_t>(largest));
+    val result = val::object();
+    result.set("title", graph.title);
+    val blocks = val::array();
+    for (std::uint32_t block : graph.blocks) {
+        val entry = val::object();
+        entry.set("name", model.labels[model.lines[block].label].name);
+        entry.set("line", static_cast<double>(block));
+        blocks.call<void>("push", entry);
+    }
+    result.set("blocks", blocks);
+    result.set("dot", graph.dot);
+    return result;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(zelt)
@@ -146,4 +245,6 @@ EMSCRIPTEN_BINDINGS(zelt)
     emscripten::function("commandNames", &CommandNames);
     emscripten::function("listImageFile", &ListImageFile);
     emscripten::function("handleServerMessage", &HandleServerMessage);
+    emscripten::function("graphAt", &GraphAt);
+    emscripten::function("eventGraph", &EventGraph);
 }

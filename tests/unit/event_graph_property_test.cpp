@@ -155,7 +155,7 @@ TEST(EventGraphProperty, GraphsHoldWhatTheWalkOfTheImageReaches)
                 WalkFrom(ofEvent, start);
                 WalkFrom(ofUnit, start);
                 WalkFrom(every, start);
-                const std::string dot = EventFlowDot(model, {unit, slot});
+                const std::string dot = EventFlowDot(model, {unit, slot, {}});
                 SCOPED_TRACE("unit " + std::to_string(unit) + " E" + std::to_string(slot) + ":\n" + dot);
                 ExpectSameGraph(ReadDot(dot), ofEvent.graph);
                 if (withDot && slot == 0 && programs.size() == 1) ExpectDotReads(folder, dot);
@@ -163,7 +163,7 @@ TEST(EventGraphProperty, GraphsHoldWhatTheWalkOfTheImageReaches)
             // Events that start at one block share one entry.
             std::set<std::string> entries(ofUnit.graph.entries.begin(), ofUnit.graph.entries.end());
             ofUnit.graph.entries = {entries.begin(), entries.end()};
-            ExpectSameGraph(ReadDot(EventFlowDot(model, {unit, std::nullopt})), ofUnit.graph);
+            ExpectSameGraph(ReadDot(EventFlowDot(model, {unit, std::nullopt, {}})), ofUnit.graph);
         }
         for (std::size_t global : GlobalEventOffsets) WalkFrom(every, image.size() - GlobalAreaSize + global);
         std::set<std::string> entries(every.graph.entries.begin(), every.graph.entries.end());
@@ -190,12 +190,65 @@ TEST(EventGraph, MarkNamesTheFirstStartsAndSaysThereAreMore)
     source.replace(source.find("E0\tEvent_Idle"), 13, "E0\tEvent_A0");
     const SourceModel model = AnalyzeSource(source);
     ASSERT_TRUE(model.assembles);
-    const std::string dot = EventFlowDot(model, {0, 0});
+    const std::string dot = EventFlowDot(model, {0, 0, {}});
     EXPECT_NE(dot.find("  \"Event_Idle\" [label=\"Event_Idle:\\l  WAIT\t5\\l  GOTO\tEvent_Idle\\l"
                        "also run by U105-U138 E0, U0-U138 E1, U0-U138 E2, U0-U109 E3,\\l"
                        "  U0-U109 E4, U0-U109 E5, U0-U104 E6, and more\\l\", style=filled"),
               std::string::npos)
         << dot;
+}
+
+
+// The graph that a line is about, in a source where every unit's event
+// runs the idle block, a loose block runs into it too, and the global
+// events run their own blocks first.
+TEST(EventGraph, GraphAtALineIsOfItsUnitEventOrBlock)
+{
+    const std::string source = SmallSource("Event_Idle:\n\tWAIT\t5\n\tGOTO\tEvent_Idle\n"
+                                           "Event_Loose:\n\tSOUND\n\tGOTO\tEvent_Idle\n");
+    const SourceModel model = AnalyzeSource(source);
+    ASSERT_TRUE(model.assembles);
+    const std::uint32_t idle = LineHolding(source, "Event_Idle:");
+    const std::uint32_t loose = LineHolding(source, "Event_Loose:");
+    const std::uint32_t global = LineHolding(source, "Global_A:");
+    const GraphChoice u0e0{0, 0, {}};
+    struct Case {
+        std::string what;
+        std::uint32_t line;
+        std::optional<GraphChoice> shown;
+        std::optional<GraphChoice> choice;
+        std::uint32_t block;
+    };
+    const std::vector<Case> cases = {
+        {"a unit line: the unit's events", LineHolding(source, "\tU3\t"), {}, GraphChoice{3, {}, {}}, NoIndex},
+        {"an event line: as the first unit of its program runs it", LineHolding(source, "Prog_Six:") + 3, u0e0,
+         GraphChoice{105, 2, {}}, NoIndex},
+        {"a block: the first event that reaches it", idle + 1, {}, u0e0, idle},
+        {"a block that the event shown reaches keeps it", idle + 2, GraphChoice{110, 1, {}}, GraphChoice{110, 1, {}}, idle},
+        {"a block that the event shown does not reach", global + 1, u0e0, GraphChoice{{}, {}, global + 1}, global},
+        {"a block that no event runs: its own code", loose, {}, GraphChoice{{}, {}, loose + 1}, loose},
+        {"a choice that the source cannot have is not kept", idle, GraphChoice{200, 0, {}}, u0e0, idle},
+        {"a section label: none", LineHolding(source, "EVENTS:"), u0e0, {}, NoIndex},
+        {"past the end: none", static_cast<std::uint32_t>(model.lines.size()), u0e0, {}, NoIndex},
+    };
+    for (const Case& at : cases) {
+        const LineGraph graph = GraphAtLine(model, at.line, at.shown);
+        EXPECT_EQ(graph.choice, at.choice) << at.what;
+        EXPECT_EQ(graph.block, at.block) << at.what;
+    }
+
+    const FlowGraph ofLoose = EventFlowGraph(model, {{}, {}, loose + 1}, 10);
+    EXPECT_EQ(ofLoose.title, "Event_Loose: run by no event");
+    EXPECT_EQ(ofLoose.blocks, (std::vector<std::uint32_t>{idle, loose}));
+    EXPECT_NE(ofLoose.dot.find("  \"Event_Loose\" -> \"Event_Idle\" [label=\"GOTO\"];"), std::string::npos) << ofLoose.dot;
+    EXPECT_EQ(EventFlowGraph(model, {{}, {}, global + 1}, 10).title, "Global_A: run by global 1");
+    const FlowGraph ofU0 = EventFlowGraph(model, u0e0, 10);
+    EXPECT_EQ(ofU0.title, "U0 Footman, E0 AfterDie: run by U0-U138 E0, U0-U138 E1, U0-U138 E2, U0-U109 E3, "
+                          "U0-U109 E4, U0-U109 E5, U0-U104 E6");
+    // Beyond the largest graph to lay out, the blocks without the DOT.
+    const FlowGraph tooLarge = EventFlowGraph(model, {{}, {}, loose + 1}, 1);
+    EXPECT_EQ(tooLarge.blocks.size(), 2u);
+    EXPECT_EQ(tooLarge.dot, "");
 }
 
 }  // namespace

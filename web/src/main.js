@@ -6,7 +6,7 @@
 // is not an image never replaces it, another file opened over edits asks
 // first, and the edits are kept as a draft in the browser. The language
 // service of zeltls answers in the editor as one types, and draws the
-// outline.
+// outline. The Graph panel draws the flow of the event at the cursor.
 import "./style.css";
 import { EditorState, Text } from "@codemirror/state";
 import {
@@ -28,6 +28,7 @@ import { bytesOf, discardDraft, draftOf, keepDraft, keptDrafts } from "./drafts.
 import { LargestImage, count, whyNotAnImage } from "./stopped-listing.js";
 import { connectLanguageService } from "./language-service.js";
 import { showOutline } from "./outline.js";
+import { graphPanel } from "./graph-panel.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -41,6 +42,7 @@ const ui = {
   compare: $("compare"),
   outlineToggle: $("outline-toggle"),
   outline: $("outline"),
+  graphToggle: $("graph-toggle"),
   help: $("help"),
   fileName: $("file-name"),
   start: $("start"),
@@ -79,6 +81,7 @@ let opened = null;
 let cleanDoc = Text.empty; // the text as opened or last downloaded: what "edited" is measured against
 let touched = false; // edited since the document was put in: only then is its draft kept or dropped
 let lastDownload = null;
+let graph = null; // the Graph panel, once the libraries are loaded
 const timings = {}; // page time of the last run of each action, in ms
 
 // --- The editor -----------------------------------------------------------
@@ -91,6 +94,7 @@ const pageKeys = [
   { key: "Mod-o", run: () => chooseFile() },
   { key: "Mod-f", run: () => searchSource() },
   { key: "Mod-Alt-g", run: () => askLine() },
+  { key: "Mod-Alt-f", run: () => toggleGraph() },
   { key: "F1", run: () => showHelp() },
 ];
 
@@ -126,7 +130,8 @@ function editorExtensions(commandNames, languageService) {
       tabindex: "0",
       "aria-label": "Script source",
       "aria-describedby": "editor-keys",
-      "aria-keyshortcuts": "Control+Enter Control+S Control+O Control+F Control+Alt+G F1 F12 Control+Space Control+Shift+M F8",
+      "aria-keyshortcuts": "Control+Enter Control+S Control+O Control+F Control+Alt+G Control+Alt+F F1 F12 Control+Space " +
+        "Control+Shift+M F8",
     }),
     placeholder("Type or paste a script source, or open a script image to list it."),
     scriptSupport(commandNames),
@@ -139,6 +144,8 @@ function editorExtensions(commandNames, languageService) {
     EditorView.updateListener.of((update) => {
       if (update.docChanged) documentEdited();
       if (update.selectionSet || update.docChanged || update.focusChanged) showPosition(update.state);
+      if (update.docChanged) graph?.textChanged();
+      else if (update.selectionSet) graph?.cursorMoved();
     }),
   ];
 }
@@ -188,6 +195,7 @@ function showDocument(text, file, clean = text) {
   touched = false;
   hideStart();
   scheduleOutline(0);
+  graph?.documentReplaced();
   documentChanged();
   showPosition(view.state);
 }
@@ -323,6 +331,14 @@ function toggleOutline() {
     scheduleOutline(0);
   }
   view.requestMeasure();
+}
+
+// --- The Graph panel ------------------------------------------------------
+
+function toggleGraph() {
+  if (!graph) return;
+  hideStart();
+  graph.toggle();
 }
 
 // --- Asking before edits are replaced -------------------------------------
@@ -700,6 +716,7 @@ function wireButtons() {
   ui.downloadListing.addEventListener("click", downloadListing);
   ui.compare.addEventListener("click", compare);
   ui.outlineToggle.addEventListener("click", toggleOutline);
+  ui.graphToggle.addEventListener("click", toggleGraph);
   ui.help.addEventListener("click", showHelp);
   ui.helpClose.addEventListener("click", () => ui.helpDialog.close());
 }
@@ -775,8 +792,22 @@ async function start() {
   const languageService = connectLanguageService(zelt, timings);
   extensions = editorExtensions(zelt.commandNames(), languageService.extension());
   view = new EditorView({ parent: ui.editor, state: EditorState.create({ doc: "", extensions }) });
+  graph = graphPanel({
+    zelt,
+    ui: {
+      panel: $("graph"), toggle: ui.graphToggle, subject: $("graph-subject"), note: $("graph-note"), view: $("graph-view"),
+      zoomIn: $("graph-zoom-in"), zoomOut: $("graph-zoom-out"), fit: $("graph-fit"), download: $("graph-download"),
+    },
+    view: () => view,
+    sourceText,
+    baseName,
+    download,
+    timings,
+  });
   showPosition(view.state);
-  for (const button of [ui.open, ui.startOpen, ui.openSample, ui.startTyping, ui.outlineToggle]) button.disabled = false;
+  for (const button of [ui.open, ui.startOpen, ui.openSample, ui.startTyping, ui.outlineToggle, ui.graphToggle]) {
+    button.disabled = false;
+  }
   documentChanged();
   showDrafts();
   setStatus("Ready. Open a script image to list it, or a saved source; nothing you open leaves this page.");

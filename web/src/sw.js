@@ -18,6 +18,7 @@ const siteFiles = [
   "LICENSE.txt",
   "THIRD-PARTY-NOTICES.txt",
   "licenses.txt",
+  "graph-worker.js",
 ];
 
 self.addEventListener("install", (event) => {

@@ -14,7 +14,7 @@
 //   compare  Compare of the unchanged and of an edited listing, after an
 //            image or a saved source was opened;
 //   language the language service as one types: diagnostics, hover, going
-//            to a definition, completion, the outline;
+//            to a definition, completion, the outline; the Graph panel;
 //   timing   the page time of listing and assembling the 65535-byte worst
 //            case, and of the diagnostics after a keystroke there, printed
 //            as figures, never judged.
@@ -172,6 +172,44 @@ async function colourOf(page, number, word) {
   ).catch(() => null);
   if (!token) return `no token "${word}" drawn on line ${number}`;
   return token.evaluate((element) => getComputedStyle(element).color);
+}
+
+// The caret at the start of a line, the editor focused.
+async function caretTo(page, number) {
+  await page.evaluate((n) => {
+    const { view } = window.zeltPage;
+    view.dispatch({ selection: { anchor: view.state.doc.line(n).from }, scrollIntoView: true });
+    view.focus();
+  }, number);
+}
+
+// What the Graph panel draws: its subject, each box by name with its lines
+// of text and whether it is marked as shared or as the cursor's, and each
+// arrow as [from, to, its label].
+async function drawnGraph(page) {
+  return page.evaluate(() => {
+    const view = document.getElementById("graph-view");
+    return {
+      subject: document.getElementById("graph-subject").textContent,
+      note: document.getElementById("graph-note").textContent,
+      boxes: [...view.querySelectorAll("g.block")].map((box) => ({
+        name: box.dataset.name,
+        line: Number(box.dataset.line) + 1,
+        text: [...box.querySelectorAll("text")].map((text) => text.textContent.replace(/\s+/g, " ").trim()),
+        shared: box.querySelector("polygon")?.getAttribute("fill") === "#fff3c4",
+        current: box.classList.contains("current"),
+      })).sort((a, b) => a.line - b.line),
+      arrows: [...view.querySelectorAll("g.edge")].map((edge) =>
+        [edge.dataset.from, edge.dataset.to, edge.querySelector("text")?.textContent ?? ""]).sort(),
+    };
+  });
+}
+
+// Waits until the Graph panel has drawn a graph whose subject begins so.
+async function graphOf(page, subject) {
+  await page.waitForFunction((subject) => document.getElementById("graph-subject").textContent.startsWith(subject) &&
+                             document.querySelector("#graph-view svg") !== null, subject);
+  return drawnGraph(page);
 }
 
 // The caret's line and its column in that line.
@@ -689,7 +727,7 @@ const groups = {
     ],
     [
       "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, the outline " +
-        "and a hover, a refused file, the keys",
+        "and a hover, the Graph panel, a refused file, the keys",
       async ({ browser, site }) => {
         // axe is injected as a script, which the page's policy refuses: this
         // context bypasses it.
@@ -715,6 +753,12 @@ const groups = {
               const point = await pointAt(page, EditedLine, "WAIT");
               await page.mouse.move(point.x, point.y);
               await page.locator(".cm-tooltip-hover").waitFor();
+            }],
+            ["the Graph panel drawn", async () => {
+              await replaceLastWord(page, EditedLine, "255");
+              await caretTo(page, EditedLine);
+              await page.click("#graph-toggle");
+              await page.waitForSelector("#graph-view svg");
             }],
             ["a file refused", async () => openImage(page, await scratchFile("picture.png", TinyPng))],
             ["the keys shown", () => page.click("#help")],
@@ -895,6 +939,70 @@ const groups = {
                                    [...document.querySelectorAll("#outline .outline-entry")].some((entry) => entry.textContent.startsWith("My_New")));
       },
     ],
+    [
+      "the Graph panel: U0's E0 as the boxes and arrows of its walk, a box to its label, the cursor followed into " +
+        "another event, the SVG, a source that does not assemble",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        const lineOf = (text) => lines.indexOf(text) + 1;
+        // The caret on the E0 line of U0's program; Ctrl+Alt+F shows the panel.
+        await caretTo(page, lineOf("\tE0\tEvent_02EC\t; AfterDie"));
+        await page.keyboard.press("Control+Alt+f");
+        assert.equal(await page.getAttribute("#graph-toggle", "aria-expanded"), "true");
+        const first = await graphOf(page, "U0 Footman, E0 AfterDie: ");
+        // Every unit whose program starts its E0 at Event_02EC, as the listing's
+        // UNITS and PROGRAMS sections say.
+        assert.equal(first.subject, "U0 Footman, E0 AfterDie: run by U0-U3 E0, U6-U9 E0, U12-U20 E0, U23 E0, U25 E0, " +
+                     "U44 E0, U46-U47 E0, U49-U50 E0, U52-U53 E0, U55 E0, U57 E0, U110-U113 E0");
+        // Event_02EC runs into Event_02E8, which loops on itself; the loop's
+        // block is shared with the events that start there.
+        const [loop, start] = first.boxes;
+        assert.deepEqual([loop.name, loop.line, start.name, start.line],
+                         ["Event_02E8", lineOf("Event_02E8:"), "Event_02EC", lineOf("Event_02EC:")]);
+        assert.deepEqual(start.text, ["Event_02EC:", "NEUTRALIZE", "WAIT 255", "WAIT 255", "WAIT 200", "GOTO Event_02E8"]);
+        assert.deepEqual(loop.text.slice(0, 3), ["Event_02E8:", "DEAD_WAIT", "GOTO Event_02E8"]);
+        assert.match(loop.text[3], /^also run by /);
+        assert.deepEqual([loop.shared, start.shared], [true, false], "the shared block is marked");
+        assert.deepEqual(first.arrows, [["Event_02E8", "Event_02E8", "GOTO"], ["Event_02EC", "Event_02E8", "GOTO"],
+                                        ["entry0", "Event_02EC", ""]]);
+
+        // The SVG download: a picture with one group for each block.
+        const picture = await download(page, "#graph-download");
+        assert.equal(picture.name, "units-U0-Footman-E0-AfterDie.svg");
+        const groups = await page.evaluate((text) => {
+          const svg = new DOMParser().parseFromString(text, "image/svg+xml");
+          if (svg.querySelector("parsererror") || svg.documentElement.nodeName !== "svg") return "not an SVG";
+          return [...svg.querySelectorAll("g.node > title")].map((title) => title.textContent).filter((name) => name !== "entry0").sort();
+        }, picture.bytes.toString("utf8"));
+        assert.deepEqual(groups, ["Event_02E8", "Event_02EC"]);
+
+        // A click on a box puts the caret on its label line; the graph stays,
+        // with that box marked as the cursor's. Enter on a box does the same.
+        await page.locator('#graph-view g.block[data-name="Event_02E8"]').click();
+        assert.deepEqual(await caret(page), { line: lineOf("Event_02E8:"), column: 0, selected: 0, focused: true });
+        await page.waitForSelector('#graph-view g.block.current[data-name="Event_02E8"]');
+        await page.focus('#graph-view g.block[data-name="Event_02EC"]');
+        await page.keyboard.press("Enter");
+        assert.deepEqual(await caret(page), { line: lineOf("Event_02EC:"), column: 0, selected: 0, focused: true });
+        assert.match((await drawnGraph(page)).subject, /^U0 Footman, E0 AfterDie: /);
+
+        // The cursor in a block that U0's E0 does not run: the graph of the
+        // first event that runs it, U0's E1 (Die).
+        await caretTo(page, lineOf("Event_0341:") + 1);
+        const next = await graphOf(page, "U0 Footman, E1 Die: ");
+        assert.ok(next.boxes.some(({ name, current }) => name === "Event_0341" && current), JSON.stringify(next.boxes));
+
+        // An edit that breaks assembly: the panel says so and keeps no graph.
+        await replaceLastWord(page, lineOf("Event_0341:") + 1, "Nowhere");
+        await page.waitForFunction(() => document.querySelector("#graph-view svg") === null);
+        const broken = await drawnGraph(page);
+        assert.match(broken.note, /^No graph: the source does not assemble.* \(line \d+\)$/);
+        assert.equal(await page.isDisabled("#graph-download"), true, "nothing to download");
+        await page.keyboard.press("Control+z");
+        await graphOf(page, "U0 Footman, E1 Die: ");
+      },
+    ],
   ],
 
   compare: [
@@ -997,6 +1105,44 @@ const groups = {
                     `${ms(median(keystrokes, "sinceChange"))} from the edit sent to them drawn ` +
                     `(the server ${ms(median(keystrokes, "server"))}), ` +
                     `${ms(median(keystrokes, "sinceEdit"))} with the pause in typing before it is sent`);
+      },
+    ],
+    [
+      "the Graph panel on the worst cases: the 65535-byte one's event too large to lay out, the 5500-byte one's " +
+        "laid out (figures in page time)",
+      async ({ page }) => {
+        const shownAfter = async (move) => {
+          const serial = await page.evaluate(() => window.zeltPage.timings.graph?.serial ?? 0);
+          await move();
+          await page.waitForFunction((serial) => window.zeltPage.timings.graph?.serial > serial, serial);
+          return page.evaluate(() => window.zeltPage.timings.graph);
+        };
+        const ms = (value) => `${Math.round(value)} ms`;
+        const figures = [];
+        for (const size of [65535, 5500]) {
+          const image = await scratchFile(`worst_${size}.img`);
+          assert.equal(run(options["make-worst-case"], [String(size), image]).status, 0, "make_worst_case");
+          assert.equal((await openImage(page, image)).exit, 0);
+          const eventLine = (await editorText(page)).split("\n").findIndex((text) => /^\tE0\t/.test(text)) + 1;
+          if (await page.isHidden("#graph")) await page.click("#graph-toggle");
+          const rounds = size === 65535 ? 3 : 2;
+          for (let round = 0; round < rounds; round += 1) {
+            // From another event's line, so that the graph is drawn anew.
+            await shownAfter(() => caretTo(page, eventLine + 1));
+            const graph = await shownAfter(() => caretTo(page, eventLine));
+            figures.push({ size, ...graph, note: await page.locator("#graph-note").textContent() });
+          }
+        }
+        const large = figures.filter(({ size }) => size === 65535);
+        const laidOut = figures.filter(({ size }) => size === 5500);
+        assert.ok(large.every(({ tooLarge, note }) => tooLarge && /reaches [\d,]+ blocks, more than/.test(note)),
+                  "the 65535-byte worst case's event is too large to lay out, and the panel says so");
+        assert.ok(laidOut.every(({ tooLarge, error }) => !tooLarge && !error), JSON.stringify(laidOut));
+        const describe = ({ blocks, library, layout, total }) =>
+          `${blocks} blocks: the libraries ${ms(library)}${layout === undefined ? "" : `, Graphviz ${ms(layout)}`}, ` +
+          `${ms(total)} from the cursor's move to the panel drawn`;
+        console.log(`# Graph panel, U0's E0 of the 65535-byte worst case: ${large.map(describe).join("; ")}`);
+        console.log(`# Graph panel, U0's E0 of the 5500-byte worst case: ${laidOut.map(describe).join("; ")}`);
       },
     ],
   ],

@@ -3,15 +3,16 @@
 // bundled sample listed and the README's edit of line 514 refused by
 // Assemble (web/screenshot-phone.png), and the language service as one
 // types: that edit underlined with its message listed, the pointer on a
-// label with its hover, the outline open (web/screenshot-language.png).
+// label with its hover, the outline open (web/screenshot-language.png);
+// and the Graph panel beside the Footman's Die event (web/screenshot-graph.png).
 //
 //   node web/test/screenshot.mjs build/web/site web/screenshot.png web/screenshot-phone.png \
-//        web/screenshot-language.png
+//        web/screenshot-language.png web/screenshot-graph.png
 import { launchChromium, openPage, serveSite } from "./browser.mjs";
 
-const [siteFolder, firstScreen, phone, language] = process.argv.slice(2);
-if (!language) {
-  console.error("usage: node screenshot.mjs SITE-FOLDER FIRST-SCREEN.png PHONE.png LANGUAGE.png");
+const [siteFolder, firstScreen, phone, language, graph] = process.argv.slice(2);
+if (!graph) {
+  console.error("usage: node screenshot.mjs SITE-FOLDER FIRST-SCREEN.png PHONE.png LANGUAGE.png GRAPH.png");
   process.exit(2);
 }
 // The sample listed, and the README's edit: a wait too long for a byte,
@@ -64,7 +65,24 @@ try {
   await typed.page.mouse.move(point.x, point.y);
   await typed.page.locator(".cm-tooltip-hover").waitFor();
   await typed.page.screenshot({ path: language });
-  const all = [...desktop.problems, ...problems, ...typed.problems];
+
+  // The caret on the Die event of the Footman's program, in the block of
+  // its label, with the panel open.
+  const flow = await openPage(browser, site, { viewport: { width: 1200, height: 800 } });
+  await flow.page.click("#open-sample");
+  await flow.page.waitForFunction(() => document.getElementById("output").dataset.action === "list");
+  await flow.page.evaluate(() => {
+    const { view } = window.zeltPage;
+    const at = view.state.doc.toString().indexOf("\nEvent_0341:") + 1;
+    view.dispatch({ selection: { anchor: at } });
+    view.scrollDOM.scrollTop = view.lineBlockAt(at).top - view.scrollDOM.clientHeight / 3;
+    view.focus();
+  });
+  await flow.page.keyboard.press("Control+Alt+f");
+  await flow.page.waitForSelector("#graph-view svg");
+  await flow.page.waitForTimeout(300);
+  await flow.page.screenshot({ path: graph });
+  const all = [...desktop.problems, ...problems, ...typed.problems, ...flow.problems];
   if (all.length > 0) throw new Error(all.join("\n"));
 } finally {
   await browser.close();

@@ -1,0 +1,311 @@
+// The Graph panel: the flow of the event at the editor's cursor, block by
+// block. The libraries say which event or block the cursor's line is
+// about and write its graph in DOT (graph/, the same as zeltlist --dot);
+// Graphviz lays it out in a worker; the panel draws the picture, with
+// each block a button that puts the caret on its label line. The graph is
+// of the text as it is now, and only while it assembles.
+const encoder = new TextEncoder();
+
+// The most blocks laid out: in a worker of Chromium a layout of some 1,000
+// blocks takes about half a second, one of 1,400 may run Graphviz out of
+// stack, and one of 20,000 would take minutes.
+export const LargestLaidOut = 1000;
+
+const sameChoice = (a, b) => a !== null && b !== null && a.unit === b.unit && a.slot === b.slot && a.start === b.start;
+
+const plural = (n, word) => `${n.toLocaleString("en-GB")} ${word}${n === 1 ? "" : "s"}`;
+
+export function graphPanel({ zelt, ui, view, sourceText, baseName, download, timings }) {
+  let worker = null;
+  let serial = 0; // of the last layout asked for
+  let pending = false; // a layout is running in the worker
+  let shown = null; // { choice, doc, blocks, title, svg } of the graph drawn or being drawn
+  let bytes = null; // the text of `bytesDoc` as the libraries take it
+  let bytesDoc = null;
+  let zoom = 1;
+  let natural = { width: 0, height: 0 };
+  let timer = 0;
+
+  const isOpen = () => !ui.panel.hidden;
+
+  function sourceBytes() {
+    const doc = view().state.doc;
+    if (doc !== bytesDoc) {
+      bytes = encoder.encode(sourceText());
+      bytesDoc = doc;
+    }
+    return bytes;
+  }
+
+  function say(text) {
+    ui.note.textContent = text;
+  }
+
+  // Nothing of an earlier graph stays once the panel says why there is none.
+  function clear(subject, why) {
+    serial += 1;
+    shown = null;
+    ui.subject.textContent = subject;
+    ui.view.replaceChildren();
+    ui.view.classList.remove("stale");
+    ui.download.disabled = true;
+    say(why);
+  }
+
+  function startWorker() {
+    worker = new Worker("graph-worker.js");
+    worker.onmessage = ({ data }) => {
+      pending = false;
+      if (data.serial !== serial || !shown) return;
+      if (data.error) {
+        timings.graph = { blocks: shown.blocks.length, error: data.error, serial };
+        say(`Graphviz could not lay out ${shown.title}: ${data.error}`);
+        worker.terminate(); // its memory may be spoilt
+        worker = null;
+        return;
+      }
+      draw(data);
+    };
+  }
+
+  function layOut(dot) {
+    // A layout still running is of a graph no longer wanted.
+    if (pending) {
+      worker.terminate();
+      worker = null;
+    }
+    if (!worker) startWorker();
+    serial += 1;
+    pending = true;
+    worker.postMessage({ serial, dot });
+  }
+
+  // The current block of the cursor, marked and brought into view.
+  function markBlock(line) {
+    for (const box of ui.view.querySelectorAll(".block.current")) box.classList.remove("current");
+    const box = ui.view.querySelector(`.block[data-line="${line}"]`);
+    if (!box) return;
+    box.classList.add("current");
+    box.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }
+
+  function goToBlock(line) {
+    // A box of an earlier text may no longer stand for that line.
+    if (view().state.doc !== shown?.doc) {
+      update();
+      return;
+    }
+    const { state } = view();
+    if (line + 1 > state.doc.lines) return;
+    const at = state.doc.line(line + 1).from;
+    view().dispatch({ selection: { anchor: at }, scrollIntoView: true });
+    view().focus();
+  }
+
+  // Each block's group a button named by its label, the entries plain.
+  function decorate(svg) {
+    const lineOf = new Map(shown.blocks.map(({ name, line }) => [name, line]));
+    svg.removeAttribute("width");
+    svg.removeAttribute("height");
+    svg.setAttribute("role", "group");
+    svg.setAttribute("aria-label", `The flow of ${shown.title}`);
+    for (const group of svg.querySelectorAll("g.node")) {
+      const name = group.querySelector("title")?.textContent ?? "";
+      if (!lineOf.has(name)) continue;
+      const line = lineOf.get(name);
+      group.classList.add("block");
+      group.dataset.line = String(line);
+      group.dataset.name = name;
+      // Named by its text, as it reads; what a press does is told once.
+      group.setAttribute("tabindex", "0");
+      group.setAttribute("role", "button");
+      group.setAttribute("aria-describedby", "graph-box-help");
+      group.addEventListener("click", () => goToBlock(line));
+      group.addEventListener("keydown", (event) => {
+        if (event.key !== "Enter" && event.key !== " ") return;
+        event.preventDefault();
+        goToBlock(line);
+      });
+    }
+    // An arrow's title names its ends ("A->B"); kept as data, for the same
+    // reason as the boxes' titles go: the buttons' names say it all.
+    for (const group of svg.querySelectorAll("g.edge")) {
+      const [from, to] = (group.querySelector("title")?.textContent ?? "").split("->");
+      Object.assign(group.dataset, { from, to });
+    }
+    for (const title of svg.querySelectorAll("title")) title.remove();
+  }
+
+  function draw({ svg: text, ms }) {
+    const svg = new DOMParser().parseFromString(text, "image/svg+xml").documentElement;
+    if (svg.nodeName !== "svg") {
+      say(`Graphviz gave no picture of ${shown.title}.`);
+      return;
+    }
+    const box = svg.viewBox.baseVal;
+    natural = { width: box.width, height: box.height };
+    shown.svg = text;
+    decorate(svg);
+    // Sized before it goes in, so that the page lays it out once.
+    zoom = Math.min(1, Math.max(0.4, (ui.view.clientWidth - 8) / natural.width));
+    applyZoom(svg);
+    ui.view.replaceChildren(document.adoptNode(svg));
+    ui.download.disabled = false;
+    const edges = (text.match(/<g id="edge\d+" class="edge">/g) ?? []).length - shown.entries;
+    const total = performance.now() - shown.startedAt;
+    timings.graph = { blocks: shown.blocks.length, library: shown.library, layout: ms, total, serial };
+    say(`${plural(shown.blocks.length, "block")}, ${plural(edges, "arrow")}, laid out in ${Math.round(total)} ms. ` +
+        "A box puts the caret on its label; a dashed arrow is a fall-through into the next block.");
+    markBlock(shown.block);
+  }
+
+  function applyZoom(svg = ui.view.querySelector("svg")) {
+    if (!svg) return;
+    svg.style.width = `${natural.width * zoom}px`;
+    svg.style.height = `${natural.height * zoom}px`;
+  }
+
+  function zoomBy(factor) {
+    zoom = Math.min(4, Math.max(0.05, zoom * factor));
+    applyZoom();
+  }
+
+  function fit() {
+    if (!natural.width) return;
+    zoom = Math.min(1, (ui.view.clientWidth - 8) / natural.width, (ui.view.clientHeight - 8) / natural.height);
+    applyZoom();
+  }
+
+  // The graph of the cursor's event, drawn anew only when the event or the
+  // text changed.
+  function update() {
+    clearTimeout(timer);
+    timer = 0;
+    if (!isOpen() || !view()) return;
+    const startedAt = performance.now();
+    const { state } = view();
+    const source = sourceBytes();
+    if (state.doc.length === 0) {
+      clear("", "Nothing to draw: the editor is empty.");
+      return;
+    }
+    const line = state.doc.lineAt(state.selection.main.head).number - 1;
+    const at = zelt.graphAt(source, line, shown?.choice ?? null);
+    if (!at.assembles) {
+      const fault = at.fault ? ` ${at.fault.message} (line ${at.fault.line})` : "";
+      clear("the source does not assemble", `No graph: the source does not assemble, and the graph is of a source that does.${fault}`);
+      return;
+    }
+    if (shown && shown.doc === state.doc && (at.choice === null || sameChoice(at.choice, shown.choice))) {
+      shown.block = at.block;
+      markBlock(at.block);
+      return;
+    }
+    const choice = at.choice ?? shown?.choice ?? null;
+    if (choice === null) {
+      clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");
+      return;
+    }
+    const graph = zelt.eventGraph(source, choice, LargestLaidOut);
+    const library = performance.now() - startedAt;
+    if (graph.blocks.length === 0) {
+      clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");
+      return;
+    }
+    shown = { choice, doc: state.doc, blocks: graph.blocks, title: graph.title, block: at.block, startedAt, library,
+              entries: (graph.dot.match(/^ {2}entry\d+ -> /gm) ?? []).length };
+    ui.subject.textContent = graph.title;
+    ui.download.disabled = true;
+    if (graph.dot === "") {
+      serial += 1;
+      ui.view.replaceChildren();
+      ui.view.classList.remove("stale");
+      timings.graph = { blocks: graph.blocks.length, library, total: performance.now() - startedAt, tooLarge: true, serial };
+      say(`${graph.title} reaches ${plural(graph.blocks.length, "block")}, more than the ` +
+          `${LargestLaidOut.toLocaleString("en-GB")} that the page lays out: Graphviz would take minutes or run out ` +
+          "of stack. zeltlist --dot writes the graph for Graphviz's own dot.");
+      return;
+    }
+    say(`Laying out ${plural(graph.blocks.length, "block")}…`);
+    ui.view.replaceChildren();
+    ui.view.classList.remove("stale");
+    layOut(graph.dot);
+  }
+
+  function schedule(delay) {
+    if (!isOpen()) return;
+    clearTimeout(timer);
+    timer = setTimeout(update, delay);
+  }
+
+  function toggle() {
+    const open = ui.panel.hidden;
+    ui.panel.hidden = !open;
+    ui.toggle.setAttribute("aria-expanded", String(open));
+    if (open) {
+      if (!worker) startWorker(); // Graphviz gets ready while the cursor moves
+      update();
+    }
+    view()?.requestMeasure();
+    return open;
+  }
+
+  function downloadSvg() {
+    if (!shown?.svg) return;
+    const name = `${baseName()}-${shown.title.split(":")[0].replace(/[^A-Za-z0-9]+/g, "-").replace(/^-|-$/g, "")}.svg`;
+    download(encoder.encode(shown.svg), name, "image/svg+xml");
+  }
+
+  // Dragging the background pans; Ctrl and the wheel zoom.
+  function wirePanning() {
+    let drag = null;
+    ui.view.addEventListener("pointerdown", (event) => {
+      if (event.button !== 0 || event.target.closest?.(".block")) return;
+      drag = { x: event.clientX, y: event.clientY, left: ui.view.scrollLeft, top: ui.view.scrollTop };
+      ui.view.setPointerCapture(event.pointerId);
+    });
+    ui.view.addEventListener("pointermove", (event) => {
+      if (!drag) return;
+      ui.view.scrollLeft = drag.left - (event.clientX - drag.x);
+      ui.view.scrollTop = drag.top - (event.clientY - drag.y);
+    });
+    const stop = () => { drag = null; };
+    ui.view.addEventListener("pointerup", stop);
+    ui.view.addEventListener("pointercancel", stop);
+    ui.view.addEventListener("wheel", (event) => {
+      if (!event.ctrlKey) return;
+      event.preventDefault();
+      zoomBy(event.deltaY < 0 ? 1.15 : 1 / 1.15);
+    }, { passive: false });
+    ui.view.addEventListener("keydown", (event) => {
+      if (event.target !== ui.view) return;
+      if (event.key === "+" || event.key === "=") zoomBy(1.25);
+      else if (event.key === "-") zoomBy(1 / 1.25);
+      else if (event.key === "0") fit();
+      else return;
+      event.preventDefault();
+    });
+  }
+
+  ui.zoomIn.addEventListener("click", () => zoomBy(1.25));
+  ui.zoomOut.addEventListener("click", () => zoomBy(1 / 1.25));
+  ui.fit.addEventListener("click", fit);
+  ui.download.addEventListener("click", downloadSvg);
+  wirePanning();
+
+  return {
+    toggle,
+    // The cursor moved: a short pause, so that keys held down draw once.
+    cursorMoved: () => schedule(150),
+    // The text changed: a pause in typing first, as for the diagnostics;
+    // until then the graph drawn is shown as one of an earlier text.
+    textChanged: () => {
+      if (shown) ui.view.classList.add("stale");
+      schedule(500);
+    },
+    documentReplaced: () => {
+      shown = null;
+      schedule(0);
+    },
+  };
+}
