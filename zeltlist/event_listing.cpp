@@ -1,5 +1,6 @@
 #include "event_listing.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -11,21 +12,9 @@ namespace zelt {
 namespace {
 
 constexpr int ListingColumn = 2;  // the long command names
-constexpr std::size_t FlushSize = 1 << 16;
-
-void AppendLineEnd(ListingText& listing) { listing.text += "\r\n"; }
-
-// The label and what follows it on its line, in one piece.
-void AppendLabel(ListingText& listing, OffsetEntry entry, std::string_view behind)
-{
-    std::array<char, 16> label;
-    char* end = PutLabel(label.data(), LabelPrefix(entry.Kind), entry.Offset);
-    listing.text.append(label.data(), static_cast<std::size_t>(end - label.data()));
-    listing.text += behind;
-}
 
 // A tab, the command's name and the blanks that fill it to its field: the
-// start of every instruction line, appended in one piece.
+// start of every instruction line, copied in one piece.
 struct CommandField {
     std::array<char, 1 + CommandFieldWidth> text{};
 };
@@ -41,17 +30,75 @@ constexpr auto CommandFields = [] {
     return fields;
 }();
 
+constexpr std::size_t MostOperands = [] {
+    std::size_t most = 0;
+    for (int op = 0; op < OpcodeCount; ++op)
+        if (op != GotoOpcode && OperandCounts[op] > most) most = OperandCounts[op];
+    return most;
+}();
+
+// The longest line of the EVENTS section, its CR LF included: a GOTO to a
+// global event, or an instruction with its operands of three digits each.
+constexpr std::size_t LongestLabel = LabelPrefix(LabelKind::Global).size() + LabelDigitCount;
+constexpr std::size_t LongestLine = 1 + CommandFieldWidth + std::max(LongestLabel, 4 * MostOperands - 1) + 2;
+static_assert(LongestLabel >= LabelPrefix(LabelKind::Event).size() + LabelDigitCount &&
+              LongestLabel >= LabelPrefix(LabelKind::Label).size() + LabelDigitCount);
+static_assert(LongestLine <= ListingBufferSize);
+
+char* PutCommandField(char* to, Opcode op)
+{
+    const CommandField& field = CommandFields[op];
+    return std::copy(field.text.begin(), field.text.end(), to);
+}
+
+char* PutOperands(char* to, std::span<const std::uint8_t> operands)
+{
+    for (std::size_t operand = 0; operand < operands.size(); ++operand) {
+        if (operand > 0) *to++ = ',';
+        to = std::to_chars(to, to + 3, operands[operand]).ptr;
+    }
+    return to;
+}
+
+char* PutLabelOf(char* to, OffsetEntry entry) { return PutLabel(to, LabelPrefix(entry.Kind), entry.Offset); }
+
+// Where the next line goes: the text written so far goes to the output
+// first when the buffer has no room left for the longest line.
+char* StartLine(ListingText& listing)
+{
+    if (listing.buffer.size() - listing.size < LongestLine) FlushListingText(listing);
+    return listing.buffer.data() + listing.size;
+}
+
+// Ends the line written up to `end` with CR LF.
+void EndLine(ListingText& listing, char* end)
+{
+    *end++ = '\r';
+    *end++ = '\n';
+    listing.size = static_cast<std::size_t>(end - listing.buffer.data());
+}
+
+void PrintLabelLine(ListingText& listing, OffsetEntry entry)
+{
+    char* end = PutLabelOf(StartLine(listing), entry);
+    *end++ = ':';
+    EndLine(listing, end);
+}
+
+void PrintInstructionLine(ListingText& listing, Opcode op, std::span<const std::uint8_t> operands)
+{
+    EndLine(listing, PutOperands(PutCommandField(StartLine(listing), op), operands));
+}
+
+void PrintGotoLine(ListingText& listing, OffsetEntry target)
+{
+    EndLine(listing, PutLabelOf(PutCommandField(StartLine(listing), GotoOpcode), target));
+}
+
 [[noreturn]] void StopListing(ListingText& listing, std::string_view message, const ImageFault& fault = {})
 {
     FlushListingText(listing);
     FatalErrorAbout(message, fault);
-}
-
-void AppendByteValue(std::string& text, std::uint8_t value)
-{
-    char digits[3];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 }  // namespace
@@ -63,19 +110,21 @@ void AppendCommandField(std::string& text, Opcode op)
 
 void AppendOperands(std::string& text, std::span<const std::uint8_t> operands)
 {
-    for (std::size_t operand = 0; operand < operands.size(); ++operand) {
-        if (operand > 0) text += ',';
-        AppendByteValue(text, operands[operand]);
-    }
+    std::string digits(4 * operands.size(), '\0');
+    digits.resize(static_cast<std::size_t>(PutOperands(digits.data(), operands) - digits.data()));
+    text += digits;
 }
 
 void FlushListingText(ListingText& listing)
 {
-    Write(listing.out, listing.text);
-    listing.text.clear();
+    Write(listing.out, std::string_view(listing.buffer.data(), listing.size));
+    listing.size = 0;
 }
 
-void PrintEmptyLine(ListingText& listing) { AppendLineEnd(listing); }
+void PrintEmptyLine(ListingText& listing)
+{
+    if (!listing.out.discard) EndLine(listing, StartLine(listing));
+}
 
 namespace {
 
@@ -85,7 +134,7 @@ template <bool WithText>
 void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
                ListingText& listing)
 {
-    if constexpr (WithText) AppendLabel(listing, entry, ":\r\n");
+    if constexpr (WithText) PrintLabelLine(listing, entry);
 
     const std::size_t size = image.size();
     std::size_t offset = entry.Offset;
@@ -100,17 +149,10 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
         if (op == GotoOpcode) {
             auto target = FindOffset(references, ReadWord(image, offset + 1));
             if (!target) StopListing(listing, "Internal error: jump label not found.");
-            if constexpr (WithText) {
-                AppendCommandField(listing.text, op);
-                AppendLabel(listing, *target, "\r\n");
-            }
+            if constexpr (WithText) PrintGotoLine(listing, *target);
             return;
         }
-        if constexpr (WithText) {
-            AppendCommandField(listing.text, op);
-            AppendOperands(listing.text, std::span(image).subspan(offset + 1, length - 1));
-            AppendLineEnd(listing);
-        }
+        if constexpr (WithText) PrintInstructionLine(listing, op, std::span(image).subspan(offset + 1, length - 1));
 
         offset += length;
         if (offset < OffsetSpace && FindOffset(references, static_cast<ImageOffset>(offset))) return;
@@ -122,7 +164,6 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
 void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
                 ListingText& listing)
 {
-    if (listing.text.size() >= FlushSize) FlushListingText(listing);
     // Only the checks are made when the text is dropped, for a run that
     // wants no more than whether the image lists.
     if (listing.out.discard) {

@@ -11,14 +11,19 @@
 
 namespace zelt {
 
-// The text of the EVENTS blocks, appended to one buffer that goes to the
-// output whenever it has grown large: the listing has a line for almost
-// every byte of code, too many for one write each.
+// The text of the EVENTS blocks, written line by line into one buffer of
+// fixed size that goes to the output whenever it has no room for another
+// line: the listing has a line for almost every byte of code, too many for
+// one write each, and a line written in place costs no more than its
+// characters. A run that drops its text takes no buffer.
+inline constexpr std::size_t ListingBufferSize = std::size_t{1} << 16;
+
 struct ListingText {
-    explicit ListingText(TextOutput& output) : out(output) {}
+    explicit ListingText(TextOutput& output) : out(output), buffer(output.discard ? 0 : ListingBufferSize) {}
 
     TextOutput& out;
-    std::string text;
+    std::vector<char> buffer;
+    std::size_t size = 0;  // the characters of `buffer` written so far
 };
 
 // The start of an instruction line: a tab, the command's name and the
@@ -27,14 +32,14 @@ void AppendCommandField(std::string& text, Opcode op);
 // The operands of a command that is no GOTO, as "a,b".
 void AppendOperands(std::string& text, std::span<const std::uint8_t> operands);
 
-// Hands the text put together so far to the output.
+// Hands the text written so far to the output.
 void FlushListingText(ListingText& listing);
 
 void PrintEmptyLine(ListingText& listing);
 
 // Prints the block of one label: its label line and the instructions from
 // its offset up to a GOTO or up to the next labelled offset. Before a
-// message, everything put together so far goes to the output.
+// message, everything written so far goes to the output.
 void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
                 ListingText& listing);
 

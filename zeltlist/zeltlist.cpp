@@ -167,6 +167,7 @@ void PrintUnitsSection(Disassembly& run, const std::string& readFailure)
         const ImageOffset program = ReadWord(run.image, entry);
         run.UnitPrograms[unit] = program;
         InsertOffset(run.ProgramList, program, LabelKind::Label);
+        if (out.discard) continue;  // a run that only checks makes no text
         Write(out, "\tU" + std::to_string(unit) + "\t" + MakeLabel(ProgramPrefix, program) + "\t; ");
         WriteLine(out, UnitNames[unit]);
     }
@@ -223,6 +224,7 @@ void PrintProgramBlock(Disassembly& run, ImageOffset program)
         // every place it is printed, so the listing assembles back.
         const LabelKind kind = pointer >= size - GlobalAreaSize ? LabelKind::Global : LabelKind::Event;
         InsertOffset(run.EventStartList, pointer, kind);
+        if (out.discard) continue;  // a run that only checks makes no text
         WriteLine(out, "\tE" + std::to_string(slot) + "\t" + MakeLabel(LabelPrefix(kind), pointer) + "\t; " +
                            std::string(EventNames[slot][1]));
     }

@@ -49,6 +49,8 @@ struct LineShape {
     std::size_t size = 0;       // characters of the words, with one blank between two
     std::size_t wordCount = 0;
     std::size_t colon = 0;      // the place of the first colon, plus one; 0 for none
+    std::size_t lastWord = 0;   // where the last word starts among the words
+    std::size_t lastWordInText = 0;  // and in the text walked
 };
 
 // The first half of normalising, on at most 255 characters: the words up
@@ -64,6 +66,8 @@ LineShape WalkWords(std::string_view text, LineBuffer& buffer)
         while (at < text.size() && KindOf(text[at]) == CharKind::Blank) ++at;
         if (at == text.size() || KindOf(text[at]) >= CharKind::Comment) break;
         if (shape.wordCount++ > 0) words[shape.size++] = ' ';
+        shape.lastWord = shape.size;
+        shape.lastWordInText = at;
         for (;;) {  // one word, colons and all
             while (at < text.size() && KindOf(text[at]) == CharKind::Word) words[shape.size++] = text[at++];
             if (at == text.size() || KindOf(text[at]) != CharKind::Colon) break;
@@ -121,6 +125,8 @@ void ReadSourceLine(SourceReader& source)
     ++source.LineNumber;
     source.RawLine = rest.substr(0, std::min(length, ShortTextCapacity));
     source.SourceLine = FinishLabelForm(shape, source.normalized);
+    source.lastWord = shape.lastWord;
+    source.lastWordInRaw = shape.lastWordInText;
 }
 
 void ReturnToLine(SourceReader& source, const SourceLineAt& line)
@@ -134,12 +140,12 @@ std::string_view InSourceText(const SourceReader& source, std::string_view word)
 {
     // Normalising only drops blanks and comments around words, so every
     // word of the normalised line stands in the raw line as it is, at its
-    // place in the normalised line or further on. A label line's name
-    // mostly stands at that place, a GOTO's target at the end of its line.
+    // place in the normalised line or further on. The name that a line
+    // gives a label is its last word (a label line's only word, a unit or
+    // event line's second, a GOTO's target), whose place the walk kept.
     const std::string_view raw = source.RawLine;
     const auto from = static_cast<std::size_t>(word.data() - (source.normalized.data() + 1));
-    if (raw.substr(from, word.size()) == word) return raw.substr(from, word.size());
-    if (raw.ends_with(word)) return raw.substr(raw.size() - word.size());
+    if (from == source.lastWord) return raw.substr(source.lastWordInRaw, word.size());
     return raw.substr(raw.find(word, from), word.size());
 }
 
@@ -258,11 +264,13 @@ ParsedNumber ParseNumber(std::string_view text)
     return {static_cast<std::int16_t>(negative ? -magnitude : magnitude), true};
 }
 
+// A name is mostly written as it was the first time: characters that
+// are the same need no folding.
 bool SameTextNoCase(std::string_view left, std::string_view right)
 {
     if (left.size() != right.size()) return false;
     for (std::size_t at = 0; at < left.size(); ++at)
-        if (FoldCase(left[at]) != FoldCase(right[at])) return false;
+        if (left[at] != right[at] && FoldCase(left[at]) != FoldCase(right[at])) return false;
     return true;
 }
 

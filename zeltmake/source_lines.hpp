@@ -33,6 +33,10 @@ struct SourceReader {
     std::string_view RawLine;      // the current line as read, at most 255 characters, in `text`
     std::string_view SourceLine;   // the current line after NormalizeLine, in `normalized`
     LineBuffer normalized;
+    // Where the last word of the current line starts: among the words in
+    // `normalized` (behind its first place) and in RawLine.
+    std::size_t lastWord = 0;
+    std::size_t lastWordInRaw = 0;
 };
 
 // A line of the source as pass 1 met it, kept for an error that pass 2

@@ -95,21 +95,25 @@ TEST(ReadSourceLine, ReturnToLineReadsAnEarlierLineAsItWasRead)
 }
 
 // A word of the normalised line, found where it stands in the raw line,
-// so that a label's name can be kept as a view of the source text.
+// so that a label's name can be kept as a view of the source text and an
+// editor is shown the name itself, not a copy of its text in a comment.
 TEST(InSourceText, WordsOfTheNormalisedLineAreViewsOfTheRawLine)
 {
     struct Case {
         std::string text;
-        std::string word;  // the second word, or the name of a label line
+        std::string word;    // the second word, or the name of a label line
+        std::size_t column;  // where the word stands in the raw line
     };
     const Case cases[] = {
-        {"\tU0\tProg_011C\t; Footman", "Prog_011C"},
-        {"\tGOTO        Label_0DC6", "Label_0DC6"},
-        {"GOTO  Prog_0DC6 ; Prog_0DC6", "Prog_0DC6"},
-        {"  E1 \t E1E1 E1", "E1E1"},
-        {"Label_0DC3:", "Label_0DC3"},
-        {"\t Name:  ; c", "Name"},
-        {"x x", "x"},
+        {"\tU0\tProg_011C\t; Footman", "Prog_011C", 4},
+        {"\tGOTO        Label_0DC6", "Label_0DC6", 13},
+        {"GOTO  Prog_0DC6 ; Prog_0DC6", "Prog_0DC6", 6},
+        {"\tGOTO Label_1 ; back to Label_1", "Label_1", 6},
+        {"  E1 \t E1E1 E1", "E1E1", 7},
+        {"Label_0DC3:", "Label_0DC3", 0},
+        {"\t Name:  ; c", "Name", 2},
+        {"x x", "x", 2},
+        {"  x x", "x", 4},
     };
     for (const Case& c : cases) {
         SourceReader source;
@@ -120,8 +124,7 @@ TEST(InSourceText, WordsOfTheNormalisedLineAreViewsOfTheRawLine)
         ASSERT_EQ(word, c.word) << c.text;
         const std::string_view kept = InSourceText(source, word);
         EXPECT_EQ(kept, c.word) << c.text;
-        EXPECT_GE(kept.data(), source.RawLine.data()) << c.text;
-        EXPECT_LE(kept.data() + kept.size(), source.RawLine.data() + source.RawLine.size()) << c.text;
+        EXPECT_EQ(kept.data(), source.RawLine.data() + c.column) << c.text;
     }
 }
 
