@@ -62,8 +62,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
         for (const std::string& warning : messages.warnings) out.warnings.push_back(Quoted(input.name) + ": " + warning);
         if (assembled.exitCode != 0) {
             NameTroubledSide(input, out);
-            Write(out, messages.text);
-            out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
+            ForwardMessage(out, messages);
             out.notes.insert(out.notes.end(), messages.notes.begin(), messages.notes.end());
             return;
         }

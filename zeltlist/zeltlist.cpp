@@ -389,7 +389,7 @@ int ListIntoFile(const ListRequest& request, TextOutput& out)
 {
     TextOutput listing;
     if (ListFile(request.image, listing) != 0) {
-        for (const std::string& line : listing.errorNotes) WriteErrorMessage(out, line);
+        ForwardMessage(out, listing);
         out.notes = std::move(listing.notes);
         return 1;
     }
