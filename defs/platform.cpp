@@ -148,6 +148,21 @@ struct FileCloser {
 // of a pipe gives what it holds, mostly less.
 constexpr std::size_t FirstPiece = 1 << 16;
 
+// The size that the system tells of an open regular file; none for a
+// pipe or a device. Asked of the system, not found by seeking to the end,
+// which would read the file's last block into a buffer of the stream.
+std::optional<std::uint64_t> SizeOfRegularFile(std::FILE* file)
+{
+#ifdef _WIN32
+    struct _stat64 status;
+    if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+#else
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+#endif
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 // One reader for both kinds of store: a source is text, an image bytes.
 template <class Bytes>
 FileRead ReadInto(const std::string& name, std::size_t limit, Bytes& bytes, bool (*readOn)(std::string_view))
@@ -162,17 +177,12 @@ FileRead ReadInto(const std::string& name, std::size_t limit, Bytes& bytes, bool
     }
     read.opened = true;
     std::size_t room = limit == AnySize ? AnySize : limit + 1;
-    // Room for a file's whole size, but no more: room for the limit would be
-    // zeroed and so touched in full.
+    // Room for the size a file tells and one byte more, which finds a file
+    // that grew, but not for the limit: that room would be zeroed and so
+    // touched in full.
     std::size_t wanted = std::min(room, FirstPiece);
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(file.get());
-        if (size >= 0) wanted = std::min(room, static_cast<std::size_t>(size) + 1);
-        if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
-            read.error = errno;
-            return read;
-        }
-    }
+    if (const std::optional<std::uint64_t> told = SizeOfRegularFile(file.get()))
+        wanted = static_cast<std::size_t>(std::min<std::uint64_t>(room, *told + 1));
     std::size_t size = 0;
     for (;;) {
         bytes.resize(size + wanted);
