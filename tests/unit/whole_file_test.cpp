@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -74,6 +75,7 @@ TEST(ReadWholeFile, ReadsToTheEndOrOneBytePastTheLimit)
 // byte past the limit, where a source read on is read to its end.
 TEST(ReadWholeFile, ReadsAPipeInPieces)
 {
+    if (!std::filesystem::exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd here";
     const std::string text = "a" + std::string(300000, 'b');
     struct Case {
         std::size_t limit;
