@@ -652,6 +652,11 @@ TEST(RunZeltmakeFiles, SourceFromAPipeIsReadWhole)
     });
     TextOutput out;
     const int exitCode = RunZeltmake({"/dev/fd/" + std::to_string(ends[0]), folder.Name("out.img")}, out);
+    // What a run left unread is taken, so that a reader that stops early
+    // fails the test instead of leaving the writer waiting for ever.
+    char rest[4096];
+    while (read(ends[0], rest, sizeof rest) > 0) {
+    }
     writer.join();
     close(ends[0]);
     EXPECT_EQ(exitCode, 0) << out.text;
