@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -137,33 +138,85 @@ std::FILE* OpenFileForReading(const std::string& name)
 #endif
 }
 
-WholeFile ReadWholeFile(const std::string& name)
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The first piece of a file that tells no size (a pipe, a device): a read
+// of a pipe gives what it holds, mostly less.
+constexpr std::size_t FirstPiece = 1 << 16;
+
+// The size that the system tells of an open regular file; none for a
+// pipe or a device. Asked of the system, not found by seeking to the end,
+// which would read the file's last block into a buffer of the stream.
+std::optional<std::uint64_t> SizeOfRegularFile(std::FILE* file)
 {
-    WholeFile whole;
-    std::FILE* const file = OpenFileForReading(name);
-    if (file == nullptr) {
-        whole.error = errno;
-        return whole;
+#ifdef _WIN32
+    struct _stat64 status;
+    if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+#else
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+#endif
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+// One reader for both kinds of store: a source is text, an image bytes.
+template <class Bytes>
+FileRead ReadInto(const std::string& name, std::size_t limit, Bytes& bytes, bool (*readOn)(std::string_view))
+{
+    FileRead read;
+    bytes.clear();
+    // Closed on every way out, a store that cannot grow included.
+    const std::unique_ptr<std::FILE, FileCloser> file(OpenFileForReading(name));
+    if (!file) {
+        read.error = errno;
+        return read;
     }
-    whole.opened = true;
-    std::size_t wanted = 1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0) wanted += static_cast<std::size_t>(size);
-        if (std::fseek(file, 0, SEEK_SET) != 0) whole.error = errno;
-    }
+    read.opened = true;
+    std::size_t room = limit == AnySize ? AnySize : limit + 1;
+    // Room for the size a file tells and one byte more, which finds a file
+    // that grew, but not for the limit: that room would be zeroed and so
+    // touched in full.
+    std::size_t wanted = std::min(room, FirstPiece);
+    if (const std::optional<std::uint64_t> told = SizeOfRegularFile(file.get()))
+        wanted = static_cast<std::size_t>(std::min<std::uint64_t>(room, *told + 1));
     std::size_t size = 0;
-    while (whole.error == 0) {
-        whole.bytes.resize(size + wanted);
-        const std::size_t got = std::fread(whole.bytes.data() + size, 1, wanted, file);
+    for (;;) {
+        bytes.resize(size + wanted);
+        const std::size_t got = std::fread(bytes.data() + size, 1, wanted, file.get());
         size += got;
-        if (got < wanted) break;
-        wanted = std::max<std::size_t>(size, 1 << 16);
+        if (got < wanted) {
+            if (std::ferror(file.get()) != 0) read.error = errno;
+            break;
+        }
+        if (size == room) {
+            const std::string_view first(reinterpret_cast<const char*>(bytes.data()), size);
+            if (readOn == nullptr || !readOn(first)) break;
+            room = AnySize;
+        }
+        // Pieces that grow with what was read: a long pipe costs few reads
+        // and its bytes are moved a few times at most.
+        wanted = std::min(room - size, std::max(size, FirstPiece));
     }
-    whole.bytes.resize(size);
-    if (whole.error == 0 && std::ferror(file) != 0) whole.error = errno;
-    std::fclose(file);
-    return whole;
+    bytes.resize(size);
+    return read;
+}
+
+}  // namespace
+
+FileRead ReadWholeFile(const std::string& name, std::size_t limit, std::string& bytes,
+                       bool (*readOn)(std::string_view))
+{
+    return ReadInto(name, limit, bytes, readOn);
+}
+
+FileRead ReadWholeFile(const std::string& name, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                       bool (*readOn)(std::string_view))
+{
+    return ReadInto(name, limit, bytes, readOn);
 }
 
 FileKind KindOfFile(const std::string& name)

@@ -3,9 +3,13 @@
 // UTF-8 names (wide names on Windows).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -34,16 +38,29 @@ std::FILE* OpenFileForReading(const std::string& name);
 
 bool IsFolder(const std::string& name);
 
-// A file read whole, once: in one piece as large as the file says it is
-// and one byte more, then on in large pieces while more comes (a pipe, or
-// a file that grew). On failure `error` is the errno of the step that
-// failed and `opened` tells whether it was the opening.
-struct WholeFile {
-    std::string bytes;
+// The most bytes that a caller of ReadWholeFile can take: a file of any
+// size is read to its end.
+inline constexpr std::size_t AnySize = std::numeric_limits<std::size_t>::max();
+
+// How a read of a whole file ended: `opened` false when the file could not
+// be opened, else `error` is the errno of a read that failed, or 0.
+struct FileRead {
     int error = 0;
     bool opened = false;
 };
-WholeFile ReadWholeFile(const std::string& name);
+
+// Reads the file `name` into `bytes` as far as its end, but no further than
+// one byte past `limit`: a file longer than the limit (one that grows, a
+// device without end, a pipe) gives its first limit + 1 bytes, so that
+// `bytes.size() > limit` tells it. A file that tells its size is read in one
+// piece of that size and one byte more; a pipe or a device in pieces that
+// grow with what was read. Where `readOn` is given and says of the first
+// limit + 1 bytes that they begin a kind of file that is read whole, the
+// file is read on to its end.
+FileRead ReadWholeFile(const std::string& name, std::size_t limit, std::string& bytes,
+                       bool (*readOn)(std::string_view firstBytes) = nullptr);
+FileRead ReadWholeFile(const std::string& name, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                       bool (*readOn)(std::string_view firstBytes) = nullptr);
 
 // What stands at a name, following symbolic links.
 enum class FileKind { None, Regular, Folder, Other };

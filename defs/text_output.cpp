@@ -15,13 +15,28 @@ void UseStandardOutput(TextOutput& out)
     out.file = stdout;
 }
 
+namespace {
+
+// Hands bytes to the file; after a write that failed nothing more is
+// written, but every byte counts for where the output stands.
+void HandOn(TextOutput& out, std::string_view bytes)
+{
+    if (!out.failed && std::fwrite(bytes.data(), 1, bytes.size(), out.file) != bytes.size()) out.failed = true;
+    out.handedOn += bytes.size();
+}
+
+void HandOnBuffer(TextOutput& out)
+{
+    if (!out.text.empty()) HandOn(out, out.text);
+    out.text.clear();
+}
+
+}  // namespace
+
 bool FlushOutput(TextOutput& out)
 {
     if (out.file == nullptr) return !out.failed;
-    if (!out.text.empty() && !out.failed) {
-        if (std::fwrite(out.text.data(), 1, out.text.size(), out.file) != out.text.size()) out.failed = true;
-    }
-    out.text.clear();
+    HandOnBuffer(out);
     if (std::fflush(out.file) != 0) out.failed = true;
     return !out.failed;
 }
@@ -32,22 +47,15 @@ void Write(TextOutput& out, std::string_view text)
     // A large piece goes to the file as it is, behind the text that waits
     // in the buffer, without a copy in the buffer.
     if (out.file != nullptr && text.size() >= DirectWriteSize) {
-        if (!out.text.empty() && !out.failed &&
-            std::fwrite(out.text.data(), 1, out.text.size(), out.file) != out.text.size())
-            out.failed = true;
-        out.text.clear();
-        if (!out.failed && std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) out.failed = true;
+        HandOnBuffer(out);
+        HandOn(out, text);
         return;
     }
     // Room for a whole block at once: a buffer that grew step by step would
     // touch fresh memory for every copy it left behind.
     if (out.file != nullptr && out.text.empty()) out.text.reserve(FlushThreshold + DirectWriteSize);
     out.text.append(text);
-    if (out.file != nullptr && out.text.size() >= FlushThreshold) {
-        if (!out.failed && std::fwrite(out.text.data(), 1, out.text.size(), out.file) != out.text.size())
-            out.failed = true;
-        out.text.clear();
-    }
+    if (out.file != nullptr && out.text.size() >= FlushThreshold) HandOnBuffer(out);
 }
 
 void WriteLine(TextOutput& out, std::string_view text)
@@ -56,19 +64,34 @@ void WriteLine(TextOutput& out, std::string_view text)
     Write(out, "\r\n");
 }
 
-void NoteError(TextOutput& out, std::string_view message)
+namespace {
+
+// The message's place, where its first line is about to be written.
+RunMessage& MessageOf(TextOutput& out)
 {
+    if (!out.message) out.message = RunMessage{out.handedOn + out.text.size(), {}};
+    return *out.message;
+}
+
+}  // namespace
+
+void WriteErrorMessage(TextOutput& out, std::string_view message)
+{
+    RunMessage& kept = MessageOf(out);
+    WriteLine(out, message);
     while (!message.empty()) {
         const std::size_t end = message.find("\r\n");
-        if (end != 0) out.errorNotes.emplace_back(message.substr(0, end));
+        if (end != 0) kept.lines.emplace_back(message.substr(0, end));
         message = end == std::string_view::npos ? std::string_view() : message.substr(end + 2);
     }
 }
 
-void WriteErrorMessage(TextOutput& out, std::string_view message)
+void ForwardMessage(TextOutput& out, const TextOutput& run)
 {
-    WriteLine(out, message);
-    NoteError(out, message);
+    if (!run.message) return;
+    RunMessage& kept = MessageOf(out);
+    Write(out, std::string_view(run.text).substr(run.message->start));
+    kept.lines.insert(kept.lines.end(), run.message->lines.begin(), run.message->lines.end());
 }
 
 std::string FileNote(std::string_view action, std::string_view name, std::string_view why)
@@ -118,8 +141,8 @@ std::string PrintableLine(std::string_view line)
 int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program, int troubleCode)
 {
     const bool written = FlushOutput(out);
-    if (exitCode != 0 && !StandardOutputIsTerminal())
-        for (const std::string& note : out.errorNotes) WriteNote(program, "", note);
+    if (exitCode != 0 && out.message && !StandardOutputIsTerminal())
+        for (const std::string& line : out.message->lines) WriteNote(program, "", line);
     for (const std::string& note : out.notes) WriteNote(program, "", note);
     for (const std::string& warning : out.warnings) WriteNote(program, "warning: ", warning);
     if (written) return exitCode;

@@ -3,12 +3,23 @@
 // whole text stays in the buffer, which is how tests and fuzzers read it.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zelt {
+
+// The message that ended a run, beside the output that holds it: where it
+// starts there, so that what stands before it (a listing, a report) is
+// known as it is, and what it says, line by line without the line ends
+// (an empty line left out).
+struct RunMessage {
+    std::size_t start = 0;  // bytes of the output before it
+    std::vector<std::string> lines;
+};
 
 // Standard output carries the listing and every message, exactly as they
 // are; standard error gets lines of its own for the person at the screen,
@@ -17,11 +28,12 @@ struct TextOutput {
     std::FILE* file = nullptr;  // none: keep everything in `text`
     bool discard = false;       // drop the text: a run that is made for its outcome alone
     std::string text;
+    std::size_t handedOn = 0;  // bytes already handed to the file, no longer in `text`
     bool failed = false;
-    // What an error that ended the run says, line by line: repeated on
-    // standard error when standard output is not a terminal, so that it
-    // reaches the screen.
-    std::vector<std::string> errorNotes;
+    // The message that ended the run, once one is written: its lines are
+    // repeated on standard error when standard output is not a terminal,
+    // so that they reach the screen.
+    std::optional<RunMessage> message;
     // What explains that error (the file and the system's reason, what kind
     // of file it is): shown on standard error, on a terminal too, where the
     // message alone tells too little.
@@ -40,10 +52,12 @@ void WriteLine(TextOutput& out, std::string_view text = {});
 // Hands the buffered text to the file; true when every write so far succeeded.
 bool FlushOutput(TextOutput& out);
 
-// Notes each line of `message` (lines end with CR LF) for standard error.
-void NoteError(TextOutput& out, std::string_view message);
-// Writes a message that ends the run as its line or lines, and notes it.
+// Writes a message that ends the run (lines end with CR LF) as its line or
+// lines, and keeps it as (the next lines of) the run's message.
 void WriteErrorMessage(TextOutput& out, std::string_view message);
+// Writes the message that ended `run`, a run kept in memory, as the next
+// lines of the message of `out`: its bytes as `run` wrote them, and its lines.
+void ForwardMessage(TextOutput& out, const TextOutput& run);
 // The note on a file: what could not be done with it, its name and why.
 std::string FileNote(std::string_view action, std::string_view name, std::string_view why);
 

@@ -151,13 +151,15 @@ AssemblyVerdict JudgeAssembly(std::string_view text)
     out.discard = true;
     AssemblyResult result = AssembleSource(text, out);
     AssemblyVerdict verdict{result.exitCode == 0, {}, result.faultPlace, std::move(result.warnings)};
-    // The notes are the message's lines and, for a run stopped at a line,
-    // the line itself last.
-    std::size_t count = out.errorNotes.size();
+    // The message's lines and, for a run stopped at a line, the line itself
+    // last.
+    if (!out.message) return verdict;
+    const std::vector<std::string>& lines = out.message->lines;
+    std::size_t count = lines.size();
     if (verdict.place && count > 0) --count;
-    for (std::size_t note = 0; note < count; ++note) {
-        if (note > 0) verdict.message += '\n';
-        verdict.message += out.errorNotes[note];
+    for (std::size_t line = 0; line < count; ++line) {
+        if (line > 0) verdict.message += '\n';
+        verdict.message += lines[line];
     }
     return verdict;
 }

@@ -40,15 +40,11 @@ std::vector<std::uint8_t> ImageOf(const std::string& bytes)
     return {bytes.begin(), bytes.end()};
 }
 
-// Where the message that ended a run starts in its text: the program writes
-// it last, as the lines it noted for standard error. The text's length when
-// no message ends it.
+// Where the message that ended a run starts in its text, as the run kept
+// it; the text's length when no message ends it.
 std::size_t MessageStart(const zelt::TextOutput& out)
 {
-    std::string message;
-    for (const std::string& line : out.errorNotes) message += line + "\r\n";
-    if (message.empty() || !std::string_view(out.text).ends_with(message)) return out.text.size();
-    return out.text.size() - message.size();
+    return out.message ? out.message->start : out.text.size();
 }
 
 val Result(int exitCode, const zelt::TextOutput& out)

@@ -1,11 +1,7 @@
 #include "zeltdiff.hpp"
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -66,8 +62,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
         for (const std::string& warning : messages.warnings) out.warnings.push_back(Quoted(input.name) + ": " + warning);
         if (assembled.exitCode != 0) {
             NameTroubledSide(input, out);
-            Write(out, messages.text);
-            out.errorNotes.insert(out.errorNotes.end(), messages.errorNotes.begin(), messages.errorNotes.end());
+            ForwardMessage(out, messages);
             out.notes.insert(out.notes.end(), messages.notes.begin(), messages.notes.end());
             return;
         }
@@ -112,60 +107,30 @@ void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, Text
         out.warnings.push_back(Quoted(name) + ": " + gap + ", which a listing cannot carry");
 }
 
-// Reads on until `bytes` holds `limit` bytes or the file ends, in pieces
-// that grow with what was read; false when a read fails, with errno
-// telling why.
-bool ReadUpTo(std::FILE* file, std::string& bytes, std::size_t limit)
-{
-    while (bytes.size() < limit) {
-        const std::size_t had = bytes.size();
-        const std::size_t piece = std::min(limit - had, std::max<std::size_t>(had, 1 << 16));
-        bytes.resize(had + piece);
-        const std::size_t got = std::fread(bytes.data() + had, 1, piece, file);
-        bytes.resize(had + got);
-        if (got < piece) return std::ferror(file) == 0;
-    }
-    return true;
-}
-
-// A side's bytes, read no further than the program that reads its kind of
-// file would: zeltlist reads one byte past the largest image, which tells
-// a file that is too large, and zeltmake reads a source whole.
-bool ReadSideBytes(std::FILE* file, std::string& bytes)
-{
-    constexpr std::size_t ImageRoom = MaxImageSize + 1;
-    if (!ReadUpTo(file, bytes, ImageRoom)) return false;
-    if (bytes.size() < ImageRoom || !StartsAsScriptSource(bytes)) return true;
-    return ReadUpTo(file, bytes, std::numeric_limits<std::size_t>::max());
-}
-
 // A file as a side; none when it cannot be read, with zeltlist's message.
+// A side is read no further than the program that reads its kind of file
+// would: zeltlist reads one byte past the largest image, which tells a
+// file that is too large, and zeltmake reads a source whole.
 std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
 {
-    std::FILE* const file = OpenFileForReading(name);
-    if (file == nullptr) {
-        const int error = errno;
-        NameTroubledSide({name, {}}, out);
-        WriteErrorMessage(out, CannotOpenInputFile(name));
-        out.notes.push_back(FileNote("cannot open", name, SystemReason(error)));
-        return std::nullopt;
-    }
-    std::string bytes;
-    bool read = false;
+    ScriptInput input{name, {}};
+    FileRead read;
     try {
-        read = ReadSideBytes(file, bytes);
+        read = ReadWholeFile(name, MaxImageSize, input.bytes, &StartsAsScriptSource);
     } catch (const std::bad_alloc&) {  // a source larger than the memory
-        std::fclose(file);
-        NameTroubledSide({name, {}}, out);
+        NameTroubledSide(input, out);
         WriteErrorMessage(out, OutOfMemory);
         return std::nullopt;
     }
-    const int error = errno;
-    std::fclose(file);
-    if (read) return ScriptInput{name, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
-    NameTroubledSide({name, {}}, out);
-    WriteErrorMessage(out, ErrorReadingInputFile);
-    out.notes.push_back(FileNote("cannot read", name, SystemReason(error)));
+    if (read.opened && read.error == 0) return input;
+    NameTroubledSide(input, out);
+    if (!read.opened) {
+        WriteErrorMessage(out, CannotOpenInputFile(name));
+        out.notes.push_back(FileNote("cannot open", name, SystemReason(read.error)));
+    } else {
+        WriteErrorMessage(out, ErrorReadingInputFile);
+        out.notes.push_back(FileNote("cannot read", name, SystemReason(read.error)));
+    }
     return std::nullopt;
 }
 

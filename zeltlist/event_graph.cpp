@@ -64,7 +64,7 @@ int PrintEventGraph(std::span<const std::string> words, TextOutput& out)
     }
     TextOutput listing;
     if (ReadAndListImage(words[0], listing) != 0) {
-        for (const std::string& line : listing.errorNotes) WriteErrorMessage(out, line);
+        ForwardMessage(out, listing);
         out.notes = std::move(listing.notes);
         return 1;
     }

@@ -1,8 +1,6 @@
 #include "zeltlist.hpp"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <span>
 #include <string_view>
 
@@ -127,28 +125,11 @@ struct ImageFile {
 
 ImageFile ReadImageFile(const std::string& name)
 {
-    std::FILE* file = OpenFileForReading(name);
-    if (file == nullptr) FatalErrorOverFile(CannotOpenInputFile(name), FileNote("cannot open", name, SystemReason(errno)));
     ImageFile image;
-    // Up to one byte more than the largest image, which tells a file that
-    // is too large. Room for that many bytes would be zeroed and so touched
-    // in full: a file that tells its size gets room for its size first.
-    constexpr std::size_t Room = MaxImageSize + 1;
-    std::size_t first = Room;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size >= 0 && static_cast<unsigned long>(size) < Room) first = static_cast<std::size_t>(size) + 1;
-        if (std::fseek(file, 0, SEEK_SET) != 0) image.readFailure = FileNote("cannot read", name, SystemReason(errno));
-    }
-    image.bytes.resize(first);
-    std::size_t got = std::fread(image.bytes.data(), 1, first, file);
-    if (got == first && first < Room) {  // the file holds more than it told
-        image.bytes.resize(Room);
-        got += std::fread(image.bytes.data() + got, 1, Room - got, file);
-    }
-    if (std::ferror(file) != 0) image.readFailure = FileNote("cannot read", name, SystemReason(errno));
-    std::fclose(file);
-    image.bytes.resize(got);
+    // One byte past the largest image tells a file that is too large.
+    const FileRead read = ReadWholeFile(name, MaxImageSize, image.bytes);
+    if (!read.opened) FatalErrorOverFile(CannotOpenInputFile(name), FileNote("cannot open", name, SystemReason(read.error)));
+    if (read.error != 0) image.readFailure = FileNote("cannot read", name, SystemReason(read.error));
     return image;
 }
 
@@ -410,7 +391,7 @@ int ListIntoFile(const ListRequest& request, TextOutput& out)
 {
     TextOutput listing;
     if (ListFile(request.image, listing) != 0) {
-        for (const std::string& line : listing.errorNotes) WriteErrorMessage(out, line);
+        ForwardMessage(out, listing);
         out.notes = std::move(listing.notes);
         return 1;
     }

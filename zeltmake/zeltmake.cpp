@@ -100,11 +100,12 @@ std::optional<std::string> SourceKindNote(const std::string& name, std::string_v
 // The whole source file, read once.
 std::string ReadSourceFile(const std::string& name)
 {
-    WholeFile whole = ReadWholeFile(name);
-    if (whole.error != 0)
+    std::string bytes;
+    const FileRead read = ReadWholeFile(name, AnySize, bytes);
+    if (!read.opened || read.error != 0)
         AbortAssemblyWithNote(CannotOpenSource,
-                              FileNote(whole.opened ? "cannot read" : "cannot open", name, SystemReason(whole.error)));
-    return std::move(whole.bytes);
+                              FileNote(read.opened ? "cannot read" : "cannot open", name, SystemReason(read.error)));
+    return bytes;
 }
 
 // The image is written beside the file it replaces and takes its place

@@ -152,6 +152,8 @@ endforeach()
 
 zelt_diff_case(trouble_missing_file OLD_HEX images/minimal_example.hex ARGS old.img missing.img
   EXPECT diff/missing_new_img.out EXPECT_STDERR diff/missing_new_img.err EXIT 2)
+zelt_diff_case(trouble_folder OLD_HEX images/minimal_example.hex ARGS old.img .
+  EXPECT diff/folder_new.out EXPECT_STDERR diff/folder_new.err EXIT 2)
 
 # --- Command line ----------------------------------------------------------
 

@@ -3,7 +3,7 @@
 set(ZELT_GOLDEN_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(zelt_add_golden program name)
-  cmake_parse_arguments(CASE "NO_OUTPUT;CHECK_STDERR;INPUT_KEPT"
+  cmake_parse_arguments(CASE "NO_OUTPUT;CHECK_STDERR;INPUT_KEPT;PIPE_INPUT"
                         "INPUT_HEX;EXIT;IMAGE_HEX;OLD_OUTPUT_HEX;REPLACED_OUTPUT_HEX;INPUT_NAME;OUTPUT_NAME;STDOUT_TO;STALE_HEX;SECOND_INPUT_HEX;SECOND_INPUT_NAME"
                         "ARGS;INPUT_PARTS;EXPECT;EXPECT_STDERR;STALE_NAMES;SECOND_INPUT_PARTS" ${ARGN})
   if(NOT DEFINED CASE_EXIT)
@@ -65,6 +65,7 @@ function(zelt_add_golden program name)
              -DOUTPUT_NAME=${CASE_OUTPUT_NAME}
              -DNO_OUTPUT=${CASE_NO_OUTPUT}
              -DINPUT_KEPT=${CASE_INPUT_KEPT}
+             -DPIPE_INPUT=${CASE_PIPE_INPUT}
              -DSTDOUT_TO=${CASE_STDOUT_TO}
              -DCHECK_STDERR=${CASE_CHECK_STDERR}
              -DEXPECT_STDERR_PARTS=${expect_stderr}

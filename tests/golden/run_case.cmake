@@ -32,6 +32,8 @@
 #   EXPECT_STDERR_PARTS  files joined byte for byte into the expected
 #                   standard error (implies CHECK_STDERR)
 #   INPUT_KEPT      ON: the run must leave the input byte for byte as it was
+#   PIPE_INPUT      ON: standard input is a pipe that carries the prepared
+#                   input, as `cat input | program /dev/stdin` gives it
 #   STALE_HEX       an image description written before the run to each
 #                   file that STALE_NAMES lists (names in WORK_DIR, such as
 #                   a stale temporary file beside the output); the run must
@@ -124,9 +126,14 @@ endif()
 if(CHECK_STDERR)
   list(APPEND redirections ERROR_FILE ${WORK_DIR}/actual.err)
 endif()
-execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args}
+if(PIPE_INPUT)
+  # The exit code is the program's, the last command's.
+  set(run COMMAND ${CMAKE_COMMAND} -E cat ${input} COMMAND ${EMULATOR} ${PROGRAM} ${args})
+else()
+  set(run COMMAND ${EMULATOR} ${PROGRAM} ${args} INPUT_FILE ${CMAKE_CURRENT_LIST_FILE})
+endif()
+execute_process(${run}
                 WORKING_DIRECTORY ${WORK_DIR}
-                INPUT_FILE ${CMAKE_CURRENT_LIST_FILE}
                 ${redirections}
                 RESULT_VARIABLE exit_code)
 

@@ -45,20 +45,38 @@ TEST(TextOutput, SmallAndLargePiecesReachTheFileInOrder)
     std::fclose(file);
 }
 
-// Each line of a message (lines end with CR LF, the last one may not) is
-// one note for standard error, without its line end; the buffered text
-// stays as it is.
-TEST(NoteError, EachLineOfAMessageIsOneNote)
+// A message is kept beside the text that holds it: where it starts, after
+// whatever the run wrote before it (here more than went to the file
+// already), and each of its lines (they end with CR LF, the last one may
+// not) without its line end, an empty line left out. Forwarded from a run
+// kept in memory, it is written as that run wrote it and its lines follow.
+TEST(WriteErrorMessage, KeepsWhereTheMessageStartsAndItsLines)
 {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
     TextOutput out;
-    NoteError(out, "Error: Wrong number of events for unit 0.\r\n7 events were expected, but 0 defined.\r\n");
-    NoteError(out, "at line 163: \tGOTO x");
-    NoteError(out, "");
-    const std::vector<std::string> notes = {"Error: Wrong number of events for unit 0.",
+    out.file = file;
+    const std::string listing(70000, 'a');
+    Write(out, listing);
+    WriteLine(out, "; the last line before the message");
+    EXPECT_FALSE(out.message);
+    WriteErrorMessage(out, "Error: Wrong number of events for unit 0.\r\n7 events were expected, but 0 defined.\r\n");
+    TextOutput run;
+    Write(run, "UNITS:\r\n");
+    WriteErrorMessage(run, "at line 163: \tGOTO x");
+    ForwardMessage(out, run);
+    ASSERT_TRUE(FlushOutput(out));
+    const std::string message = "Error: Wrong number of events for unit 0.\r\n7 events were expected, but 0 defined."
+                                "\r\n\r\nat line 163: \tGOTO x\r\n";
+    const std::string before = listing + "; the last line before the message\r\n";
+    EXPECT_EQ(ContentsOf(file), before + message);
+    ASSERT_TRUE(out.message);
+    EXPECT_EQ(out.message->start, before.size());
+    const std::vector<std::string> lines = {"Error: Wrong number of events for unit 0.",
                                             "7 events were expected, but 0 defined.", "at line 163: \tGOTO x"};
-    EXPECT_EQ(out.errorNotes, notes);
-    EXPECT_EQ(out.text, "");
+    EXPECT_EQ(out.message->lines, lines);
     EXPECT_TRUE(out.warnings.empty());
+    std::fclose(file);
 }
 
 // A source line copied to standard error keeps its tabs; a NUL would cut

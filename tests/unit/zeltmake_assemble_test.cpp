@@ -284,7 +284,7 @@ TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
         const AssemblyResult result = AssembleSource(SmallScriptHead() + c.tail, out);
         EXPECT_EQ(result.exitCode, 0) << c.tail;
         EXPECT_EQ(out.text, "") << c.tail;
-        EXPECT_TRUE(out.errorNotes.empty()) << c.tail;
+        EXPECT_FALSE(out.message) << c.tail;
         EXPECT_EQ(out.warnings, c.warnings) << c.tail;
     }
 
@@ -293,7 +293,8 @@ TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
     EXPECT_EQ(AssembleSource(SmallScriptHead() + "GOTO Start\r\nWAIT 256\r\n", out).exitCode, 1);
     EXPECT_TRUE(out.warnings.empty());
     const std::vector<std::string> notes = {"Error: parameter invalid.", "at line 164: WAIT 256"};
-    EXPECT_EQ(out.errorNotes, notes);
+    ASSERT_TRUE(out.message);
+    EXPECT_EQ(out.message->lines, notes);
 }
 
 
@@ -388,7 +389,8 @@ TEST(RunZeltmake, EmptyOutputNameIsRefused)
     std::filesystem::current_path(saved);
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-    EXPECT_EQ(out.errorNotes, std::vector<std::string>{"Error: Cannot open output file."});
+    ASSERT_TRUE(out.message);
+    EXPECT_EQ(out.message->lines, std::vector<std::string>{"Error: Cannot open output file."});
     EXPECT_EQ(out.notes, std::vector<std::string>{"cannot create \"\": No such file or directory"});
     EXPECT_EQ(FilesIn(folder.path / "work"), std::vector<std::string>{});
     EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"in.src", "work"}));
@@ -561,7 +563,8 @@ TEST(RunZeltmakeFiles, SourceUnderAnotherNameIsRefused)
         TextOutput out;
         EXPECT_EQ(RunZeltmake(args, out), 1) << args[0] << " " << args[1];
         EXPECT_EQ(out.text, "Error: Cannot open output file.\r\n");
-        EXPECT_EQ(out.errorNotes, std::vector<std::string>{"Error: Cannot open output file."});
+        ASSERT_TRUE(out.message);
+    EXPECT_EQ(out.message->lines, std::vector<std::string>{"Error: Cannot open output file."});
         EXPECT_EQ(out.notes, notes);
         EXPECT_EQ(ReadFile(folder.source), text);
         EXPECT_EQ(FilesIn(folder.path), files);
@@ -649,6 +652,11 @@ TEST(RunZeltmakeFiles, SourceFromAPipeIsReadWhole)
     });
     TextOutput out;
     const int exitCode = RunZeltmake({"/dev/fd/" + std::to_string(ends[0]), folder.Name("out.img")}, out);
+    // What a run left unread is taken, so that a reader that stops early
+    // fails the test instead of leaving the writer waiting for ever.
+    char rest[4096];
+    while (read(ends[0], rest, sizeof rest) > 0) {
+    }
     writer.join();
     close(ends[0]);
     EXPECT_EQ(exitCode, 0) << out.text;
