@@ -1,6 +1,7 @@
 #include "script_compare.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -130,7 +131,7 @@ void WalkFrom(const CodeGraph& graph, NodeId start, EventWork& work, std::vector
         work.metIn[static_cast<std::size_t>(node)] = work.event;
         meet(steps.size(), static_cast<std::size_t>(code.codeClass));
         steps.push_back(node);
-        labels.push_back(code.label);
+        labels.push_back(code.key);
         node = code.next;
     }
 }
@@ -178,7 +179,7 @@ void Unroll(const CodeGraph& graph, std::vector<NodeId>& steps, std::vector<std:
 {
     while (steps.size() < length) {
         steps.push_back(graph.nodes[steps.back()].next);
-        labels.push_back(graph.nodes[steps.back()].label);
+        labels.push_back(graph.nodes[steps.back()].key);
     }
 }
 
@@ -314,13 +315,14 @@ std::string PlaceOf(const ScriptPair& pair, const SideView& view, Side side, Nod
 std::string InstructionText(const ScriptPair& pair, const SideView& view, NodeId node)
 {
     const CodeNode& code = pair.graph.nodes[node];
-    const auto op = static_cast<Opcode>(code.label & 0xFF);
+    const Opcode op = OpcodeOfKey(code.key);
     std::string text;
     AppendCommandField(text, op);
     if (op == GotoOpcode) return text + TargetName(view, pair.graph.offsets[static_cast<std::size_t>(code.next)]);
-    std::uint8_t operands[2];
-    for (int i = 0; i + 1 < InstructionLength(op); ++i) operands[i] = static_cast<std::uint8_t>(code.label >> (8 * (i + 1)));
-    AppendOperands(text, std::span<const std::uint8_t>(operands, static_cast<std::size_t>(InstructionLength(op) - 1)));
+    std::array<std::uint8_t, 2> operands{};
+    const std::size_t count = OperandCounts[op];
+    for (std::size_t i = 0; i < count; ++i) operands[i] = OperandOfKey(code.key, i);
+    AppendOperands(text, std::span<const std::uint8_t>(operands.data(), count));
     return text;
 }
 

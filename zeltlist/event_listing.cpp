@@ -79,6 +79,18 @@ void PrintEmptyLine(ListingText& listing) { AppendLineEnd(listing); }
 
 namespace {
 
+// What stops a block at the instruction at `offset`.
+ImageFault FaultOf(const Instruction& instruction, std::size_t offset, ImageOffset block)
+{
+    switch (instruction.fault) {
+    case InstructionFault::NoCommand: return {ImageFaultKind::NoCommand, offset, block, instruction.op};
+    case InstructionFault::CutByEnd: return {ImageFaultKind::InstructionPastEnd, offset, block};
+    case InstructionFault::None:
+    case InstructionFault::PastEnd: break;
+    }
+    return {ImageFaultKind::CodePastEnd, offset, block};
+}
+
 // The walk of one block, with its text or, for a run that only checks
 // whether the image lists, without it: the same checks in the same order.
 template <bool WithText>
@@ -87,32 +99,28 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
 {
     if constexpr (WithText) AppendLabel(listing, entry, ":\r\n");
 
-    const std::size_t size = image.size();
     std::size_t offset = entry.Offset;
     for (;;) {
-        if (offset >= size) StopListing(listing, InvalidInputFile, {ImageFaultKind::CodePastEnd, offset, entry.Offset});
-        const Opcode op = image[offset];
-        if (!IsOpcode(op)) StopListing(listing, InvalidInputFile, {ImageFaultKind::NoCommand, offset, entry.Offset, op});
-        const std::size_t length = InstructionLength(op);
-        if (offset + length > size)
-            StopListing(listing, InvalidInputFile, {ImageFaultKind::InstructionPastEnd, offset, entry.Offset});
+        const Instruction instruction = DecodeInstruction(image, offset);
+        if (instruction.fault != InstructionFault::None)
+            StopListing(listing, InvalidInputFile, FaultOf(instruction, offset, entry.Offset));
 
-        if (op == GotoOpcode) {
-            auto target = FindOffset(references, ReadWord(image, offset + 1));
+        if (instruction.op == GotoOpcode) {
+            auto target = FindOffset(references, GotoTarget(instruction));
             if (!target) StopListing(listing, "Internal error: jump label not found.");
             if constexpr (WithText) {
-                AppendCommandField(listing.text, op);
+                AppendCommandField(listing.text, instruction.op);
                 AppendLabel(listing, *target, "\r\n");
             }
             return;
         }
         if constexpr (WithText) {
-            AppendCommandField(listing.text, op);
-            AppendOperands(listing.text, std::span(image).subspan(offset + 1, length - 1));
+            AppendCommandField(listing.text, instruction.op);
+            AppendOperands(listing.text, instruction.operands);
             AppendLineEnd(listing);
         }
 
-        offset += length;
+        offset += instruction.length;
         if (offset < OffsetSpace && FindOffset(references, static_cast<ImageOffset>(offset))) return;
     }
 }
