@@ -7,6 +7,35 @@
 
 #include "zeltlist.hpp"
 
+// How the classes are found. Every node has one successor, so the nodes
+// that one node runs form a path that ends in a cycle. A cycle runs its
+// keys round for ever, so two nodes on cycles run the same exactly when
+// their cycles reduce to the same primitive part (the shortest piece that
+// the cycle repeats, found from the longest border of the keys: the
+// longest proper prefix that is also a suffix, as Knuth, Morris and Pratt
+// compute it) and they stand at the same place of that part's least
+// rotation. Every node in front of a cycle runs its key and then what its
+// successor runs: its class is the pair of its key and its successor's
+// class, kept unique in a hash table (hash-consing), so that equal pairs
+// get one class. The nodes in front of a cycle are classed from it back.
+//
+// Six nodes: SHOW 2, then the loop SHOW 1; GOTO written out twice, and a
+// second SHOW 2 that enters the loop at its second copy.
+//
+//   node  0       1       2     3       4     5
+//   key   SHOW 2  SHOW 1  GOTO  SHOW 1  GOTO  SHOW 2
+//   next  1       2       3     4       1     3
+//
+// From node 0 the path 0 1 2 3 4 closes the cycle 1 2 3 4, whose keys
+// SHOW 1, GOTO, SHOW 1, GOTO have the longest border SHOW 1, GOTO (two
+// keys): the cycle repeats every 4 - 2 = 2 keys, which divides 4, so its
+// primitive part is SHOW 1, GOTO. That part's least rotation starts at its
+// GOTO (key 3, below SHOW 1's 4 + 1 * 256): GOTO is class 0, SHOW 1 class 1,
+// so nodes 2 and 4 get class 0, nodes 1 and 3 class 1. Node 0 is the pair
+// (SHOW 2, class 1), new: class 2. Node 5 is the pair (SHOW 2, class of
+// node 3), which is (SHOW 2, class 1) again: class 2, as node 5 runs the
+// same as node 0 for ever.
+
 namespace zelt {
 
 namespace {
@@ -20,9 +49,12 @@ Instruction ListedInstructionAt(const std::vector<std::uint8_t>& image, std::siz
     return instruction;
 }
 
-// The shortest p such that the cycle's keys repeat every p places, for a
-// p that divides the cycle's length: a cycle that runs the same part twice
-// runs the same as that part alone.
+// The primitive period of a cycle's keys: the shortest p such that they
+// repeat every p places, for a p that divides the cycle's length, as a
+// cycle that runs the same part twice runs the same as that part alone.
+// The longest border of the whole sequence gives the shortest period of
+// any kind (its length less the border); the borders of all prefixes
+// are found in one pass, each from the borders of shorter ones.
 std::size_t PrimitivePeriod(const std::vector<std::uint32_t>& keys)
 {
     const std::size_t length = keys.size();
@@ -36,7 +68,12 @@ std::size_t PrimitivePeriod(const std::vector<std::uint32_t>& keys)
     return length % period == 0 ? period : length;
 }
 
-// Where the rotation of `word` that is least in the order of keys starts.
+// Where the rotation of `word` that is least in the order of keys starts
+// (its least rotation). Two candidate starts, i and j, are compared k keys
+// on. Where they differ, the candidate with the greater key and the k
+// starts after it cannot start the least rotation, each being beaten by
+// the start as far after the other candidate: it moves past them all, so
+// the search is linear in the length.
 std::size_t LeastRotation(const std::vector<std::uint32_t>& word)
 {
     const std::size_t length = word.size();
@@ -55,10 +92,11 @@ std::size_t LeastRotation(const std::vector<std::uint32_t>& word)
     return std::min(i, j);
 }
 
-// The nodes that stand for the classes met so far, found by a node's key
-// and the class of its successor: a class is what runs from a node on, and
-// that is its key and then what runs from its successor on. Open
-// addressing over a power of two of places, at most three quarters taken.
+// The hash-consing of classes: the nodes that stand for the classes met so
+// far, found by a node's key and the class of its successor, as a class is
+// what runs from a node on, and that is its key and then what runs from its
+// successor on. Open addressing over a power of two of places, at most
+// three quarters taken.
 struct ClassIndex {
     std::vector<NodeId> places;
     int bits = 4;  // log2 of the number of places
