@@ -338,10 +338,8 @@ std::string InstructionText(const ScriptPair& pair, const SideView& view, NodeId
     std::string text;
     AppendCommandField(text, op);
     if (op == GotoOpcode) return text + TargetName(view, pair.graph.offsets[static_cast<std::size_t>(code.next)]);
-    std::array<std::uint8_t, 2> operands{};
-    const std::size_t count = OperandCounts[op];
-    for (std::size_t i = 0; i < count; ++i) operands[i] = OperandOfKey(code.key, i);
-    AppendOperands(text, std::span<const std::uint8_t>(operands.data(), count));
+    const std::array<std::uint8_t, 2> operands = {OperandOfKey(code.key, 0), OperandOfKey(code.key, 1)};
+    AppendOperands(text, std::span(operands).first(OperandCounts[op]));
     return text;
 }
 
