@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "edit_script.hpp"
-#include "event_listing.hpp"
 #include "zeltlist.hpp"
 
 namespace zelt {
@@ -336,10 +335,9 @@ std::string InstructionText(const ScriptPair& pair, const SideView& view, NodeId
     const CodeNode& code = pair.graph.nodes[node];
     const Opcode op = OpcodeOfKey(code.key);
     std::string text;
-    AppendCommandField(text, op);
-    if (op == GotoOpcode) return text + TargetName(view, pair.graph.offsets[static_cast<std::size_t>(code.next)]);
     const std::array<std::uint8_t, 2> operands = {OperandOfKey(code.key, 0), OperandOfKey(code.key, 1)};
-    AppendOperands(text, std::span(operands).first(OperandCounts[op]));
+    AppendListedInstruction(text, op, std::span(operands).first(OperandCounts[op]));
+    if (op == GotoOpcode) text += TargetName(view, pair.graph.offsets[static_cast<std::size_t>(code.next)]);
     return text;
 }
 

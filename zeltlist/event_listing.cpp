@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fatal_error.hpp"
+#include "zeltlist.hpp"
 
 namespace zelt {
 
@@ -138,6 +139,12 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
     } else {
         WalkBlock<true>(image, references, entry, listing);
     }
+}
+
+void AppendListedInstruction(std::string& text, Opcode op, std::span<const std::uint8_t> operands)
+{
+    AppendCommandField(text, op);
+    if (op != GotoOpcode) AppendOperands(text, operands);
 }
 
 }  // namespace zelt
