@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -122,6 +123,80 @@ static_assert(NamePads[7][2].size() == 1, "the longest name leaves one blank");
 constexpr bool IsOpcode(std::uint8_t byte) { return byte < OpcodeCount; }
 constexpr int InstructionLength(Opcode op) { return 1 + OperandCounts[op]; }
 
+// Little-endian words: the one place where their byte order is read and written.
+inline ImageOffset ReadWord(std::span<const std::uint8_t> image, std::size_t offset)
+{
+    return static_cast<ImageOffset>(image[offset] | (image[offset + 1] << 8));
+}
+inline void WriteWord(std::span<std::uint8_t> image, std::size_t offset, ImageOffset value)
+{
+    image[offset] = static_cast<std::uint8_t>(value & 0xFF);
+    image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// What keeps the bytes at an offset from being an instruction of the image.
+enum class InstructionFault : std::uint8_t {
+    None,
+    PastEnd,    // the offset lies at or past the end of the image
+    NoCommand,  // its byte is no opcode
+    CutByEnd,   // the image ends inside its operand bytes
+};
+
+// One instruction as the image holds it: an opcode byte, then as many
+// operand bytes as its command takes. `op` is the first byte even where
+// it is no opcode, `length` is known once it is one, and the operands only
+// where there is no fault.
+struct Instruction {
+    InstructionFault fault = InstructionFault::None;
+    std::uint8_t op = 0;
+    std::uint8_t length = 0;
+    std::span<const std::uint8_t> operands;
+};
+
+// The one decoder of instructions, with every check, in the order the
+// readers of an image report them: the offset, the opcode, the operands.
+// Inline, as the scanner and the listing decode almost every byte.
+inline Instruction DecodeInstruction(std::span<const std::uint8_t> image, std::size_t offset)
+{
+    if (offset >= image.size()) return {InstructionFault::PastEnd, 0, 0, {}};
+    const std::uint8_t op = image[offset];
+    if (!IsOpcode(op)) return {InstructionFault::NoCommand, op, 0, {}};
+    const auto length = static_cast<std::uint8_t>(InstructionLength(op));
+    if (length > image.size() - offset) return {InstructionFault::CutByEnd, op, length, {}};
+    return {InstructionFault::None, op, length, image.subspan(offset + 1, length - 1u)};
+}
+
+// Where a GOTO decoded without a fault leads.
+inline ImageOffset GotoTarget(const Instruction& jump)
+{
+    assert(jump.fault == InstructionFault::None && jump.op == GotoOpcode);
+    return ReadWord(jump.operands, 0);
+}
+
+// Where an image keeps a unit's program, a program's event starts and the
+// global events. The words must lie inside the image: a reader checks
+// that first, as it reports an image that is too short in its own way.
+inline ImageOffset ProgramOf(std::span<const std::uint8_t> image, UnitId unit)
+{
+    const std::size_t entry = UnitTableOffset + 2 * static_cast<std::size_t>(unit);
+    assert(unit >= 0 && unit < UnitCount && entry + 2 <= image.size());
+    return ReadWord(image, entry);
+}
+
+inline ImageOffset EventStartOf(std::span<const std::uint8_t> image, ImageOffset program, EventSlot slot)
+{
+    const std::size_t pointer = program + 2 * static_cast<std::size_t>(slot);
+    assert(slot >= 0 && slot < EventSlotCount && pointer + 2 <= image.size());
+    return ReadWord(image, pointer);
+}
+
+// The global events lie at fixed places of the last 16 bytes.
+inline ImageOffset GlobalStartOf(std::span<const std::uint8_t> image, std::size_t global)
+{
+    assert(global < GlobalEventOffsets.size() && image.size() >= GlobalAreaSize);
+    return static_cast<ImageOffset>(image.size() - GlobalAreaSize + GlobalEventOffsets[global]);
+}
+
 // Label prefixes.
 inline constexpr std::string_view ProgramPrefix = "Prog_";
 constexpr std::string_view LabelPrefix(LabelKind kind)
@@ -147,15 +222,5 @@ inline char* PutLabel(char* to, std::string_view prefix, ImageOffset value)
     return to;
 }
 
-// Little-endian words: the one place where their byte order is read and written.
-inline ImageOffset ReadWord(std::span<const std::uint8_t> image, std::size_t offset)
-{
-    return static_cast<ImageOffset>(image[offset] | (image[offset + 1] << 8));
-}
-inline void WriteWord(std::span<std::uint8_t> image, std::size_t offset, ImageOffset value)
-{
-    image[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 }  // namespace zelt

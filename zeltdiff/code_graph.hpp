@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -19,9 +20,7 @@ using NodeId = std::int32_t;
 inline constexpr NodeId NoNode = -1;
 
 struct CodeNode {
-    // The opcode, and above it the operand bytes of a command that is no
-    // GOTO: a GOTO is the same as another when the code it leads to is.
-    std::uint32_t label = 0;
+    std::uint32_t key = 0;  // InstructionKey of its instruction
     NodeId next = NoNode;
     std::int32_t codeClass = -1;
 };
@@ -47,33 +46,24 @@ struct ListedImage {
 // a source, passes here first.
 std::variant<ListedImage, std::string> CheckListing(const std::vector<std::uint8_t>& image);
 
-// The instruction that starts at `offset` of an image that lists: every
-// start reached lies in the image with the whole of its instruction.
-inline std::uint32_t LabelAt(const std::vector<std::uint8_t>& image, std::size_t offset)
+// What the classes compare of an instruction, in one word: the opcode in
+// the low byte, above it the operand bytes in image order. A GOTO's key is
+// its opcode alone, as its operands are an offset: two GOTOs are the same
+// when the code they lead to is, and that is the class of their successor.
+inline std::uint32_t InstructionKey(const Instruction& instruction)
 {
-    const Opcode op = image[offset];
-    std::uint32_t label = op;
-    if (op == GotoOpcode) return label;
-    for (int operand = 1; operand < InstructionLength(op); ++operand)
-        label |= static_cast<std::uint32_t>(image[offset + operand]) << (8 * operand);
-    return label;
+    if (instruction.op == GotoOpcode) return GotoOpcode;
+    std::uint32_t key = instruction.op;
+    for (std::size_t i = 0; i < instruction.operands.size(); ++i)
+        key |= static_cast<std::uint32_t>(instruction.operands[i]) << (8 * (i + 1));
+    return key;
 }
 
-// Where an image that lists keeps a unit's program, a program's event
-// starts and the global events.
-inline ImageOffset ProgramOf(const std::vector<std::uint8_t>& image, UnitId unit)
+// The opcode and the operand bytes that a key holds, for the report.
+inline Opcode OpcodeOfKey(std::uint32_t key) { return static_cast<Opcode>(key & 0xFF); }
+inline std::uint8_t OperandOfKey(std::uint32_t key, std::size_t operand)
 {
-    return ReadWord(image, UnitTableOffset + 2 * static_cast<std::size_t>(unit));
-}
-
-inline ImageOffset EventStartOf(const std::vector<std::uint8_t>& image, ImageOffset program, EventSlot slot)
-{
-    return ReadWord(image, program + 2 * static_cast<std::size_t>(slot));
-}
-
-inline ImageOffset GlobalStartOf(const std::vector<std::uint8_t>& image, std::size_t global)
-{
-    return static_cast<ImageOffset>(image.size() - GlobalAreaSize + GlobalEventOffsets[global]);
+    return static_cast<std::uint8_t>(key >> (8 * (operand + 1)));
 }
 
 // Every event start of an image that lists: the slots of each unit's
@@ -86,9 +76,12 @@ void AddImageCode(CodeGraph& graph, Side side, ListedImage image);
 // Gives every node its class; run once, after both images are added.
 void ClassifyCode(CodeGraph& graph);
 
+// The node of an offset that the side's events reach.
 inline NodeId NodeAt(const CodeGraph& graph, Side side, ImageOffset offset)
 {
-    return graph.nodeAt[static_cast<int>(side)][offset];
+    const NodeId node = graph.nodeAt[static_cast<int>(side)][offset];
+    assert(node != NoNode);
+    return node;
 }
 
 }  // namespace zelt

@@ -1,5 +1,5 @@
 // The lines that two runs of instructions keep, drop and add, as diff
-// shows them: an edit script over two sequences of instruction labels.
+// shows them: an edit script over two sequences of instruction keys.
 #pragma once
 
 #include <cstddef>

@@ -1,12 +1,13 @@
 #include "script_compare.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include "edit_script.hpp"
-#include "event_listing.hpp"
 #include "zeltlist.hpp"
 
 namespace zelt {
@@ -83,75 +84,91 @@ void MergeAlikeGroups(std::vector<UnitGroup>& groups, std::vector<std::vector<Sl
     groups = std::move(merged);
 }
 
-// Both walks of an event, and where from on they run the same code for
-// ever: the old and the new step of one class that are nearest to the
-// start together; the walks' lengths where no class is in both.
+// Which nodes and classes the walks have met, kept for all events so that
+// long walks take their memory once. Every walk marks what it meets with a
+// stamp of its own, which it takes as it starts: the marks of the walks
+// before it read as unmet, and nothing is ever cleared.
+struct ClassMet {
+    std::uint32_t stamp = 0;
+    std::uint32_t step = 0;
+};
+
+struct WalkMarks {
+    explicit WalkMarks(std::size_t nodeCount) : nodeMet(nodeCount), newStepOfClass(nodeCount) {}
+
+    std::uint32_t lastStamp = 0;
+    std::vector<std::uint32_t> nodeMet;    // per node: the stamp of the last walk that met it
+    std::vector<ClassMet> newStepOfClass;  // per class: the new walk that met it first, and at which step
+};
+
+// Both walks of an event, each with the keys of its steps, and where from
+// on they run the same code for ever: the old and the new step of one class
+// that are nearest to the start together; the walks' lengths where no
+// class is in both. The keys stop there; the steps go on to where the walk
+// repeats, for the common lines after a change.
 struct EventWalks {
     std::vector<NodeId> old;
     std::vector<NodeId> now;
+    std::vector<std::uint32_t> oldKeys;
+    std::vector<std::uint32_t> newKeys;
     bool alike = false;  // some old and new step run the same code for ever
     std::size_t oldAlike = 0;
     std::size_t newAlike = 0;
 };
 
-// What the events' reports reuse, so that long walks take their memory
-// once: for every node the event whose walk met it last, and for every
-// class the event and the step of its new walk that met it first, which
-// need no clearing between events; the walks, their labels and their
-// script.
-struct ClassMet {
-    std::uint32_t event = 0;
-    std::uint32_t step = 0;
-};
-
-struct EventWork {
-    std::uint32_t event = 0;  // counted from 1
-    std::vector<std::uint32_t> metIn;
-    std::vector<ClassMet> newStepOfClass;
+// Empty walks in the memory of spent ones: long walks take their memory
+// once, not once for each event. A part of the walks left out here starts
+// empty all the same.
+EventWalks EmptiedWalks(EventWalks&& spent)
+{
     EventWalks walks;
-    std::vector<std::uint32_t> oldLabels;
-    std::vector<std::uint32_t> newLabels;
-    std::vector<Edit> script;
-    std::vector<Edit> unrolledScript;
-};
+    walks.old = std::move(spent.old);
+    walks.now = std::move(spent.now);
+    walks.oldKeys = std::move(spent.oldKeys);
+    walks.newKeys = std::move(spent.newKeys);
+    walks.old.clear();
+    walks.now.clear();
+    walks.oldKeys.clear();
+    walks.newKeys.clear();
+    return walks;
+}
 
 // The nodes that one side runs from an event's start, up to the first one
 // whose successor was met before: from there on the walk repeats. Their
-// labels are taken on the way, and `meet` sees each step while its node
-// is at hand.
+// keys are taken on the way, and `meet` sees each step while its node is
+// at hand.
 template <typename Meet>
-void WalkFrom(const CodeGraph& graph, NodeId start, EventWork& work, std::vector<NodeId>& steps,
-              std::vector<std::uint32_t>& labels, Meet meet)
+void WalkFrom(const CodeGraph& graph, NodeId start, std::uint32_t stamp, WalkMarks& marks, std::vector<NodeId>& steps,
+              std::vector<std::uint32_t>& keys, Meet meet)
 {
-    steps.clear();
-    labels.clear();
-    for (NodeId node = start; work.metIn[static_cast<std::size_t>(node)] != work.event;) {
+    for (NodeId node = start; marks.nodeMet[static_cast<std::size_t>(node)] != stamp;) {
         const CodeNode& code = graph.nodes[node];
-        work.metIn[static_cast<std::size_t>(node)] = work.event;
+        marks.nodeMet[static_cast<std::size_t>(node)] = stamp;
         meet(steps.size(), static_cast<std::size_t>(code.codeClass));
         steps.push_back(node);
-        labels.push_back(code.label);
+        keys.push_back(code.key);
         node = code.next;
     }
 }
 
 // The new side is walked first, noting the step at which each class was
-// first met; the old side's walk then finds the nearest pair.
-void WalkEvent(const CodeGraph& graph, EventStarts starts, EventWork& work)
+// first met; the old side's walk then finds the nearest pair. The walks
+// take the memory of `spent`.
+EventWalks WalkEvent(const CodeGraph& graph, EventStarts starts, WalkMarks& marks, EventWalks&& spent)
 {
-    ++work.event;
-    EventWalks& walks = work.walks;
-    WalkFrom(graph, NodeAt(graph, Side::New, starts.now), work, walks.now, work.newLabels,
+    const std::uint32_t stamp = ++marks.lastStamp;
+    EventWalks walks = EmptiedWalks(std::move(spent));
+    WalkFrom(graph, NodeAt(graph, Side::New, starts.now), stamp, marks, walks.now, walks.newKeys,
              [&](std::size_t step, std::size_t codeClass) {
-                 ClassMet& met = work.newStepOfClass[codeClass];
-                 if (met.event != work.event) met = {work.event, static_cast<std::uint32_t>(step)};
+                 ClassMet& met = marks.newStepOfClass[codeClass];
+                 if (met.stamp != stamp) met = {stamp, static_cast<std::uint32_t>(step)};
              });
     constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
     std::size_t nearest = None;
-    WalkFrom(graph, NodeAt(graph, Side::Old, starts.old), work, walks.old, work.oldLabels,
+    WalkFrom(graph, NodeAt(graph, Side::Old, starts.old), stamp, marks, walks.old, walks.oldKeys,
              [&](std::size_t step, std::size_t codeClass) {
-                 const ClassMet& met = work.newStepOfClass[codeClass];
-                 if (met.event == work.event && step + met.step < nearest) {
+                 const ClassMet& met = marks.newStepOfClass[codeClass];
+                 if (met.stamp == stamp && step + met.step < nearest) {
                      nearest = step + met.step;
                      walks.oldAlike = step;
                      walks.newAlike = met.step;
@@ -162,8 +179,9 @@ void WalkEvent(const CodeGraph& graph, EventStarts starts, EventWork& work)
         walks.oldAlike = walks.old.size();
         walks.newAlike = walks.now.size();
     }
-    work.oldLabels.resize(walks.oldAlike);
-    work.newLabels.resize(walks.newAlike);
+    walks.oldKeys.resize(walks.oldAlike);
+    walks.newKeys.resize(walks.newAlike);
+    return walks;
 }
 
 std::size_t ChangesOf(const std::vector<Edit>& script)
@@ -174,11 +192,12 @@ std::size_t ChangesOf(const std::vector<Edit>& script)
 
 // Runs on the shorter walk beyond where it repeats, to the other walk's
 // length: it goes round its loop once more.
-void Unroll(const CodeGraph& graph, std::vector<NodeId>& steps, std::vector<std::uint32_t>& labels, std::size_t length)
+void Unroll(const CodeGraph& graph, std::vector<NodeId>& steps, std::vector<std::uint32_t>& keys, std::size_t length)
 {
+    assert(!steps.empty() && keys.size() == steps.size());
     while (steps.size() < length) {
         steps.push_back(graph.nodes[steps.back()].next);
-        labels.push_back(graph.nodes[steps.back()].label);
+        keys.push_back(graph.nodes[steps.back()].key);
     }
 }
 
@@ -188,28 +207,28 @@ void Unroll(const CodeGraph& graph, std::vector<NodeId>& steps, std::vector<std:
 // loop again: changes at the end that only the unrolled steps make are
 // left out, and the script with fewer changes is kept, unless it has none
 // at all, as then the walks part only beyond it.
-void TryUnrolled(const CodeGraph& graph, EventWork& work)
+void TryUnrolled(const CodeGraph& graph, EventWalks& walks, std::vector<Edit>& script)
 {
-    EventWalks& walks = work.walks;
+    assert(!walks.alike);
     const std::size_t oldOwn = walks.old.size(), newOwn = walks.now.size();
     const std::size_t length = std::max(oldOwn, newOwn);
-    Unroll(graph, walks.old, work.oldLabels, length);
-    Unroll(graph, walks.now, work.newLabels, length);
-    std::vector<Edit>& unrolled = work.unrolledScript;
-    FindEditScript(work.oldLabels, work.newLabels, unrolled);
+    Unroll(graph, walks.old, walks.oldKeys, length);
+    Unroll(graph, walks.now, walks.newKeys, length);
+    std::vector<Edit> unrolled;
+    FindEditScript(walks.oldKeys, walks.newKeys, unrolled);
     while (!unrolled.empty() && ((unrolled.back().kind == EditKind::Deleted && unrolled.back().oldIndex >= oldOwn) ||
                                  (unrolled.back().kind == EditKind::Added && unrolled.back().newIndex >= newOwn)))
         unrolled.pop_back();
     const std::size_t changes = ChangesOf(unrolled);
-    if (changes > 0 && changes < ChangesOf(work.script)) {
-        std::swap(unrolled, work.script);
+    if (changes > 0 && changes < ChangesOf(script)) {
+        script = std::move(unrolled);
         walks.oldAlike = walks.newAlike = length;
         return;
     }
     walks.old.resize(oldOwn);
     walks.now.resize(newOwn);
-    work.oldLabels.resize(oldOwn);
-    work.newLabels.resize(newOwn);
+    walks.oldKeys.resize(oldOwn);
+    walks.newKeys.resize(newOwn);
 }
 
 // Walks of the same instructions that never run the same code again
@@ -227,13 +246,12 @@ void MarkLoopsThatDiffer(const EventWalks& walks, std::vector<Edit>& script)
 
 // The edit script of an event's walks: up to where they run the same code
 // for ever, and then as many common steps as the context after a change
-// can show.
-void FindEventScript(const CodeGraph& graph, EventWork& work)
+// can show. It takes the memory of `spent`.
+std::vector<Edit> FindEventScript(const CodeGraph& graph, EventWalks& walks, std::vector<Edit>&& spent)
 {
-    const EventWalks& walks = work.walks;
-    std::vector<Edit>& script = work.script;
-    FindEditScript(work.oldLabels, work.newLabels, script);
-    if (!walks.alike && walks.old.size() != walks.now.size()) TryUnrolled(graph, work);
+    std::vector<Edit> script = std::move(spent);
+    FindEditScript(walks.oldKeys, walks.newKeys, script);
+    if (!walks.alike && walks.old.size() != walks.now.size()) TryUnrolled(graph, walks, script);
     MarkLoopsThatDiffer(walks, script);
     // Within each run of changes the deletions come first, as diff shows them.
     for (auto run = script.begin(); run != script.end();) {
@@ -246,6 +264,7 @@ void FindEventScript(const CodeGraph& graph, EventWork& work)
     for (std::size_t i = walks.oldAlike, j = walks.newAlike;
          i < walks.old.size() && j < walks.now.size() && i < walks.oldAlike + ContextSteps; ++i, ++j)
         script.push_back({EditKind::Common, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
+    return script;
 }
 
 
@@ -314,13 +333,11 @@ std::string PlaceOf(const ScriptPair& pair, const SideView& view, Side side, Nod
 std::string InstructionText(const ScriptPair& pair, const SideView& view, NodeId node)
 {
     const CodeNode& code = pair.graph.nodes[node];
-    const auto op = static_cast<Opcode>(code.label & 0xFF);
+    const Opcode op = OpcodeOfKey(code.key);
     std::string text;
-    AppendCommandField(text, op);
-    if (op == GotoOpcode) return text + TargetName(view, pair.graph.offsets[static_cast<std::size_t>(code.next)]);
-    std::uint8_t operands[2];
-    for (int i = 0; i + 1 < InstructionLength(op); ++i) operands[i] = static_cast<std::uint8_t>(code.label >> (8 * (i + 1)));
-    AppendOperands(text, std::span<const std::uint8_t>(operands, static_cast<std::size_t>(InstructionLength(op) - 1)));
+    const std::array<std::uint8_t, 2> operands = {OperandOfKey(code.key, 0), OperandOfKey(code.key, 1)};
+    AppendListedInstruction(text, op, std::span(operands).first(OperandCounts[op]));
+    if (op == GotoOpcode) text += TargetName(view, pair.graph.offsets[static_cast<std::size_t>(code.next)]);
     return text;
 }
 
@@ -349,6 +366,9 @@ void PrintEdit(const EventReport& report, const EventWalks& walks, const Edit& e
 {
     const SideView& oldView = *report.views[0];
     const SideView& newView = *report.views[1];
+    // Each side that has a step in the line has it in its walk.
+    assert(edit.kind == EditKind::Added || edit.oldIndex < walks.old.size());
+    assert(edit.kind == EditKind::Deleted || edit.newIndex < walks.now.size());
     switch (edit.kind) {
     case EditKind::Deleted:
         WriteStyled(report.out, report.style, Red, "-" + InstructionText(report.pair, oldView, walks.old[edit.oldIndex]));
@@ -374,6 +394,7 @@ void PrintEdit(const EventReport& report, const EventWalks& walks, const Edit& e
 void PrintHunkHeading(const EventReport& report, std::string_view heading, const EventWalks& walks,
                       std::span<const Edit> hunk)
 {
+    assert(!hunk.empty() && !walks.old.empty() && !walks.now.empty());  // every walk has its start
     auto firstOf = [&](EditKind own, std::uint32_t Edit::*index) -> std::size_t {
         for (const Edit& edit : hunk)
             if (edit.kind == own || edit.kind == EditKind::Common) return edit.*index;
@@ -406,11 +427,19 @@ void PrintHunks(const EventReport& report, std::string_view heading, const Event
     }
 }
 
-void PrintEventDifference(const EventReport& report, std::string_view heading, EventStarts starts, EventWork& work)
+// What the report of one event leaves for the next to reuse.
+struct SpentEvent {
+    EventWalks walks;
+    std::vector<Edit> script;
+};
+
+void PrintEventDifference(const EventReport& report, std::string_view heading, EventStarts starts, WalkMarks& marks,
+                          SpentEvent& spent)
 {
-    WalkEvent(report.pair.graph, starts, work);
-    FindEventScript(report.pair.graph, work);
-    PrintHunks(report, heading, work.walks, work.script);
+    EventWalks walks = WalkEvent(report.pair.graph, starts, marks, std::move(spent.walks));
+    std::vector<Edit> script = FindEventScript(report.pair.graph, walks, std::move(spent.script));
+    PrintHunks(report, heading, walks, script);
+    spent = {std::move(walks), std::move(script)};
 }
 
 // Units as "U0 Footman, U1 Grunt", cut into lines of about 70 characters;
@@ -501,11 +530,10 @@ void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differenc
     const auto& oldImage = ImageOf(pair, Side::Old);
     const auto& newImage = ImageOf(pair, Side::New);
     const EventReport report{pair, views, style, out};
-    EventWork work;
-    if (!differences.groups.empty() || !differences.globals.empty()) {
-        work.metIn.assign(pair.graph.nodes.size(), 0);
-        work.newStepOfClass.assign(pair.graph.nodes.size(), {});
-    }
+    // Only a report that shows code walks it.
+    const bool walked = !differences.groups.empty() || !differences.globals.empty();
+    WalkMarks marks(walked ? pair.graph.nodes.size() : 0);
+    SpentEvent spent;
     std::size_t units = 0;
     std::size_t events = differences.globals.size();
     for (const UnitGroup& group : differences.groups) {
@@ -520,13 +548,13 @@ void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differenc
             PrintEventDifference(report, heading,
                                  {EventStartOf(oldImage, ProgramOf(oldImage, unit), slot),
                                   EventStartOf(newImage, ProgramOf(newImage, unit), slot)},
-                                 work);
+                                 marks, spent);
         }
         WriteLine(out);
     }
     for (int global : differences.globals) {
         PrintEventDifference(report, "Global event " + std::to_string(global),
-                             {GlobalStartOf(oldImage, global), GlobalStartOf(newImage, global)}, work);
+                             {GlobalStartOf(oldImage, global), GlobalStartOf(newImage, global)}, marks, spent);
         WriteLine(out);
     }
     if (units == 0 && events == 0) {

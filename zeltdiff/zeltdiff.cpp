@@ -8,7 +8,6 @@
 #include <string_view>
 #include <variant>
 
-#include "fatal_error.hpp"
 #include "info_request.hpp"
 #include "platform.hpp"
 #include "script_compare.hpp"

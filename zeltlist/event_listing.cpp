@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fatal_error.hpp"
+#include "zeltlist.hpp"
 
 namespace zelt {
 
@@ -128,6 +129,18 @@ void PrintEmptyLine(ListingText& listing)
 
 namespace {
 
+// What stops a block at the instruction at `offset`.
+ImageFault FaultOf(const Instruction& instruction, std::size_t offset, ImageOffset block)
+{
+    switch (instruction.fault) {
+    case InstructionFault::NoCommand: return {ImageFaultKind::NoCommand, offset, block, instruction.op};
+    case InstructionFault::CutByEnd: return {ImageFaultKind::InstructionPastEnd, offset, block};
+    case InstructionFault::None:
+    case InstructionFault::PastEnd: break;
+    }
+    return {ImageFaultKind::CodePastEnd, offset, block};
+}
+
 // The walk of one block, with its text or, for a run that only checks
 // whether the image lists, without it: the same checks in the same order.
 template <bool WithText>
@@ -136,25 +149,21 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
 {
     if constexpr (WithText) PrintLabelLine(listing, entry);
 
-    const std::size_t size = image.size();
     std::size_t offset = entry.Offset;
     for (;;) {
-        if (offset >= size) StopListing(listing, InvalidInputFile, {ImageFaultKind::CodePastEnd, offset, entry.Offset});
-        const Opcode op = image[offset];
-        if (!IsOpcode(op)) StopListing(listing, InvalidInputFile, {ImageFaultKind::NoCommand, offset, entry.Offset, op});
-        const std::size_t length = InstructionLength(op);
-        if (offset + length > size)
-            StopListing(listing, InvalidInputFile, {ImageFaultKind::InstructionPastEnd, offset, entry.Offset});
+        const Instruction instruction = DecodeInstruction(image, offset);
+        if (instruction.fault != InstructionFault::None)
+            StopListing(listing, InvalidInputFile, FaultOf(instruction, offset, entry.Offset));
 
-        if (op == GotoOpcode) {
-            auto target = FindOffset(references, ReadWord(image, offset + 1));
+        if (instruction.op == GotoOpcode) {
+            auto target = FindOffset(references, GotoTarget(instruction));
             if (!target) StopListing(listing, "Internal error: jump label not found.");
             if constexpr (WithText) PrintGotoLine(listing, *target);
             return;
         }
-        if constexpr (WithText) PrintInstructionLine(listing, op, std::span(image).subspan(offset + 1, length - 1));
+        if constexpr (WithText) PrintInstructionLine(listing, instruction.op, instruction.operands);
 
-        offset += length;
+        offset += instruction.length;
         if (offset < OffsetSpace && FindOffset(references, static_cast<ImageOffset>(offset))) return;
     }
 }
@@ -171,6 +180,12 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
     } else {
         WalkBlock<true>(image, references, entry, listing);
     }
+}
+
+void AppendListedInstruction(std::string& text, Opcode op, std::span<const std::uint8_t> operands)
+{
+    AppendCommandField(text, op);
+    if (op != GotoOpcode) AppendOperands(text, operands);
 }
 
 }  // namespace zelt

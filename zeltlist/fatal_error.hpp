@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "script_defs.hpp"
+#include "zeltlist.hpp"
 
 namespace zelt {
 
@@ -48,16 +49,5 @@ struct ListingStopped {
 [[noreturn]] void FatalError(std::string_view message);
 [[noreturn]] void FatalErrorOverFile(std::string_view message, std::string reason);
 [[noreturn]] void FatalErrorAbout(std::string_view message, const ImageFault& fault);
-
-inline constexpr std::string_view InvalidInputFile = "Error: Invalid input file.";
-inline constexpr std::string_view ErrorReadingInputFile = "Error reading input file.";
-inline constexpr std::string_view InputFileTooLarge = "Error: Input file too large.";
-
-// The message of an image file that cannot be opened, in its first 255
-// characters like every message.
-inline std::string CannotOpenInputFile(std::string_view name)
-{
-    return ShortText("Error: Cannot open input file \"" + std::string(name) + "\".");
-}
 
 }  // namespace zelt

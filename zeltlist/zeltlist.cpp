@@ -145,7 +145,7 @@ void PrintUnitsSection(Disassembly& run, const std::string& readFailure)
         const std::size_t entry = UnitTableOffset + 2 * static_cast<std::size_t>(unit);
         if (!readFailure.empty()) FatalErrorOverFile(ErrorReadingInputFile, readFailure);
         if (entry + 2 > run.image.size()) FatalErrorAbout(ErrorReadingInputFile, {ImageFaultKind::ShorterThanUnitTable});
-        const ImageOffset program = ReadWord(run.image, entry);
+        const ImageOffset program = ProgramOf(run.image, unit);
         run.UnitPrograms[unit] = program;
         InsertOffset(run.ProgramList, program, LabelKind::Label);
         if (out.discard) continue;  // a run that only checks makes no text
@@ -200,7 +200,7 @@ void PrintProgramBlock(Disassembly& run, ImageOffset program)
                         {program >= size ? ImageFaultKind::ProgramPastEnd : ImageFaultKind::EventPointersPastEnd, program,
                          static_cast<std::size_t>(first)});
     for (EventSlot slot = 0; slot < count; ++slot) {
-        const ImageOffset pointer = ReadWord(run.image, program + 2 * static_cast<std::size_t>(slot));
+        const ImageOffset pointer = EventStartOf(run.image, program, slot);
         // A pointer into the last 16 bytes or beyond is a global event in
         // every place it is printed, so the listing assembles back.
         const LabelKind kind = pointer >= size - GlobalAreaSize ? LabelKind::Global : LabelKind::Event;
@@ -224,9 +224,8 @@ void PrintProgramsSection(Disassembly& run)
 
 void EnterGlobalEvents(Disassembly& run)
 {
-    const std::size_t globalArea = run.image.size() - GlobalAreaSize;
-    for (std::size_t offset : GlobalEventOffsets)
-        InsertOffset(run.EventStartList, static_cast<ImageOffset>(globalArea + offset), LabelKind::Global);
+    for (std::size_t global = 0; global < GlobalEventOffsets.size(); ++global)
+        InsertOffset(run.EventStartList, GlobalStartOf(run.image, global), LabelKind::Global);
 }
 
 // Every offset that gets a label line in the EVENTS section, with its kind.

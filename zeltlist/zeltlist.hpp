@@ -2,14 +2,29 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "offset_lists.hpp"
+#include "script_defs.hpp"
 #include "text_output.hpp"
 
 namespace zelt {
+
+// zeltlist's messages on an image file, which zeltdiff gives for a side
+// that is one.
+inline constexpr std::string_view InvalidInputFile = "Error: Invalid input file.";
+inline constexpr std::string_view ErrorReadingInputFile = "Error reading input file.";
+inline constexpr std::string_view InputFileTooLarge = "Error: Input file too large.";
+
+// The message of an image file that cannot be opened, in its first 255
+// characters like every message.
+inline std::string CannotOpenInputFile(std::string_view name)
+{
+    return ShortText("Error: Cannot open input file \"" + std::string(name) + "\".");
+}
 
 // One run of the disassembler: `args` are the words after the program's
 // name; the script source and every message go to `out`. Gives the exit code.
@@ -35,6 +50,11 @@ std::optional<std::string> WrongKindNote(std::string_view name, const std::vecto
 // The listing of the bytes of the file `name`, as zeltlist gives it once it
 // has read them: with the note on what the file is when it does not list.
 int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out);
+
+// An instruction line as the listing writes it, without its line end: a
+// tab, the command's name and its blanks, then the operands ("a,b") of a
+// command that is no GOTO. A GOTO's target is the caller's to name.
+void AppendListedInstruction(std::string& text, Opcode op, std::span<const std::uint8_t> operands);
 
 // The offsets that get a label line in the EVENTS section of the listing
 // of an image that lists, with their kinds, in the order of the offsets.

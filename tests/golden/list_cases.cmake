@@ -200,6 +200,18 @@ foreach(image listing_meets_opcode_above_15 jump_label_not_found
     EXIT 1)
 endforeach()
 
+# The bytes 40 and FF (hexadecimal) there, far above the last opcode. A
+# listing that took such a byte for an opcode would read its tables past
+# their end and stop as well, at an instruction that seems to run past the
+# end of the image: the note on standard error names the byte.
+foreach(byte 40 FF)
+  zelt_list_case(listing_meets_byte_${byte}_as_opcode
+    INPUT_HEX images/listing_meets_byte_${byte}_as_opcode.hex INPUT_NAME listing.img ARGS listing.img
+    EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/listing_meets_byte_${byte}_as_opcode_events.out
+    EXPECT_STDERR list/listing_meets_byte_${byte}_as_opcode.err
+    EXIT 1)
+endforeach()
+
 # --- Standard error when standard output is a file -------------------------
 
 # Every line of the message of a failed run goes to standard error as well,

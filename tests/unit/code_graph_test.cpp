@@ -14,14 +14,14 @@ constexpr std::uint32_t Goto = GotoOpcode;
 constexpr std::uint32_t Show(std::uint32_t frame) { return 4 | frame << 8; }
 
 struct Instruction {
-    std::uint32_t label;
+    std::uint32_t key;
     NodeId next;
 };
 
 CodeGraph Classified(const std::vector<Instruction>& code)
 {
     CodeGraph graph;
-    for (const Instruction& instruction : code) graph.nodes.push_back({instruction.label, instruction.next, -1});
+    for (const Instruction& instruction : code) graph.nodes.push_back({instruction.key, instruction.next, -1});
     ClassifyCode(graph);
     return graph;
 }
@@ -121,7 +121,7 @@ TEST(CodeGraph, RandomCodeIsClassedAsItsRunsCompare)
             for (NodeId b = 0; b < a; ++b) {
                 bool agree = true;
                 for (NodeId x = a, y = b, step = 0; agree && step < static_cast<NodeId>(2 * count); ++step) {
-                    agree = code[x].label == code[y].label;
+                    agree = code[x].key == code[y].key;
                     x = code[x].next;
                     y = code[y].next;
                 }
