@@ -6,11 +6,11 @@
 //
 // Which error a source with several gets is laid down here, once for both
 // passes. Pass 1 stops at the first line whose form is wrong: a section,
-// unit or event line, a label line, a label defined twice, a command name,
-// an image grown too large. Such an error wins over all of those below,
-// wherever their lines stand. The output file is opened after pass 1, so
-// its errors come next. Pass 2 then stops at the first of these, in this
-// order:
+// unit or event line, a label line, a duplicate label (NoteLabelUse and
+// DefineLabel tell when), a command name, an image grown too large. Such
+// an error wins over all of those below, wherever their lines stand. The
+// output file is opened after pass 1, so its errors come next. Pass 2 then
+// stops at the first of these, in this order:
 //   1. a unit that no unit line gave a program (the source ended in the
 //      UNITS section), the lowest such unit;
 //   2. a unit whose program has another number of events than the unit
