@@ -23,6 +23,13 @@ std::uint32_t NoCaseHash(std::string_view name)
     return hash;
 }
 
+// Equal ignoring case, as SameTextNoCase; a name is mostly written the
+// same way in every line, so the bytes are compared as they are first.
+bool SameName(std::string_view entryName, std::string_view name)
+{
+    return entryName == name || SameTextNoCase(entryName, name);
+}
+
 // The place that holds `name`'s entry, or the free place where it belongs.
 std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint32_t hash)
 {
@@ -30,7 +37,7 @@ std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint3
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const IndexPlace& place = table.places[at];
         if (place.entry == 0) return at;
-        if (place.hash == hash && SameTextNoCase(table.entries[place.entry - 1].name, name)) return at;
+        if (place.hash == hash && SameName(table.entries[place.entry - 1].name, name)) return at;
     }
 }
 
