@@ -84,8 +84,10 @@ void Mention(ModelReader& reader, ModelLine& line, std::string_view normalizedNa
     SourceModel& model = reader.model;
     line.labelSpan = SpanIn(reader, InSourceText(reader.source, normalizedName));
     // The table keeps a view of the model's own text, at the same place.
+    // It serves as an index of names only: every mention, a definition
+    // too, is noted as a use, and as none defines a label, none is refused.
     const std::string_view name = TextOf(model, line.labelSpan);
-    const LabelNumber number = EnterLabel(model.labelIndex, name, 0);
+    const LabelNumber number = NoteLabelUse(model.labelIndex, name);
     if (number == model.labels.size()) model.labels.push_back({std::string(name), NoIndex, role, 0});
     ModelLabel& label = model.labels[number];
     if (definition && label.definition == NoIndex) {

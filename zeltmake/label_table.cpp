@@ -23,6 +23,13 @@ std::uint32_t NoCaseHash(std::string_view name)
     return hash;
 }
 
+// Equal ignoring case, as SameTextNoCase; a name is mostly written the
+// same way in every line, so the bytes are compared as they are first.
+bool SameName(std::string_view entryName, std::string_view name)
+{
+    return entryName == name || SameTextNoCase(entryName, name);
+}
+
 // The place that holds `name`'s entry, or the free place where it belongs.
 std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint32_t hash)
 {
@@ -30,7 +37,7 @@ std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint3
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const IndexPlace& place = table.places[at];
         if (place.entry == 0) return at;
-        if (place.hash == hash && SameTextNoCase(table.entries[place.entry - 1].name, name)) return at;
+        if (place.hash == hash && SameName(table.entries[place.entry - 1].name, name)) return at;
     }
 }
 
@@ -53,26 +60,20 @@ std::size_t PlacesFor(std::size_t count)
     return size;
 }
 
-// The number of the entry for `name`, and whether it was made now, as
-// `made`.
-struct EntryFound {
-    LabelNumber number;
-    bool isNew;
-};
-
-EntryFound FindOrMakeEntry(LabelTable& table, std::string_view name, const LabelEntry& made)
+// The number of the entry for `name`, made in `state` when there is none;
+// a new entry has no offset.
+LabelNumber FindOrMakeEntry(LabelTable& table, std::string_view name, LabelState state)
 {
     if (4 * (table.entries.size() + 1) > 3 * table.places.size())
         RebuildIndex(table, PlacesFor(table.entries.size() + 1));
     const std::uint32_t hash = NoCaseHash(name);
     IndexPlace& place = table.places[FindPlace(table, name, hash)];
-    if (place.entry != 0) return {place.entry - 1, false};
+    if (place.entry != 0) return place.entry - 1;
     // The last number is none, and the index counts entries from 1.
     if (table.entries.size() + 1 >= NoLabel) AbortAssembly("Error: Out of memory.");
-    table.entries.push_back(made);
-    table.entries.back().name = name;
+    table.entries.push_back({name, state, std::nullopt});
     place = {hash, static_cast<std::uint32_t>(table.entries.size())};
-    return {static_cast<LabelNumber>(table.entries.size() - 1), true};
+    return static_cast<LabelNumber>(table.entries.size() - 1);
 }
 
 }  // namespace
@@ -83,30 +84,37 @@ void ReserveLabels(LabelTable& table, std::size_t count)
     if (PlacesFor(count) > table.places.size()) RebuildIndex(table, PlacesFor(count));
 }
 
-
 const LabelEntry* FindLabel(const LabelTable& table, std::string_view name)
 {
     if (table.places.empty()) return nullptr;
     const IndexPlace& place = table.places[FindPlace(table, name, NoCaseHash(name))];
     if (place.entry == 0) return nullptr;
     const LabelEntry& entry = table.entries[place.entry - 1];
-    return entry.onlyJumpedTo ? nullptr : &entry;
+    return entry.state == LabelState::JumpedTo ? nullptr : &entry;
 }
 
 LabelNumber NoteJumpTarget(LabelTable& table, std::string_view name)
 {
-    return FindOrMakeEntry(table, name, {{}, 0, true}).number;
+    return FindOrMakeEntry(table, name, LabelState::JumpedTo);
 }
 
-LabelNumber EnterLabel(LabelTable& table, std::string_view name, ImageOffset value)
+LabelNumber NoteLabelUse(LabelTable& table, std::string_view name)
 {
-    const EntryFound found = FindOrMakeEntry(table, name, {{}, value, false});
-    LabelEntry& entry = table.entries[found.number];
-    if (found.isNew) return found.number;
-    if (entry.value != value && entry.value != 0) AbortAssembly("Error: duplicate label: ", name);
-    entry.value = value;
-    entry.onlyJumpedTo = false;
-    return found.number;
+    const LabelNumber number = FindOrMakeEntry(table, name, LabelState::Used);
+    LabelEntry& entry = table.entries[number];
+    if (entry.state == LabelState::Defined) AbortAssembly("Error: duplicate label: ", name);
+    entry.state = LabelState::Used;
+    return number;
+}
+
+LabelNumber DefineLabel(LabelTable& table, std::string_view name, ImageOffset offset)
+{
+    const LabelNumber number = FindOrMakeEntry(table, name, LabelState::Defined);
+    LabelEntry& entry = table.entries[number];
+    if (entry.value && *entry.value != offset) AbortAssembly("Error: duplicate label: ", name);
+    entry.state = LabelState::Defined;
+    entry.value = offset;
+    return number;
 }
 
 }  // namespace zelt

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,13 +14,27 @@
 
 namespace zelt {
 
-// A name that so far only GOTO lines have jumped to has an entry too, so
-// that pass 2 finds a jump's target without looking its name up again; it
-// is no label to FindLabel until a line defines or uses it.
+// What the lines read so far have said of a label's name. A line only
+// ever moves a label further down this list, and what pass 2 makes of a
+// GOTO to the name, or of an event pointer to it, follows from the state
+// that the last line leaves:
+enum class LabelState : std::uint8_t {
+    // Only GOTO lines name it. It has an entry so that pass 2 finds a
+    // jump's target without looking its name up again, but it is no label
+    // to FindLabel, and a GOTO to it is "not found".
+    JumpedTo,
+    // A unit or an event line names it (as its program or as an event),
+    // and no label line defines it: a GOTO to it, or an event pointer, has
+    // no offset to point at ("has zero value").
+    Used,
+    // A label line gives it its offset.
+    Defined,
+};
+
 struct LabelEntry {
-    std::string_view name;      // as first written; a view that the caller keeps alive
-    ImageOffset value = 0;      // 0 while the label is only used, not defined
-    bool onlyJumpedTo = false;  // no line but a GOTO has named it
+    std::string_view name;  // as first written; a view that the caller keeps alive
+    LabelState state = LabelState::JumpedTo;
+    std::optional<ImageOffset> value;  // the offset, set exactly when the state is Defined
 };
 
 // A place of the index: the number of an entry, plus one (0 marks a free
@@ -49,22 +64,29 @@ inline constexpr LabelNumber NoLabel = UINT32_MAX;
 void ReserveLabels(LabelTable& table, std::size_t count);
 
 // The entry whose name equals `name` ignoring case, or none; a name that
-// only GOTO lines have jumped to is none.
+// only GOTO lines have named is none.
 const LabelEntry* FindLabel(const LabelTable& table, std::string_view name);
 
-// The number of the entry for `name`, which a GOTO line jumps to; made
-// when needed, as a name only jumped to. The table keeps the view.
-LabelNumber NoteJumpTarget(LabelTable& table, std::string_view name);
-
-// The entry of a number that EnterLabel gave.
+// The entry of a number that the table gave.
 inline const LabelEntry& LabelAt(const LabelTable& table, LabelNumber number) { return table.entries[number]; }
 
-// The entry for `name`, made when needed: the table keeps the view, so
-// `name` lives as long as the table. A name only jumped to becomes a label
-// here. A value of 0 records a use, any other
-// value defines the label there. A value that differs from one the label
-// already has (a use of a defined label among them) stops the run with the
-// duplicate message.
-LabelNumber EnterLabel(LabelTable& table, std::string_view name, ImageOffset value);
+// Each of the three calls below gives the number of the entry for `name`,
+// made when needed, and keeps the view: `name` lives as long as the
+// table. The entry keeps the name as first written.
+
+// A GOTO line names `name` as its target: a new entry is JumpedTo, any
+// other keeps its state.
+LabelNumber NoteJumpTarget(LabelTable& table, std::string_view name);
+
+// A unit or an event line names `name`: the label is Used. Of these only
+// an event line can come behind a label line, and a label defined by then
+// is a program's, which no event may share: a label defined already stops
+// the run with the duplicate message.
+LabelNumber NoteLabelUse(LabelTable& table, std::string_view name);
+
+// A label line defines `name` at `offset`: the label is Defined there. A
+// label already defined at another offset stops the run with the duplicate
+// message; the same offset again is accepted.
+LabelNumber DefineLabel(LabelTable& table, std::string_view name, ImageOffset offset);
 
 }  // namespace zelt

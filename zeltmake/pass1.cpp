@@ -63,11 +63,16 @@ struct PassOne {
     LabelNumber CurrentProgram = NoLabel;
 };
 
-// A label named on the current line, entered under its name as it stands
-// in the source text.
-LabelNumber EnterLineLabel(PassOne& pass, std::string_view name, ImageOffset value)
+// A label that the current line names or defines, entered under its name
+// as it stands in the source text.
+LabelNumber NoteLineLabelUse(PassOne& pass, std::string_view name)
 {
-    return EnterLabel(pass.layout.labels, InSourceText(pass.source, name), value);
+    return NoteLabelUse(pass.layout.labels, InSourceText(pass.source, name));
+}
+
+LabelNumber DefineLineLabel(PassOne& pass, std::string_view name, ImageOffset offset)
+{
+    return DefineLabel(pass.layout.labels, InSourceText(pass.source, name), offset);
 }
 
 // Checked last on each line that takes bytes: the image may not outgrow
@@ -124,7 +129,7 @@ void HandleUnitsLine(PassOne& pass, std::string_view line)
         AbortAssemblyAt("Error: duplicate program assignment for unit " + std::to_string(unit.value), FirstWord(line));
     const std::string_view label = SecondWord(line);
     if (label.empty()) AbortAssemblyAt("Error: missing program label.", EndOf(line));
-    program = EnterLineLabel(pass, label, 0);
+    program = NoteLineLabelUse(pass, label);
 }
 
 // The image and its GOTOs get room for the most that the rest of the image
@@ -147,7 +152,7 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
         if (SameTextNoCase(LabelLineName(line), "EVENTS")) {
             StartEventsSection(pass);
         } else {
-            pass.CurrentProgram = EnterLineLabel(pass, LabelLineName(line), CurrentAddress(layout));
+            pass.CurrentProgram = DefineLineLabel(pass, LabelLineName(line), CurrentAddress(layout));
         }
         return;
     }
@@ -159,7 +164,7 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
         AbortAssemblyAt("Error: invalid event number.", NumberOfFirstWord(line));
     const std::string_view label = SecondWord(line);
     if (label.empty()) AbortAssemblyAt("Error: missing event label.", EndOf(line));
-    const LabelNumber event = EnterLineLabel(pass, label, 0);
+    const LabelNumber event = NoteLineLabelUse(pass, label);
     layout.programEventLabels.try_emplace(pass.CurrentProgram, NoEventLabels).first->second[slot.value] = event;
     AddToAddress(layout, 2);
 }
@@ -237,7 +242,7 @@ void HandleEventsLine(PassOne& pass, std::string_view line)
     SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
         const std::string_view name = LabelLineName(line);
-        EnterLineLabel(pass, name, CurrentAddress(layout));
+        DefineLineLabel(pass, name, CurrentAddress(layout));
         layout.blockStarts[layout.AddressCounter] = true;
         if (const std::optional<ImageOffset> named = GlobalEventNamed(name))
             layout.globalLabels.push_back(

@@ -2,9 +2,29 @@
 // event lines, gives every label its image offset by counting the bytes
 // each line will take, and encodes the instructions of the EVENTS section
 // as far as their lines tell: all but the targets of GOTOs, which may lie
-// further on. It checks nothing that a later line could still change, and
-// nothing that an earlier error of pass 2 would have to come before: it
-// notes these, with their lines, for pass 2.
+// further on.
+//
+// Which error a source with several gets is laid down here, once for both
+// passes. Pass 1 stops at the first line whose form is wrong: a section,
+// unit or event line, a label line, a duplicate label (NoteLabelUse and
+// DefineLabel tell when), a command name, an image grown too large. Such
+// an error wins over all of those below, wherever their lines stand. The
+// output file is opened after pass 1, so its errors come next. Pass 2 then
+// stops at the first of these, in this order:
+//   1. a unit that no unit line gave a program (the source ended in the
+//      UNITS section), the lowest such unit;
+//   2. a unit whose program has another number of events than the unit
+//      takes, the lowest such unit;
+//   3. a source without an "EVENTS:" line;
+//   4. the first instruction, in the order of the lines, that cannot be
+//      written: a GOTO to a name that is no label or to a label that no
+//      label line defines (LabelState tells which message), or one whose
+//      operands are wrong;
+//   5. an event label that no label line defines, of the lowest unit and
+//      slot.
+// So pass 1 only notes what pass 2 reports, with its line: every GOTO
+// that names a target (Jump) and the first instruction with wrong
+// operands (Fault).
 #pragma once
 
 #include <array>
@@ -42,9 +62,9 @@ struct Jump {
     ImageOffset at = 0;
 };
 
-// An instruction whose operands are wrong: the run stops at its line in
-// pass 2, unless a GOTO before it jumps nowhere. The operand it is about
-// is kept as its place in the normalised line, which pass 2 reads again.
+// The first instruction whose operands are wrong, which pass 2 reports in
+// the order given above. The operand it is about is kept as its place in
+// the normalised line, which pass 2 reads again.
 struct Fault {
     std::size_t at = 0;
     std::string_view message;

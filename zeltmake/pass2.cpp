@@ -51,7 +51,7 @@ std::string LinesText(const std::vector<std::uint64_t>& lines)
     return text;
 }
 
-// A label of value 0 is one that no label line defines.
+// What the modder needs to mend a label that no label line defines.
 std::string UndefinedLabelNote(const SourceReader& source, std::string_view name)
 {
     const LabelLines lines = FindLabelLines(source, name);
@@ -67,12 +67,16 @@ void PutWord(SourceLayout& layout, std::size_t offset, ImageOffset value)
     WriteWord(layout.image, offset, value);
 }
 
+// A program label that no label line defines has no offset; 0 stands in
+// for it, as WritePrograms then stops at its unit, whose program has no
+// events.
 void WriteUnitTable(SourceLayout& layout)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelNumber program = layout.UnitProgramLabels[unit];
         if (program == NoLabel) AbortAssembly("Error: Program for unit " + std::to_string(unit) + " not defined.");
-        PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit), LabelAt(layout.labels, program).value);
+        PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit),
+                LabelAt(layout.labels, program).value.value_or(0));
     }
 }
 
@@ -100,7 +104,9 @@ std::string ProgramLinesNote(const SourceReader& source, UnitId unit, std::strin
 }
 
 // A program that several units share is written once for each of them,
-// with the same bytes at the same place.
+// with the same bytes at the same place. Only a program label that a label
+// line defines has event lines. An event label that none defines gets 0,
+// and CheckEventLabelsDefined stops the run before the image is kept.
 void WritePrograms(const SourceReader& source, SourceLayout& layout)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
@@ -113,9 +119,10 @@ void WritePrograms(const SourceReader& source, SourceLayout& layout)
                                       std::to_string(EventCounts[unit]) + " events were expected, but " +
                                       std::to_string(count) + " defined.\r\n",
                                   ProgramLinesNote(source, unit, LabelAt(layout.labels, program).name));
-        const std::size_t start = LabelAt(layout.labels, program).value;
+        const std::size_t start = LabelAt(layout.labels, program).value.value_or(0);
         for (int slot = 0; slot < count; ++slot)
-            PutWord(layout, start + 2 * static_cast<std::size_t>(slot), LabelAt(layout.labels, events[slot]).value);
+            PutWord(layout, start + 2 * static_cast<std::size_t>(slot),
+                    LabelAt(layout.labels, events[slot]).value.value_or(0));
     }
 }
 
@@ -151,18 +158,20 @@ void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
 }
 
 // Points every GOTO that pass 1 encoded at its label, in the order of
-// their lines; the first instruction that cannot be written, a GOTO or the
-// first one with wrong operands, stops the run at its line.
+// their lines, up to the first instruction that cannot be written (item 4
+// of the order in pass1.hpp): a GOTO, or the one with wrong operands.
 void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
 {
     const std::optional<Fault>& fault = layout.firstFault;
     for (const Jump& jump : layout.jumps) {
         if (fault && fault->at < jump.at) break;
-        if (jump.target == NoLabel || LabelAt(layout.labels, jump.target).onlyJumpedTo)
-            StopAtJump(source, jump, ": not found.");
-        const ImageOffset value = LabelAt(layout.labels, jump.target).value;
-        if (value == 0) StopAtJumpToUndefined(source, jump);
-        WriteWord(layout.image, jump.at + 1, value);
+        if (jump.target == NoLabel) StopAtJump(source, jump, ": not found.");
+        const LabelEntry& target = LabelAt(layout.labels, jump.target);
+        switch (target.state) {
+        case LabelState::JumpedTo: StopAtJump(source, jump, ": not found.");
+        case LabelState::Used: StopAtJumpToUndefined(source, jump);
+        case LabelState::Defined: WriteWord(layout.image, jump.at + 1, *target.value); break;
+        }
     }
     if (fault) StopAtFault(source, *fault);
 }
@@ -176,7 +185,7 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
         const EventLabels& events = EventLabelsOf(layout, layout.UnitProgramLabels[unit]);
         for (int slot = 0; slot < EventCounts[unit]; ++slot) {
             const LabelEntry& event = LabelAt(layout.labels, events[slot]);
-            if (event.value == 0)
+            if (event.state != LabelState::Defined)
                 AbortAssemblyWithNote("Error: Label " + std::string(event.name) + " has zero value.",
                                       UndefinedLabelNote(source, event.name));
         }
@@ -185,6 +194,7 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
 
 }  // namespace
 
+// The steps in the order in which their errors win (pass1.hpp).
 void RunPass2(SourceReader& source, SourceLayout& layout)
 {
     source.LineNumber = 0;

@@ -11,8 +11,8 @@ namespace zelt {
 
 // Completes the image that pass 1 began in `layout.image`, which ends at
 // the furthest byte written; bytes that nothing writes are zero. Stops the
-// run on the first error; the line of an error becomes the current line of
-// `source`.
+// run on the first error, in the order that pass1.hpp gives; the line of
+// an error becomes the current line of `source`.
 void RunPass2(SourceReader& source, SourceLayout& layout);
 
 }  // namespace zelt

@@ -77,9 +77,14 @@ struct LineSpan {
 };
 std::optional<LineSpan> SpanInRawLine(const SourceReader& source, std::string_view part);
 
-// Drops the comment and redundant blanks of a line (which holds no line
-// end) and turns a label line into the leading-colon form ":Name", written
-// into `buffer`; stops the run on a malformed label line.
+// Normalises the first 255 characters of a line (which holds no line end)
+// into `buffer`. A ";" starts a comment, which is dropped: there is no
+// quoting. Only blanks and tabs separate words; the words are kept with one
+// blank between two and none in front or behind, so a line of blanks or of
+// a comment alone becomes empty, and the passes skip it. A line with a
+// colon is a label line: it must end at its first colon, hold one word and
+// have a name, else the run stops; it takes the form ":Name", the colon
+// moved to the front, and no other line starts with one.
 std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer);
 
 constexpr bool IsLabelLine(std::string_view line) { return !line.empty() && line.front() == ':'; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -608,9 +609,6 @@ TEST(RunZeltmakeFiles, NamedPipeOutputIsWrittenIntoAsItIs)
     }
 }
 
-// The temporary file no longer takes its name from the output's: names of
-// 251 to 255 characters, the most a name may have, are written. One of 256
-// cannot be, and the run leaves nothing behind.
 // /dev/fd/N and /dev/stdout lead through /proc to a pipe that no folder
 // holds: the system follows them, and the image goes into the pipe.
 TEST(RunZeltmakeFiles, PipeNamedByDescriptorIsWrittenInto)
@@ -632,7 +630,8 @@ TEST(RunZeltmakeFiles, PipeNamedByDescriptorIsWrittenInto)
 }
 
 // A source read from a pipe is read to its end, however the pieces come:
-// here larger than the pipe holds at once.
+// here larger than the pipe holds at once, as "cat a.src | zeltmake
+// /dev/stdin o.img" gives it.
 TEST(RunZeltmakeFiles, SourceFromAPipeIsReadWhole)
 {
     if (!std::filesystem::exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd here";
@@ -642,6 +641,10 @@ TEST(RunZeltmakeFiles, SourceFromAPipeIsReadWhole)
     source += "GOTO Start\r\n";
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
+    // A run that stops reading early must fail the test, not leave the
+    // writer blocked: once the read end is closed its write fails, with
+    // the signal that would end the process ignored.
+    const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
     std::thread writer([&] {
         for (std::size_t at = 0; at < source.size();) {
             const ssize_t n = write(ends[1], source.data() + at, std::min<std::size_t>(source.size() - at, 1000));
@@ -652,13 +655,9 @@ TEST(RunZeltmakeFiles, SourceFromAPipeIsReadWhole)
     });
     TextOutput out;
     const int exitCode = RunZeltmake({"/dev/fd/" + std::to_string(ends[0]), folder.Name("out.img")}, out);
-    // What a run left unread is taken, so that a reader that stops early
-    // fails the test instead of leaving the writer waiting for ever.
-    char rest[4096];
-    while (read(ends[0], rest, sizeof rest) > 0) {
-    }
-    writer.join();
     close(ends[0]);
+    writer.join();
+    std::signal(SIGPIPE, oldPipeHandler);
     EXPECT_EQ(exitCode, 0) << out.text;
     EXPECT_EQ(ReadFile(folder.Name("out.img")), SmallImage());
 }
@@ -682,6 +681,9 @@ TEST(TempFile, RemovedWhenItsOwnerGoes)
     EXPECT_FALSE(std::filesystem::exists(name));
 }
 
+// The temporary file no longer takes its name from the output's: names of
+// 251 to 255 characters, the most a name may have, are written. One of 256
+// cannot be, and the run leaves nothing behind.
 TEST(RunZeltmakeFiles, OutputNamesUpTo255CharactersAreWritten)
 {
     SourceFolder folder;

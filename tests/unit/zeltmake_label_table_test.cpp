@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,62 +10,108 @@
 namespace zelt {
 namespace {
 
-// The message of a refused EnterLabel.
-std::string RefusalOf(LabelTable& table, std::string_view name, ImageOffset value)
+// The message that stops a run in `enter`, or "accepted".
+template <typename Enter>
+std::string RefusalOf(Enter enter)
 {
     try {
-        EnterLabel(table, name, value);
+        enter();
     } catch (const AssemblyStopped& stop) {
         return stop.message;
     }
     return "accepted";
 }
 
-TEST(EnterLabel, UseThenDefinitionIsOneLabelNamedAsFirstWritten)
+TEST(NoteLabelUse, UseThenDefinitionIsOneLabelNamedAsFirstWritten)
 {
     LabelTable table;
-    const LabelNumber used = EnterLabel(table, "Prog_000C", 0);
-    const LabelNumber defined = EnterLabel(table, "prog_000c", 284);
+    const LabelNumber used = NoteLabelUse(table, "Prog_000C");
+    const LabelNumber defined = DefineLabel(table, "prog_000c", 284);
     EXPECT_EQ(used, defined);
     EXPECT_EQ(LabelAt(table, defined).name, "Prog_000C");
     EXPECT_EQ(LabelAt(table, defined).value, 284);
     EXPECT_EQ(FindLabel(table, "PROG_000C"), &LabelAt(table, defined));
 }
 
-TEST(EnterLabel, SameOffsetAgainIsAccepted)
+TEST(DefineLabel, SameOffsetAgainIsAccepted)
 {
     LabelTable table;
-    EnterLabel(table, "Label_0130", 304);
-    EXPECT_EQ(LabelAt(table, EnterLabel(table, "LABEL_0130", 304)).value, 304);
-    EXPECT_EQ(LabelAt(table, EnterLabel(table, "Label_0130", 304)).name, "Label_0130");
+    DefineLabel(table, "Label_0130", 304);
+    EXPECT_EQ(LabelAt(table, DefineLabel(table, "LABEL_0130", 304)).value, 304);
+    EXPECT_EQ(LabelAt(table, DefineLabel(table, "Label_0130", 304)).name, "Label_0130");
 }
 
-TEST(EnterLabel, ConflictsStopWithTheNameAsWrittenNow)
+TEST(DefineLabel, ConflictsStopWithTheNameAsWrittenNow)
 {
     LabelTable table;
-    EnterLabel(table, "Event_0150", 300);
-    EXPECT_EQ(RefusalOf(table, "EVENT_0150", 302), "Error: duplicate label: EVENT_0150");
+    DefineLabel(table, "Event_0150", 300);
+    EXPECT_EQ(RefusalOf([&] { DefineLabel(table, "EVENT_0150", 302); }), "Error: duplicate label: EVENT_0150");
     // A use of a label that is already defined is refused as well.
-    EXPECT_EQ(RefusalOf(table, "event_0150", 0), "Error: duplicate label: event_0150");
+    EXPECT_EQ(RefusalOf([&] { NoteLabelUse(table, "event_0150"); }), "Error: duplicate label: event_0150");
     EXPECT_EQ(FindLabel(table, "Event_0150")->value, 300);
 }
 
-TEST(EnterLabel, DuplicateMessageOfALongNameIsNotCut)
+TEST(DefineLabel, DuplicateMessageOfALongNameIsNotCut)
 {
     LabelTable table;
     const std::string name(250, 'L');
-    EnterLabel(table, name, 300);
-    EXPECT_EQ(RefusalOf(table, name, 302), "Error: duplicate label: " + name);
+    DefineLabel(table, name, 300);
+    EXPECT_EQ(RefusalOf([&] { DefineLabel(table, name, 302); }), "Error: duplicate label: " + name);
 }
 
-TEST(FindLabel, NeverEnteredIsNoneOnlyUsedHasValueZero)
+TEST(FindLabel, NeverEnteredOrOnlyJumpedToIsNoneOnlyUsedHasNoOffset)
 {
     LabelTable table;
     EXPECT_EQ(FindLabel(table, "Nowhere"), nullptr);
-    EnterLabel(table, "Event_0120", 0);
+    NoteJumpTarget(table, "Nowhere");
+    EXPECT_EQ(FindLabel(table, "nowhere"), nullptr);
+    NoteLabelUse(table, "Event_0120");
     ASSERT_NE(FindLabel(table, "event_0120"), nullptr);
-    EXPECT_EQ(FindLabel(table, "event_0120")->value, 0);
+    EXPECT_EQ(FindLabel(table, "event_0120")->state, LabelState::Used);
+    EXPECT_EQ(FindLabel(table, "event_0120")->value, std::nullopt);
     EXPECT_EQ(FindLabel(table, "Event_012"), nullptr);
+}
+
+// What the lines that name one label leave, in every order that a source
+// can bring them: a GOTO's target, a unit or event line's use, a label
+// line's definition. A label only moves on, from JumpedTo to Used to
+// Defined, and has an offset exactly when it is Defined.
+TEST(LabelState, EachLineMovesALabelOnlyOn)
+{
+    enum class Line { Jump, Use, Define };
+    struct Row {
+        std::vector<Line> lines;
+        LabelState state;
+    };
+    const std::vector<Row> rows = {
+        {{Line::Jump}, LabelState::JumpedTo},
+        {{Line::Jump, Line::Jump}, LabelState::JumpedTo},
+        {{Line::Use}, LabelState::Used},
+        {{Line::Jump, Line::Use}, LabelState::Used},
+        {{Line::Use, Line::Jump}, LabelState::Used},
+        {{Line::Define}, LabelState::Defined},
+        {{Line::Jump, Line::Define}, LabelState::Defined},
+        {{Line::Use, Line::Define}, LabelState::Defined},
+        {{Line::Define, Line::Jump}, LabelState::Defined},
+        {{Line::Jump, Line::Use, Line::Define, Line::Jump, Line::Define}, LabelState::Defined},
+    };
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        LabelTable table;
+        LabelNumber number = NoLabel;
+        for (const Line line : rows[row].lines) {
+            switch (line) {
+            case Line::Jump: number = NoteJumpTarget(table, "Start"); break;
+            case Line::Use: number = NoteLabelUse(table, "START"); break;
+            case Line::Define: number = DefineLabel(table, "start", 316); break;
+            }
+        }
+        const LabelEntry& entry = LabelAt(table, number);
+        EXPECT_EQ(entry.state, rows[row].state) << "row " << row;
+        EXPECT_EQ(entry.value, entry.state == LabelState::Defined ? std::optional<ImageOffset>(316) : std::nullopt)
+            << "row " << row;
+        EXPECT_EQ(FindLabel(table, "Start"), entry.state == LabelState::JumpedTo ? nullptr : &entry) << "row " << row;
+        EXPECT_EQ(table.entries.size(), 1u) << "row " << row;
+    }
 }
 
 std::string Numbered(char first, int number)
@@ -82,9 +129,9 @@ TEST(FindLabel, ManyLabelsStayDistinctAndInPlace)
     for (int i = 0; i < 20000; ++i) names.push_back(Numbered('L', i));
     std::vector<LabelNumber> numbers;
     for (int i = 0; i < 20000; ++i)
-        numbers.push_back(EnterLabel(table, names[static_cast<std::size_t>(i)], static_cast<ImageOffset>(284 + i)));
+        numbers.push_back(DefineLabel(table, names[static_cast<std::size_t>(i)], static_cast<ImageOffset>(284 + i)));
     // Names that differ only in characters the case fold must not touch.
-    EXPECT_NE(EnterLabel(table, "a[", 1000), EnterLabel(table, "A{", 1001));
+    EXPECT_NE(DefineLabel(table, "a[", 1000), DefineLabel(table, "A{", 1001));
     for (int i = 0; i < 20000; ++i) {
         const LabelEntry* found = FindLabel(table, Numbered('l', i));
         ASSERT_EQ(found, &LabelAt(table, numbers[static_cast<std::size_t>(i)]));
