@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Whole-process benchmarks of both programs, run from the repository root:
+# Whole-process benchmarks of the programs, run from the repository root:
 #
 #   bench/run.sh
 #

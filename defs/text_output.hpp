@@ -1,4 +1,4 @@
-// The one output path of both programs: text collects in a buffer with
+// The one output path of the programs: text collects in a buffer with
 // explicit CR LF line ends and leaves in large writes. Without a file the
 // whole text stays in the buffer, which is how tests and fuzzers read it.
 #pragma once
