@@ -92,6 +92,44 @@ EventFlow FlowFrom(const SourceModel& model, const std::vector<std::uint32_t>& s
     return flow;
 }
 
+std::vector<std::uint32_t> BlocksNearBreadthFirst(const EventFlow& flow, std::uint32_t centre, std::size_t most)
+{
+    const auto indexOf = [&](std::uint32_t block) {
+        const auto at = std::lower_bound(flow.blocks.begin(), flow.blocks.end(), block);
+        return at != flow.blocks.end() && *at == block ? static_cast<std::size_t>(at - flow.blocks.begin()) : flow.blocks.size();
+    };
+    const std::size_t start = indexOf(centre);
+    if (start == flow.blocks.size() || most == 0) return {};
+    // Each block's neighbours, both ways, as ranges of one array.
+    std::vector<std::size_t> first(flow.blocks.size() + 1);
+    std::vector<std::pair<std::size_t, std::size_t>> ends;
+    for (const FlowEdge& edge : flow.edges) {
+        const std::size_t from = indexOf(edge.from), to = indexOf(edge.to);
+        if (from == flow.blocks.size() || to == flow.blocks.size()) continue;
+        ends.emplace_back(from, to);
+        ends.emplace_back(to, from);
+    }
+    for (const auto& end : ends) ++first[end.first + 1];
+    for (std::size_t at = 1; at < first.size(); ++at) first[at] += first[at - 1];
+    std::vector<std::size_t> neighbours(ends.size());
+    std::vector<std::size_t> filled(first.begin(), first.end() - 1);
+    for (const auto& end : ends) neighbours[filled[end.first]++] = end.second;
+
+    std::vector<bool> met(flow.blocks.size());
+    std::vector<std::size_t> queue{start};
+    met[start] = true;
+    for (std::size_t at = 0; at < queue.size() && queue.size() < most; ++at)
+        for (std::size_t edge = first[queue[at]]; edge < first[queue[at] + 1] && queue.size() < most; ++edge)
+            if (!met[neighbours[edge]]) {
+                met[neighbours[edge]] = true;
+                queue.push_back(neighbours[edge]);
+            }
+    std::sort(queue.begin(), queue.end());
+    std::vector<std::uint32_t> near;
+    for (std::size_t index : queue) near.push_back(flow.blocks[index]);
+    return near;
+}
+
 namespace {
 
 // A text for a quoted DOT string.
@@ -393,21 +431,102 @@ std::string OneLine(std::string_view title)
 
 }  // namespace
 
-FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest)
+namespace {
+
+// "20,894": a count as the page and the title print it.
+std::string CountText(std::size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+std::string BlocksText(std::size_t count) { return CountText(count) + (count == 1 ? " more block" : " more blocks"); }
+
+// The part of a large graph to draw: near the block asked for, else near
+// the block where the graph starts.
+std::vector<std::uint32_t> NearDrawn(const EventFlow& flow, const std::vector<std::uint32_t>& blockOf,
+                                     const StartRuns& shown, const NearPart& near)
+{
+    std::vector<std::uint32_t> drawn = BlocksNearBreadthFirst(flow, near.block, near.most);
+    if (drawn.empty() && !shown.starts.empty())
+        drawn = BlocksNearBreadthFirst(flow, blockOf[shown.starts.front()], near.most);
+    return drawn;
+}
+
+// The centre of a part: the block asked for when the part holds it.
+std::uint32_t CentreOf(const std::vector<std::uint32_t>& drawn, const std::vector<std::uint32_t>& blockOf,
+                       const StartRuns& shown, std::uint32_t asked)
+{
+    if (std::binary_search(drawn.begin(), drawn.end(), asked)) return asked;
+    return blockOf[shown.starts.front()];
+}
+
+// The starts whose block a part draws.
+StartRuns StartsIn(const StartRuns& shown, const std::vector<std::uint32_t>& blockOf, const std::vector<std::uint32_t>& drawn)
+{
+    StartRuns in;
+    for (std::size_t at = 0; at < shown.starts.size(); ++at)
+        if (std::binary_search(drawn.begin(), drawn.end(), blockOf[shown.starts[at]])) {
+            in.starts.push_back(shown.starts[at]);
+            in.runs.push_back(shown.runs[at]);
+        }
+    return in;
+}
+
+// The edges of a part that lead out of it or into it from outside, each
+// to a marker of its own: one after a block for the block it runs on to,
+// one before a block for all the blocks outside that run into it.
+std::string MarkerEdges(const SourceModel& model, const EventFlow& flow, const std::vector<std::uint32_t>& drawn)
+{
+    const auto isDrawn = [&](std::uint32_t block) { return std::binary_search(drawn.begin(), drawn.end(), block); };
+    std::vector<std::uint32_t> comingIn(model.lines.size());
+    std::string dot;
+    for (const FlowEdge& edge : flow.edges) {
+        if (isDrawn(edge.from) && !isDrawn(edge.to)) {
+            const std::string marker = Quoted("on " + BlockName(model, edge.from));
+            dot += "  " + marker + " [shape=plaintext, label=" + Quoted(BlocksText(1) + ": " + BlockName(model, edge.to)) +
+                   "];\n  " + Quoted(BlockName(model, edge.from)) + " -> " + marker + " [style=dotted];\n";
+        }
+        if (!isDrawn(edge.from) && isDrawn(edge.to)) ++comingIn[edge.to];
+    }
+    for (std::uint32_t block : drawn) {
+        if (comingIn[block] == 0) continue;
+        const std::string marker = Quoted("into " + BlockName(model, block));
+        dot += "  " + marker + " [shape=plaintext, label=" + Quoted(BlocksText(comingIn[block])) + "];\n  " + marker +
+               " -> " + Quoted(BlockName(model, block)) + " [style=dotted];\n";
+    }
+    return dot;
+}
+
+}  // namespace
+
+FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest, const NearPart& near)
 {
     if (!ChoiceFits(model, choice)) return {};
     const std::vector<EventRun> runs = EventRunsOf(model);
-    const GraphParts parts = PartsOf(model, runs, choice);
+    GraphParts parts = PartsOf(model, runs, choice);
     const std::vector<std::uint32_t> blockOf = BlocksOfLines(model);
     const StartRuns shown = ShownStarts(model, parts, choice);
     const EventFlow flow = FlowFrom(model, shown.starts);
-    FlowGraph graph{OneLine(parts.title), flow.blocks, {}};
-    if (graph.blocks.size() > largest) return graph;
+    FlowGraph graph{OneLine(parts.title), flow.blocks, flow.blocks, {}};
+    const bool part = graph.blocks.size() > largest;
+    if (part) {
+        graph.drawn = near.most == 0 ? std::vector<std::uint32_t>{} : NearDrawn(flow, blockOf, shown, near);
+        if (graph.drawn.empty()) return graph;
+        // Said on a line of its own, so that nothing reads as the whole.
+        const std::string which = "blocks near " + BlockName(model, CentreOf(graph.drawn, blockOf, shown, near.block)) +
+                                  ": " + CountText(graph.drawn.size()) + " of " + CountText(graph.blocks.size());
+        graph.title += "; " + which;
+        if (parts.title.find("\\l") == std::string::npos) parts.title += "\\l";
+        parts.title += which + "\\l";
+    }
     const StartRuns all = GroupByStart(model, runs);
     const std::vector<std::vector<std::uint32_t>> reachedBy = StartsOfBlocks(model, blockOf, all.starts);
 
-    std::string dot = GraphHead(parts) + EntryNodes(model, blockOf, parts, shown);
-    for (std::uint32_t block : flow.blocks) {
+    std::string dot = GraphHead(parts);
+    dot += EntryNodes(model, blockOf, parts, part ? StartsIn(shown, blockOf, graph.drawn) : shown);
+    for (std::uint32_t block : graph.drawn) {
         const std::vector<std::uint32_t>& reaching = reachedBy[block];
         std::vector<EventRun> others;
         for (std::size_t at = 0; at < reaching.size() && at < NamedStarts; ++at) {
@@ -424,9 +543,14 @@ FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, st
         dot += "  " + Quoted(BlockName(model, block)) + " [label=" + QuotedLines(text) +
                (shared ? ", style=filled, fillcolor=\"#fff3c4\"" : "") + "];\n";
     }
+    const auto isDrawn = [&](std::uint32_t block) {
+        return !part || std::binary_search(graph.drawn.begin(), graph.drawn.end(), block);
+    };
     for (const FlowEdge& edge : flow.edges)
-        dot += "  " + Quoted(BlockName(model, edge.from)) + " -> " + Quoted(BlockName(model, edge.to)) +
-               (edge.jump ? " [label=\"GOTO\"];\n" : " [style=dashed];\n");
+        if (isDrawn(edge.from) && isDrawn(edge.to))
+            dot += "  " + Quoted(BlockName(model, edge.from)) + " -> " + Quoted(BlockName(model, edge.to)) +
+                   (edge.jump ? " [label=\"GOTO\"];\n" : " [style=dashed];\n");
+    if (part) dot += MarkerEdges(model, flow, graph.drawn);
     graph.dot = dot + "}\n";
     return graph;
 }

@@ -4,6 +4,7 @@
 // Drawn in Graphviz's DOT language.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +44,13 @@ struct EventFlow {
 
 EventFlow FlowFrom(const SourceModel& model, const std::vector<std::uint32_t>& starts);
 
+// The blocks of a flow near one of them, by a breadth-first search from
+// `centre` over the edges taken either way: the centre, then the blocks
+// one GOTO or fall-through away, then two, and so on until `most` blocks
+// (the last ring cut in the order the search meets it). In the order of
+// the text; none when the centre is not a block of the flow.
+std::vector<std::uint32_t> BlocksNearBreadthFirst(const EventFlow& flow, std::uint32_t centre, std::size_t most);
+
 // Which graph to draw: one event of a unit, every event of a unit, or
 // every event there is; or, with `start`, the code from that instruction
 // line, for a global event or a block that no unit's event runs.
@@ -59,16 +67,27 @@ struct GraphChoice {
 std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice);
 
 // The same graph with what a viewer of it needs besides: its title as one
-// line of text, and the label line of each block it draws, in the order of
-// the text. Beyond `largest` blocks the DOT is left empty: a layout of
-// that many takes too long to wait for. A choice of a unit, event or line
-// that the model does not have gives an empty graph.
+// line of text, the label line of each block it reaches and of each block
+// it draws, in the order of the text. Beyond `largest` blocks a layout of
+// the whole takes too long to wait for: the DOT is of the part near
+// `near.block` (BlocksNearBreadthFirst, at most `near.most` blocks; from
+// the block of the graph's first start when `near.block` is not in it),
+// with a marker for the blocks beyond each edge that leaves the part, and
+// the title says which part it is; with `near.most` 0 the DOT is left
+// empty. A choice of a unit, event or line that the model does not have
+// gives an empty graph.
+struct NearPart {
+    std::uint32_t block = NoIndex;
+    std::size_t most = 0;
+};
 struct FlowGraph {
     std::string title;
     std::vector<std::uint32_t> blocks;
+    std::vector<std::uint32_t> drawn;
     std::string dot;
 };
-FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest);
+FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest,
+                         const NearPart& near = {});
 
 // The graph that a line is about, in a model that assembles: of a unit
 // line, the unit's events; of an event line, that event as the first unit

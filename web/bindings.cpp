@@ -207,19 +207,31 @@ val GraphAt(const std::string& sourceBytes, double line, const val& shown)
     return result;
 }
 
-// The graph of a choice: its title, its blocks by name and label line (from
-// 0), and its DOT, empty beyond `largest` blocks or when the text does not
-// assemble.
-val EventGraph(const std::string& sourceBytes, const val& choice, double largest)
+// A count from the page, none when it is not one.
+std::size_t CountOf(double number)
+{
+    return number >= 0 && number <= static_cast<double>(UINT32_MAX) ? static_cast<std::size_t>(number) : 0;
+}
+
+// The graph of a choice: its title, the blocks it draws by name and label
+// line (from 0), how many blocks it reaches, and its DOT. Beyond `largest`
+// blocks the DOT is of the `nearMost` blocks near the block at label line
+// `nearBlock` (from 0); empty when the text does not assemble.
+val EventGraph(const std::string& sourceBytes, const val& choice, double largest, double nearBlock, double nearMost)
 {
     const zelt::SourceModel& model = ModelOf(sourceBytes);
     const std::optional<zelt::GraphChoice> chosen = ChoiceOf(choice);
     zelt::FlowGraph graph;
-    if (model.assembles && chosen) graph = zelt::EventFlowGraph(model, *chosen, largest < 0 ? 0 : static_cast<std::size_t>(largest));
+    const zelt::NearPart near{nearBlock >= 0 && nearBlock < static_cast<double>(model.lines.size())
+                                  ? static_cast<std::uint32_t>(nearBlock)
+                                  : zelt::NoIndex,
+                              CountOf(nearMost)};
+    if (model.assembles && chosen) graph = zelt::EventFlowGraph(model, *chosen, CountOf(largest), near);
     val result = val::object();
     result.set("title", graph.title);
+    result.set("reached", static_cast<double>(graph.blocks.size()));
     val blocks = val::array();
-    for (std::uint32_t block : graph.blocks) {
+    for (std::uint32_t block : graph.drawn) {
         val entry = val::object();
         entry.set("name", model.labels[model.lines[block].label].name);
         entry.set("line", static_cast<double>(block));

@@ -249,6 +249,47 @@ TEST(EventGraph, GraphAtALineIsOfItsUnitEventOrBlock)
     const FlowGraph tooLarge = EventFlowGraph(model, {{}, {}, loose + 1}, 1);
     EXPECT_EQ(tooLarge.blocks.size(), 2u);
     EXPECT_EQ(tooLarge.dot, "");
+    // Or the part near a block, with markers where its edges leave it.
+    const FlowGraph nearLoose = EventFlowGraph(model, {{}, {}, loose + 1}, 1, {loose, 1});
+    EXPECT_EQ(nearLoose.drawn, (std::vector<std::uint32_t>{loose}));
+    EXPECT_EQ(nearLoose.title, "Event_Loose: run by no event; blocks near Event_Loose: 1 of 2");
+    EXPECT_NE(nearLoose.dot.find("  \"on Event_Loose\" [shape=plaintext, label=\"1 more block: Event_Idle\"];\n"
+                                 "  \"Event_Loose\" -> \"on Event_Loose\" [style=dotted];\n"),
+              std::string::npos)
+        << nearLoose.dot;
+    const FlowGraph nearIdle = EventFlowGraph(model, {{}, {}, loose + 1}, 1, {idle, 1});
+    EXPECT_NE(nearIdle.dot.find("  \"into Event_Idle\" [shape=plaintext, label=\"1 more block\"];\n"
+                                "  \"into Event_Idle\" -> \"Event_Idle\" [style=dotted];\n"),
+              std::string::npos)
+        << nearIdle.dot;
+    EXPECT_EQ(nearIdle.dot.find("Event_Loose\" ->"), std::string::npos) << nearIdle.dot;
+}
+
+// The blocks near one of a flow: the blocks met first by a breadth-first
+// search over the edges either way, in the order of the text.
+TEST(EventGraph, BlocksNearABlockAreMetBreadthFirstBothWays)
+{
+    // 10 -> 20 -> 30 -> 40 -> 20, 60 -> 50 -> 40; 70 runs into itself.
+    const EventFlow flow{{10, 20, 30, 40, 50, 60, 70},
+                         {{10, 20, false}, {20, 30, true}, {30, 40, false}, {40, 20, true}, {50, 40, true},
+                          {60, 50, false}, {70, 70, true}}};
+    struct Case {
+        std::string what;
+        std::uint32_t centre;
+        std::size_t most;
+        std::vector<std::uint32_t> near;
+    };
+    const std::vector<Case> cases = {
+        {"the centre alone", 30, 1, {30}},
+        {"one step either way", 30, 3, {20, 30, 40}},
+        {"a ring cut in the order of the edges", 40, 3, {20, 30, 40}},
+        {"against the edges only", 60, 2, {50, 60}},
+        {"all that is connected, however many more are asked for", 40, 100, {10, 20, 30, 40, 50, 60}},
+        {"a block that only runs into itself", 70, 5, {70}},
+        {"a centre that is no block of the flow", 25, 5, {}},
+        {"none asked for", 30, 0, {}},
+    };
+    for (const Case& at : cases) EXPECT_EQ(BlocksNearBreadthFirst(flow, at.centre, at.most), at.near) << at.what;
 }
 
 }  // namespace

@@ -11,6 +11,11 @@ const encoder = new TextEncoder();
 // stack, and one of 20,000 would take minutes.
 export const LargestLaidOut = 1000;
 
+// Of a larger graph, the part near the cursor's block is drawn instead,
+// this many blocks: small enough that the part follows the cursor from
+// block to block without a wait.
+export const NearLaidOut = 250;
+
 const sameChoice = (a, b) => a !== null && b !== null && a.unit === b.unit && a.slot === b.slot && a.start === b.start;
 
 const plural = (n, word) => `${n.toLocaleString("en-GB")} ${word}${n === 1 ? "" : "s"}`;
@@ -153,8 +158,13 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     ui.download.disabled = false;
     const edges = (text.match(/<g id="edge\d+" class="edge">/g) ?? []).length - shown.entries;
     const total = performance.now() - shown.startedAt;
-    timings.graph = { blocks: shown.blocks.length, library: shown.library, layout: ms, total, serial };
-    say(`${plural(shown.blocks.length, "block")}, ${plural(edges, "arrow")}, laid out in ${Math.round(total)} ms. ` +
+    timings.graph = { blocks: shown.blocks.length, reached: shown.reached, part: shown.part, library: shown.library,
+                      layout: ms, total, serial };
+    const which = shown.part
+      ? `The ${plural(shown.blocks.length, "block")} nearest the cursor's of the ${plural(shown.reached, "block")} ` +
+        "that the event reaches, the rest behind the dotted arrows; the part follows the cursor from block to block. "
+      : "";
+    say(`${which}${plural(shown.blocks.length, "block")}, ${plural(edges, "arrow")}, laid out in ${Math.round(total)} ms. ` +
         "A box puts the caret on its label; a dashed arrow is a fall-through into the next block.");
     markBlock(shown.block);
   }
@@ -196,7 +206,10 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       clear("the source does not assemble", `No graph: the source does not assemble, and the graph is of a source that does.${fault}`);
       return;
     }
-    if (shown && shown.doc === state.doc && (at.choice === null || sameChoice(at.choice, shown.choice))) {
+    // A part of a large graph is drawn anew around each block the cursor
+    // moves into.
+    const partMoves = shown?.part && at.block !== -1 && at.block !== shown.centre;
+    if (shown && shown.doc === state.doc && (at.choice === null || sameChoice(at.choice, shown.choice)) && !partMoves) {
       shown.block = at.block;
       markBlock(at.block);
       return;
@@ -206,13 +219,14 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");
       return;
     }
-    const graph = zelt.eventGraph(source, choice, LargestLaidOut);
+    const graph = zelt.eventGraph(source, choice, LargestLaidOut, at.block, NearLaidOut);
     const library = performance.now() - startedAt;
-    if (graph.blocks.length === 0) {
+    if (graph.reached === 0) {
       clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");
       return;
     }
     shown = { choice, doc: state.doc, blocks: graph.blocks, title: graph.title, block: at.block, startedAt, library,
+              reached: graph.reached, part: graph.reached > LargestLaidOut, centre: at.block,
               entries: (graph.dot.match(/^ {2}entry\d+ -> /gm) ?? []).length };
     ui.subject.textContent = graph.title;
     ui.download.disabled = true;
@@ -220,8 +234,8 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       serial += 1;
       ui.view.replaceChildren();
       ui.view.classList.remove("stale");
-      timings.graph = { blocks: graph.blocks.length, library, total: performance.now() - startedAt, tooLarge: true, serial };
-      say(`${graph.title} reaches ${plural(graph.blocks.length, "block")}, more than the ` +
+      timings.graph = { blocks: graph.reached, library, total: performance.now() - startedAt, tooLarge: true, serial };
+      say(`${graph.title} reaches ${plural(graph.reached, "block")}, more than the ` +
           `${LargestLaidOut.toLocaleString("en-GB")} that the page lays out: Graphviz would take minutes or run out ` +
           "of stack. zeltlist --dot writes the graph for Graphviz's own dot.");
       return;
