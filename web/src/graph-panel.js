@@ -14,7 +14,7 @@ export const LargestLaidOut = 1000;
 // Of a larger graph, the part near the cursor's block is drawn instead,
 // this many blocks: small enough that the part follows the cursor from
 // block to block without a wait.
-export const NearLaidOut = 250;
+export const NearLaidOut = 300;
 
 const sameChoice = (a, b) => a !== null && b !== null && a.unit === b.unit && a.slot === b.slot && a.start === b.start;
 

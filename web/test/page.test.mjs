@@ -27,6 +27,7 @@ import { mkdir, readFile, readdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
+import { LargestLaidOut, NearLaidOut } from "../src/graph-panel.js";
 
 const { values: options, positionals } = parseArgs({
   allowPositionals: true,
@@ -1108,8 +1109,8 @@ const groups = {
       },
     ],
     [
-      "the Graph panel on the worst cases: the 65535-byte one's event too large to lay out, the 5500-byte one's " +
-        "laid out (figures in page time)",
+      "the Graph panel on the worst cases: the 65535-byte one's event too large to lay out whole, so the part near " +
+        "the cursor's block, which moves with the cursor; the 5500-byte one's laid out (figures in page time)",
       async ({ page }) => {
         const shownAfter = async (move) => {
           const serial = await page.evaluate(() => window.zeltPage.timings.graph?.serial ?? 0);
@@ -1119,6 +1120,7 @@ const groups = {
         };
         const ms = (value) => `${Math.round(value)} ms`;
         const figures = [];
+        const moves = []; // into a block far from the event's start
         for (const size of [65535, 5500]) {
           const image = await scratchFile(`worst_${size}.img`);
           assert.equal(run(options["make-worst-case"], [String(size), image]).status, 0, "make_worst_case");
@@ -1130,18 +1132,35 @@ const groups = {
             // From another event's line, so that the graph is drawn anew.
             await shownAfter(() => caretTo(page, eventLine + 1));
             const graph = await shownAfter(() => caretTo(page, eventLine));
-            figures.push({ size, ...graph, note: await page.locator("#graph-note").textContent() });
+            figures.push({ size, ...graph, subject: await page.locator("#graph-subject").textContent() });
+          }
+          if (size === 65535) {
+            // Into a block far from the event's start: the part moves there.
+            const lines = (await editorText(page)).split("\n");
+            const middle = lines.findIndex((text, at) => at > lines.length / 2 && /^\w+:$/.test(text) && /^\t/.test(lines[at + 1]));
+            const name = lines[middle].slice(0, -1);
+            const graph = await shownAfter(() => caretTo(page, middle + 2));
+            const moved = await drawnGraph(page);
+            assert.ok(graph.part && !graph.error, JSON.stringify(graph));
+            assert.match(moved.subject, new RegExp(`; blocks near ${name}: ${graph.blocks} of [\\d,]+$`));
+            assert.ok(moved.boxes.some((box) => box.name === name && box.current), `the box of ${name} is the cursor's`);
+            assert.equal(moved.boxes.length, graph.blocks);
+            assert.notEqual(moved.subject, figures.at(-1).subject, "the part near the event's start is gone");
+            moves.push(graph);
           }
         }
         const large = figures.filter(({ size }) => size === 65535);
         const laidOut = figures.filter(({ size }) => size === 5500);
-        assert.ok(large.every(({ tooLarge, note }) => tooLarge && /reaches [\d,]+ blocks, more than/.test(note)),
-                  "the 65535-byte worst case's event is too large to lay out, and the panel says so");
-        assert.ok(laidOut.every(({ tooLarge, error }) => !tooLarge && !error), JSON.stringify(laidOut));
-        const describe = ({ blocks, library, layout, total }) =>
-          `${blocks} blocks: the libraries ${ms(library)}${layout === undefined ? "" : `, Graphviz ${ms(layout)}`}, ` +
-          `${ms(total)} from the cursor's move to the panel drawn`;
+        assert.ok(large.every(({ part, blocks, reached, error, subject }) =>
+          part && !error && reached > LargestLaidOut && blocks <= NearLaidOut &&
+          subject.endsWith(`: ${blocks} of ${reached.toLocaleString("en-GB")}`)), JSON.stringify(large));
+        assert.ok(laidOut.every(({ part, error }) => !part && !error), JSON.stringify(laidOut));
+        const describe = ({ blocks, reached, part, library, layout, total }) =>
+          `${part ? `${blocks} of ${reached}` : blocks} blocks: the libraries ${ms(library)}` +
+          `${layout === undefined ? "" : `, Graphviz ${ms(layout)}`}, ${ms(total)} from the cursor's move to the panel drawn`;
         console.log(`# Graph panel, U0's E0 of the 65535-byte worst case: ${large.map(describe).join("; ")}`);
+        console.log(`# Graph panel, U0's E0 of the 65535-byte worst case, the cursor moved into a block far from its ` +
+                    `start: ${moves.map(describe).join("; ")}`);
         console.log(`# Graph panel, U0's E0 of the 5500-byte worst case: ${laidOut.map(describe).join("; ")}`);
       },
     ],
