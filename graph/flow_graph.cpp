@@ -509,13 +509,14 @@ FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, st
     const std::vector<std::uint32_t> blockOf = BlocksOfLines(model);
     const StartRuns shown = ShownStarts(model, parts, choice);
     const EventFlow flow = FlowFrom(model, shown.starts);
-    FlowGraph graph{OneLine(parts.title), flow.blocks, flow.blocks, {}};
+    FlowGraph graph{OneLine(parts.title), flow.blocks, flow.blocks, NoIndex, {}};
     const bool part = graph.blocks.size() > largest;
     if (part) {
         graph.drawn = near.most == 0 ? std::vector<std::uint32_t>{} : NearDrawn(flow, blockOf, shown, near);
         if (graph.drawn.empty()) return graph;
         // Said on a line of its own, so that nothing reads as the whole.
-        const std::string which = "blocks near " + BlockName(model, CentreOf(graph.drawn, blockOf, shown, near.block)) +
+        graph.centre = CentreOf(graph.drawn, blockOf, shown, near.block);
+        const std::string which = "blocks near " + BlockName(model, graph.centre) +
                                   ": " + CountText(graph.drawn.size()) + " of " + CountText(graph.blocks.size());
         graph.title += "; " + which;
         if (parts.title.find("\\l") == std::string::npos) parts.title += "\\l";

@@ -73,8 +73,8 @@ std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice);
 // `near.block` (BlocksNearBreadthFirst, at most `near.most` blocks; from
 // the block of the graph's first start when `near.block` is not in it),
 // with a marker for the blocks beyond each edge that leaves the part, and
-// the title says which part it is; with `near.most` 0 the DOT is left
-// empty. A choice of a unit, event or line that the model does not have
+// the title says which part it is (`centre` the label line of the block
+// it is near); with `near.most` 0 the DOT is left empty. A choice of a unit, event or line that the model does not have
 // gives an empty graph.
 struct NearPart {
     std::uint32_t block = NoIndex;
@@ -84,6 +84,7 @@ struct FlowGraph {
     std::string title;
     std::vector<std::uint32_t> blocks;
     std::vector<std::uint32_t> drawn;
+    std::uint32_t centre = NoIndex;
     std::string dot;
 };
 FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest,

@@ -214,7 +214,8 @@ std::size_t CountOf(double number)
 }
 
 // The graph of a choice: its title, the blocks it draws by name and label
-// line (from 0), how many blocks it reaches, and its DOT. Beyond `largest`
+// line (from 0), how many blocks it reaches, the label line of the block
+// that a part is near (-1 for the whole), and its DOT. Beyond `largest`
 // blocks the DOT is of the `nearMost` blocks near the block at label line
 // `nearBlock` (from 0); empty when the text does not assemble.
 val EventGraph(const std::string& sourceBytes, const val& choice, double largest, double nearBlock, double nearMost)
@@ -230,6 +231,7 @@ val EventGraph(const std::string& sourceBytes, const val& choice, double largest
     val result = val::object();
     result.set("title", graph.title);
     result.set("reached", static_cast<double>(graph.blocks.size()));
+    result.set("centre", graph.centre == zelt::NoIndex ? -1.0 : static_cast<double>(graph.centre));
     val blocks = val::array();
     for (std::uint32_t block : graph.drawn) {
         val entry = val::object();

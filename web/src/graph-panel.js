@@ -85,11 +85,16 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     worker.postMessage({ serial, dot });
   }
 
-  // The current block of the cursor, marked and brought into view.
+  // The current block of the cursor, marked and brought into view; of a
+  // part, its centre is brought into view when the cursor is in no block.
   function markBlock(line) {
     for (const box of ui.view.querySelectorAll(".block.current")) box.classList.remove("current");
     const box = ui.view.querySelector(`.block[data-line="${line}"]`);
-    if (!box) return;
+    if (!box) {
+      const centre = shown?.part ? ui.view.querySelector(`.block[data-line="${shown.centreLine}"]`) : null;
+      centre?.scrollIntoView({ block: "center", inline: "center" });
+      return;
+    }
     box.classList.add("current");
     box.scrollIntoView({ block: "nearest", inline: "nearest" });
   }
@@ -226,7 +231,7 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       return;
     }
     shown = { choice, doc: state.doc, blocks: graph.blocks, title: graph.title, block: at.block, startedAt, library,
-              reached: graph.reached, part: graph.reached > LargestLaidOut, centre: at.block,
+              reached: graph.reached, part: graph.reached > LargestLaidOut, centre: at.block, centreLine: graph.centre,
               entries: (graph.dot.match(/^ {2}entry\d+ -> /gm) ?? []).length };
     ui.subject.textContent = graph.title;
     ui.download.disabled = true;
