@@ -37,7 +37,7 @@ std::size_t FindPlace(const LabelTable& table, std::string_view name, std::uint3
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const IndexPlace& place = table.places[at];
         if (place.entry == 0) return at;
-        if (place.hash == hash && SameName(table.entries[place.entry - 1].name, name)) return at;
+        if (place.hash == hash && SameName(LabelName(table.entries[place.entry - 1]), name)) return at;
     }
 }
 
@@ -46,7 +46,7 @@ void RebuildIndex(LabelTable& table, std::size_t size)
 {
     table.places.assign(size, IndexPlace{});
     for (std::size_t number = 0; number < table.entries.size(); ++number) {
-        const std::string_view name = table.entries[number].name;
+        const std::string_view name = LabelName(table.entries[number]);
         const std::uint32_t hash = NoCaseHash(name);
         table.places[FindPlace(table, name, hash)] = {hash, static_cast<std::uint32_t>(number + 1)};
     }
@@ -71,7 +71,7 @@ LabelNumber FindOrMakeEntry(LabelTable& table, std::string_view name, LabelState
     if (place.entry != 0) return place.entry - 1;
     // The last number is none, and the index counts entries from 1.
     if (table.entries.size() + 1 >= NoLabel) AbortAssembly("Error: Out of memory.");
-    table.entries.push_back({name, state, std::nullopt});
+    table.entries.push_back({name.data(), static_cast<std::uint8_t>(name.size()), state, 0});
     place = {hash, static_cast<std::uint32_t>(table.entries.size())};
     return static_cast<LabelNumber>(table.entries.size() - 1);
 }
@@ -109,9 +109,11 @@ LabelNumber NoteLabelUse(LabelTable& table, std::string_view name)
 
 LabelNumber DefineLabel(LabelTable& table, std::string_view name, ImageOffset offset)
 {
-    const LabelNumber number = FindOrMakeEntry(table, name, LabelState::Defined);
+    // A new entry is made without an offset, as a used one, so that only
+    // an offset given before can clash with this one.
+    const LabelNumber number = FindOrMakeEntry(table, name, LabelState::Used);
     LabelEntry& entry = table.entries[number];
-    if (entry.value && *entry.value != offset) AbortAssembly("Error: duplicate label: ", name);
+    if (entry.state == LabelState::Defined && entry.value != offset) AbortAssembly("Error: duplicate label: ", name);
     entry.state = LabelState::Defined;
     entry.value = offset;
     return number;

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,11 +30,18 @@ enum class LabelState : std::uint8_t {
     Defined,
 };
 
+// A large source has tens of thousands of labels, so an entry takes few
+// bytes: its name is a place in the caller's text and a length of one byte
+// (a name is part of a line, and a line holds at most 255 characters).
 struct LabelEntry {
-    std::string_view name;  // as first written; a view that the caller keeps alive
+    const char* nameStart = nullptr;  // the name as first written, in text that the caller keeps alive
+    std::uint8_t nameLength = 0;
     LabelState state = LabelState::JumpedTo;
-    std::optional<ImageOffset> value;  // the offset, set exactly when the state is Defined
+    ImageOffset value = 0;  // the offset when the state is Defined, else 0
 };
+static_assert(ShortTextCapacity <= UINT8_MAX, "a label's name must fit its length byte");
+
+inline std::string_view LabelName(const LabelEntry& entry) { return {entry.nameStart, entry.nameLength}; }
 
 // A place of the index: the number of an entry, plus one (0 marks a free
 // place), beside the hash of its name, so that a probe reads a name only
@@ -72,7 +78,8 @@ inline const LabelEntry& LabelAt(const LabelTable& table, LabelNumber number) { 
 
 // Each of the three calls below gives the number of the entry for `name`,
 // made when needed, and keeps the view: `name` lives as long as the
-// table. The entry keeps the name as first written.
+// table. The entry keeps the name as first written; a name holds at most
+// 255 characters.
 
 // A GOTO line names `name` as its target: a new entry is JumpedTo, any
 // other keeps its state.

@@ -76,7 +76,7 @@ void WriteUnitTable(SourceLayout& layout)
         const LabelNumber program = layout.UnitProgramLabels[unit];
         if (program == NoLabel) AbortAssembly("Error: Program for unit " + std::to_string(unit) + " not defined.");
         PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit),
-                LabelAt(layout.labels, program).value.value_or(0));
+                LabelAt(layout.labels, program).value);
     }
 }
 
@@ -118,11 +118,11 @@ void WritePrograms(const SourceReader& source, SourceLayout& layout)
             AbortAssemblyWithNote("Error: Wrong number of events for unit " + std::to_string(unit) + ".\r\n" +
                                       std::to_string(EventCounts[unit]) + " events were expected, but " +
                                       std::to_string(count) + " defined.\r\n",
-                                  ProgramLinesNote(source, unit, LabelAt(layout.labels, program).name));
-        const std::size_t start = LabelAt(layout.labels, program).value.value_or(0);
+                                  ProgramLinesNote(source, unit, LabelName(LabelAt(layout.labels, program))));
+        const std::size_t start = LabelAt(layout.labels, program).value;
         for (int slot = 0; slot < count; ++slot)
             PutWord(layout, start + 2 * static_cast<std::size_t>(slot),
-                    LabelAt(layout.labels, events[slot]).value.value_or(0));
+                    LabelAt(layout.labels, events[slot]).value);
     }
 }
 
@@ -170,7 +170,7 @@ void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
         switch (target.state) {
         case LabelState::JumpedTo: StopAtJump(source, jump, ": not found.");
         case LabelState::Used: StopAtJumpToUndefined(source, jump);
-        case LabelState::Defined: WriteWord(layout.image, jump.at + 1, *target.value); break;
+        case LabelState::Defined: WriteWord(layout.image, jump.at + 1, target.value); break;
         }
     }
     if (fault) StopAtFault(source, *fault);
@@ -186,8 +186,8 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
         for (int slot = 0; slot < EventCounts[unit]; ++slot) {
             const LabelEntry& event = LabelAt(layout.labels, events[slot]);
             if (event.state != LabelState::Defined)
-                AbortAssemblyWithNote("Error: Label " + std::string(event.name) + " has zero value.",
-                                      UndefinedLabelNote(source, event.name));
+                AbortAssemblyWithNote("Error: Label " + std::string(LabelName(event)) + " has zero value.",
+                                      UndefinedLabelNote(source, LabelName(event)));
         }
     }
 }

@@ -96,6 +96,23 @@ std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer)
     return {buffer.data(), shape.size};
 }
 
+// The line ends in front of `end` (at most the text's size) in `text`, a
+// carriage return and line feed counting once: the number of the line that
+// starts at `end`, less one. The string's terminating null stands behind a
+// carriage return at its end. Counted without branches, so that the
+// compiler takes many characters at a time.
+std::uint64_t CountLineEnds(const std::string& text, std::size_t end)
+{
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        const unsigned feed = text[i] == LineFeed;
+        const unsigned carriageReturn = text[i] == CarriageReturn;
+        const unsigned feedBehind = text[i + 1] == LineFeed;
+        count += feed | (carriageReturn & (feedBehind ^ 1u));
+    }
+    return count;
+}
+
 }  // namespace
 
 void OpenSource(SourceReader& source, std::string text)
@@ -132,7 +149,7 @@ void ReadSourceLine(SourceReader& source)
 void ReturnToLine(SourceReader& source, const SourceLineAt& line)
 {
     source.position = line.start;
-    source.LineNumber = line.LineNumber - 1;
+    source.LineNumber = CountLineEnds(source.text, line.start);
     ReadSourceLine(source);
 }
 

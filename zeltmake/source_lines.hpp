@@ -40,9 +40,10 @@ struct SourceReader {
 };
 
 // A line of the source as pass 1 met it, kept for an error that pass 2
-// finds there: its number and where it starts in the text.
+// finds there: where it starts in the text. A large source keeps tens of
+// thousands, so its number is not kept beside it but counted again for
+// the one line that is reported.
 struct SourceLineAt {
-    std::uint64_t LineNumber = 0;
     std::size_t start = 0;
 };
 
@@ -57,10 +58,10 @@ inline bool AtEndOfSource(const SourceReader& source) { return source.position =
 void ReadSourceLine(SourceReader& source);
 
 // The current line, to be reported later.
-inline SourceLineAt CurrentLine(const SourceReader& source) { return {source.LineNumber, source.lineStart}; }
+inline SourceLineAt CurrentLine(const SourceReader& source) { return {source.lineStart}; }
 
 // Makes a line that was read before the current line again, read as it
-// was then.
+// was then, with its number counted from the start of the text.
 void ReturnToLine(SourceReader& source, const SourceLineAt& line);
 
 // A word of the current normalised line (a label name, which holds no

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,7 @@ TEST(NoteLabelUse, UseThenDefinitionIsOneLabelNamedAsFirstWritten)
     const LabelNumber used = NoteLabelUse(table, "Prog_000C");
     const LabelNumber defined = DefineLabel(table, "prog_000c", 284);
     EXPECT_EQ(used, defined);
-    EXPECT_EQ(LabelAt(table, defined).name, "Prog_000C");
+    EXPECT_EQ(LabelName(LabelAt(table, defined)), "Prog_000C");
     EXPECT_EQ(LabelAt(table, defined).value, 284);
     EXPECT_EQ(FindLabel(table, "PROG_000C"), &LabelAt(table, defined));
 }
@@ -38,7 +37,7 @@ TEST(DefineLabel, SameOffsetAgainIsAccepted)
     LabelTable table;
     DefineLabel(table, "Label_0130", 304);
     EXPECT_EQ(LabelAt(table, DefineLabel(table, "LABEL_0130", 304)).value, 304);
-    EXPECT_EQ(LabelAt(table, DefineLabel(table, "Label_0130", 304)).name, "Label_0130");
+    EXPECT_EQ(LabelName(LabelAt(table, DefineLabel(table, "Label_0130", 304))), "Label_0130");
 }
 
 TEST(DefineLabel, ConflictsStopWithTheNameAsWrittenNow)
@@ -68,7 +67,7 @@ TEST(FindLabel, NeverEnteredOrOnlyJumpedToIsNoneOnlyUsedHasNoOffset)
     NoteLabelUse(table, "Event_0120");
     ASSERT_NE(FindLabel(table, "event_0120"), nullptr);
     EXPECT_EQ(FindLabel(table, "event_0120")->state, LabelState::Used);
-    EXPECT_EQ(FindLabel(table, "event_0120")->value, std::nullopt);
+    EXPECT_EQ(FindLabel(table, "event_0120")->value, 0);
     EXPECT_EQ(FindLabel(table, "Event_012"), nullptr);
 }
 
@@ -107,7 +106,7 @@ TEST(LabelState, EachLineMovesALabelOnlyOn)
         }
         const LabelEntry& entry = LabelAt(table, number);
         EXPECT_EQ(entry.state, rows[row].state) << "row " << row;
-        EXPECT_EQ(entry.value, entry.state == LabelState::Defined ? std::optional<ImageOffset>(316) : std::nullopt)
+        EXPECT_EQ(entry.value, entry.state == LabelState::Defined ? 316 : 0)
             << "row " << row;
         EXPECT_EQ(FindLabel(table, "Start"), entry.state == LabelState::JumpedTo ? nullptr : &entry) << "row " << row;
         EXPECT_EQ(table.entries.size(), 1u) << "row " << row;
