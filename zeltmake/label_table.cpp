@@ -71,7 +71,7 @@ LabelNumber FindOrMakeEntry(LabelTable& table, std::string_view name, LabelState
     if (place.entry != 0) return place.entry - 1;
     // The last number is none, and the index counts entries from 1.
     if (table.entries.size() + 1 >= NoLabel) AbortAssembly("Error: Out of memory.");
-    table.entries.push_back({name.data(), static_cast<std::uint8_t>(name.size()), state, 0});
+    table.entries.push_back({name.data(), static_cast<std::uint8_t>(name.size()), state, std::nullopt});
     place = {hash, static_cast<std::uint32_t>(table.entries.size())};
     return static_cast<LabelNumber>(table.entries.size() - 1);
 }
@@ -109,11 +109,9 @@ LabelNumber NoteLabelUse(LabelTable& table, std::string_view name)
 
 LabelNumber DefineLabel(LabelTable& table, std::string_view name, ImageOffset offset)
 {
-    // A new entry is made without an offset, as a used one, so that only
-    // an offset given before can clash with this one.
-    const LabelNumber number = FindOrMakeEntry(table, name, LabelState::Used);
+    const LabelNumber number = FindOrMakeEntry(table, name, LabelState::Defined);
     LabelEntry& entry = table.entries[number];
-    if (entry.state == LabelState::Defined && entry.value != offset) AbortAssembly("Error: duplicate label: ", name);
+    if (entry.value && *entry.value != offset) AbortAssembly("Error: duplicate label: ", name);
     entry.state = LabelState::Defined;
     entry.value = offset;
     return number;

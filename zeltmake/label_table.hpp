@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,8 +38,9 @@ struct LabelEntry {
     const char* nameStart = nullptr;  // the name as first written, in text that the caller keeps alive
     std::uint8_t nameLength = 0;
     LabelState state = LabelState::JumpedTo;
-    ImageOffset value = 0;  // the offset when the state is Defined, else 0
+    std::optional<ImageOffset> value;  // the offset, set exactly when the state is Defined
 };
+static_assert(sizeof(LabelEntry) <= 16, "a label entry is meant to take 16 bytes");
 static_assert(ShortTextCapacity <= UINT8_MAX, "a label's name must fit its length byte");
 
 inline std::string_view LabelName(const LabelEntry& entry) { return {entry.nameStart, entry.nameLength}; }

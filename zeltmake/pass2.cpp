@@ -76,7 +76,7 @@ void WriteUnitTable(SourceLayout& layout)
         const LabelNumber program = layout.UnitProgramLabels[unit];
         if (program == NoLabel) AbortAssembly("Error: Program for unit " + std::to_string(unit) + " not defined.");
         PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit),
-                LabelAt(layout.labels, program).value);
+                LabelAt(layout.labels, program).value.value_or(0));
     }
 }
 
@@ -119,10 +119,10 @@ void WritePrograms(const SourceReader& source, SourceLayout& layout)
                                       std::to_string(EventCounts[unit]) + " events were expected, but " +
                                       std::to_string(count) + " defined.\r\n",
                                   ProgramLinesNote(source, unit, LabelName(LabelAt(layout.labels, program))));
-        const std::size_t start = LabelAt(layout.labels, program).value;
+        const std::size_t start = LabelAt(layout.labels, program).value.value_or(0);
         for (int slot = 0; slot < count; ++slot)
             PutWord(layout, start + 2 * static_cast<std::size_t>(slot),
-                    LabelAt(layout.labels, events[slot]).value);
+                    LabelAt(layout.labels, events[slot]).value.value_or(0));
     }
 }
 
@@ -170,7 +170,7 @@ void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
         switch (target.state) {
         case LabelState::JumpedTo: StopAtJump(source, jump, ": not found.");
         case LabelState::Used: StopAtJumpToUndefined(source, jump);
-        case LabelState::Defined: WriteWord(layout.image, jump.at + 1, target.value); break;
+        case LabelState::Defined: WriteWord(layout.image, jump.at + 1, *target.value); break;
         }
     }
     if (fault) StopAtFault(source, *fault);

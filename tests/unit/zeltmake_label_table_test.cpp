@@ -67,7 +67,7 @@ TEST(FindLabel, NeverEnteredOrOnlyJumpedToIsNoneOnlyUsedHasNoOffset)
     NoteLabelUse(table, "Event_0120");
     ASSERT_NE(FindLabel(table, "event_0120"), nullptr);
     EXPECT_EQ(FindLabel(table, "event_0120")->state, LabelState::Used);
-    EXPECT_EQ(FindLabel(table, "event_0120")->value, 0);
+    EXPECT_EQ(FindLabel(table, "event_0120")->value, std::nullopt);
     EXPECT_EQ(FindLabel(table, "Event_012"), nullptr);
 }
 
@@ -106,7 +106,7 @@ TEST(LabelState, EachLineMovesALabelOnlyOn)
         }
         const LabelEntry& entry = LabelAt(table, number);
         EXPECT_EQ(entry.state, rows[row].state) << "row " << row;
-        EXPECT_EQ(entry.value, entry.state == LabelState::Defined ? 316 : 0)
+        EXPECT_EQ(entry.value, entry.state == LabelState::Defined ? std::optional<ImageOffset>(316) : std::nullopt)
             << "row " << row;
         EXPECT_EQ(FindLabel(table, "Start"), entry.state == LabelState::JumpedTo ? nullptr : &entry) << "row " << row;
         EXPECT_EQ(table.entries.size(), 1u) << "row " << row;
