@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <string_view>
 
@@ -104,18 +105,6 @@ void PrintGotoLine(ListingText& listing, OffsetEntry target)
 
 }  // namespace
 
-void AppendCommandField(std::string& text, Opcode op)
-{
-    text.append(CommandFields[op].text.data(), CommandFields[op].text.size());
-}
-
-void AppendOperands(std::string& text, std::span<const std::uint8_t> operands)
-{
-    std::string digits(4 * operands.size(), '\0');
-    digits.resize(static_cast<std::size_t>(PutOperands(digits.data(), operands) - digits.data()));
-    text += digits;
-}
-
 void FlushListingText(ListingText& listing)
 {
     Write(listing.out, std::string_view(listing.buffer.data(), listing.size));
@@ -184,8 +173,11 @@ void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& refere
 
 void AppendListedInstruction(std::string& text, Opcode op, std::span<const std::uint8_t> operands)
 {
-    AppendCommandField(text, op);
-    if (op != GotoOpcode) AppendOperands(text, operands);
+    assert(operands.size() <= MostOperands);
+    char line[LongestLine];
+    char* end = PutCommandField(line, op);
+    if (op != GotoOpcode) end = PutOperands(end, operands);
+    text.append(line, end);
 }
 
 }  // namespace zelt

@@ -26,12 +26,6 @@ struct ListingText {
     std::size_t size = 0;  // the characters of `buffer` written so far
 };
 
-// The start of an instruction line: a tab, the command's name and the
-// blanks that fill its field.
-void AppendCommandField(std::string& text, Opcode op);
-// The operands of a command that is no GOTO, as "a,b".
-void AppendOperands(std::string& text, std::span<const std::uint8_t> operands);
-
 // Hands the text written so far to the output.
 void FlushListingText(ListingText& listing);
 
