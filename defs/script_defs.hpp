@@ -1,6 +1,8 @@
 // Shared vocabulary of the unit-script image and source: the layout
 // constants, the name and count tables, and the label maker. Both programs
-// read these tables; nothing else in the project repeats a name or a count.
+// read these tables. The command table's copies outside the C++ (the
+// README, the zeltmake manual, the grammars) are checked against it by
+// zelt_command_table, which also exports it for the editors' tests.
 #pragma once
 
 #include <array>
