@@ -36,11 +36,9 @@ static_assert([] {
     return true;
 }());
 
-constexpr bool TakesLabel(int op) { return op == GotoOpcode; }
-
 // ---------------------------------------------------------------- renderings
 
-std::string OperandText(int op, std::string_view label)
+std::string OperandText(Opcode op, std::string_view label)
 {
     return TakesLabel(op) ? std::string(label) : std::to_string(CommandTable[op].operandCount);
 }
@@ -48,7 +46,7 @@ std::string OperandText(int op, std::string_view label)
 std::string Json()
 {
     std::string text = "{\n  \"commands\": [\n";
-    for (int op = 0; op < OpcodeCount; ++op) {
+    for (Opcode op = 0; op < OpcodeCount; ++op) {
         const CommandRow& row = CommandTable[op];
         text += "    {\"opcode\": " + std::to_string(op) + ", \"names\": [";
         for (int column = 0; column < CommandColumnCount; ++column)
@@ -60,14 +58,14 @@ std::string Json()
     return text + "  ]\n}\n";
 }
 
-std::string ReadmeRow(int op)
+std::string ReadmeRow(Opcode op)
 {
     const auto& names = CommandTable[op].names;
     return "| " + std::to_string(op) + " | `" + std::string(names[0]) + "` | `" + std::string(names[1]) + "` | `" +
            std::string(names[2]) + "` | " + OperandText(op, "a label") + " |";
 }
 
-std::string ManualRow(int op)
+std::string ManualRow(Opcode op)
 {
     const auto& names = CommandTable[op].names;
     return std::to_string(op) + "\t" + std::string(names[0]) + "\t" + std::string(names[1]) + "\t" +
@@ -76,28 +74,28 @@ std::string ManualRow(int op)
 
 // The commands that take a label, and those that take `bytes` operand
 // bytes (any number where that is missing): the grammars tell them apart.
-std::vector<int> LabelCommands()
+std::vector<Opcode> LabelCommands()
 {
-    std::vector<int> ops;
-    for (int op = 0; op < OpcodeCount; ++op)
+    std::vector<Opcode> ops;
+    for (Opcode op = 0; op < OpcodeCount; ++op)
         if (TakesLabel(op)) ops.push_back(op);
     return ops;
 }
 
-std::vector<int> ByteCommands(std::optional<int> bytes = std::nullopt)
+std::vector<Opcode> ByteCommands(std::optional<int> bytes = std::nullopt)
 {
-    std::vector<int> ops;
-    for (int op = 0; op < OpcodeCount; ++op)
+    std::vector<Opcode> ops;
+    for (Opcode op = 0; op < OpcodeCount; ++op)
         if (!TakesLabel(op) && (!bytes || CommandTable[op].operandCount == *bytes)) ops.push_back(op);
     return ops;
 }
 
 // Every name of the commands `ops`, each once, in the table's order,
 // joined by `separator`.
-std::string NameList(const std::vector<int>& ops, std::string_view separator, bool lowerCase = false)
+std::string NameList(const std::vector<Opcode>& ops, std::string_view separator, bool lowerCase = false)
 {
     std::vector<std::string_view> names;
-    for (int op : ops)
+    for (Opcode op : ops)
         for (std::string_view name : CommandTable[op].names)
             if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     std::string text;
@@ -131,10 +129,10 @@ struct Copy {
 };
 
 // A table of rows right below its heading, and the line that ends it.
-std::vector<Slot> Rows(std::string_view anchor, std::string (*row)(int), std::string_view end)
+std::vector<Slot> Rows(std::string_view anchor, std::string (*row)(Opcode), std::string_view end)
 {
     std::vector<Slot> slots;
-    for (int op = 0; op < OpcodeCount; ++op) slots.push_back({anchor, op + 1, "", "", row(op)});
+    for (Opcode op = 0; op < OpcodeCount; ++op) slots.push_back({anchor, op + 1, "", "", row(op)});
     slots.push_back({anchor, OpcodeCount + 1, "", "", std::string(end)});
     return slots;
 }

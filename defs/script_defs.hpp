@@ -124,6 +124,8 @@ static_assert(NamePads[7][2].size() == 1, "the longest name leaves one blank");
 
 constexpr bool IsOpcode(std::uint8_t byte) { return byte < OpcodeCount; }
 constexpr int InstructionLength(Opcode op) { return 1 + OperandCounts[op]; }
+// GOTO's operand bytes hold an offset, which a source writes as a label.
+constexpr bool TakesLabel(Opcode op) { return op == GotoOpcode; }
 
 // Little-endian words: the one place where their byte order is read and written.
 inline ImageOffset ReadWord(std::span<const std::uint8_t> image, std::size_t offset)

@@ -128,14 +128,14 @@ val HandleServerMessage(const std::string& message)
 val CommandTable()
 {
     val rows = val::array();
-    for (int op = 0; op < zelt::OpcodeCount; ++op) {
+    for (zelt::Opcode op = 0; op < zelt::OpcodeCount; ++op) {
         val names = val::array();
         for (std::string_view name : zelt::CommandTable[op].names) names.call<void>("push", std::string(name));
         val row = val::object();
-        row.set("opcode", op);
+        row.set("opcode", static_cast<int>(op));
         row.set("names", names);
         row.set("operandBytes", static_cast<int>(zelt::CommandTable[op].operandCount));
-        row.set("takesLabel", op == zelt::GotoOpcode);
+        row.set("takesLabel", zelt::TakesLabel(op));
         rows.call<void>("push", row);
     }
     return rows;
