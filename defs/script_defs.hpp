@@ -1,6 +1,8 @@
 // Shared vocabulary of the unit-script image and source: the layout
 // constants, the name and count tables, and the label maker. Both programs
-// read these tables; nothing else in the project repeats a name or a count.
+// read these tables. The command table's copies outside the C++ (the
+// README, the zeltmake manual, the grammars) are checked against it by
+// zelt_command_table, which also exports it for the editors' tests.
 #pragma once
 
 #include <array>
@@ -122,6 +124,8 @@ static_assert(NamePads[7][2].size() == 1, "the longest name leaves one blank");
 
 constexpr bool IsOpcode(std::uint8_t byte) { return byte < OpcodeCount; }
 constexpr int InstructionLength(Opcode op) { return 1 + OperandCounts[op]; }
+// GOTO's operand bytes hold an offset, which a source writes as a label.
+constexpr bool TakesLabel(Opcode op) { return op == GotoOpcode; }
 
 // Little-endian words: the one place where their byte order is read and written.
 inline ImageOffset ReadWord(std::span<const std::uint8_t> image, std::size_t offset)

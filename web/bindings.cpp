@@ -123,13 +123,22 @@ val HandleServerMessage(const std::string& message)
     return answers;
 }
 
-// Every name of every command, for the page's highlighting.
-val CommandNames()
+// The command table for the page's highlighting, in the rows that the
+// build's export (zelt_command_table json) writes for the editors' tests.
+val CommandTable()
 {
-    val names = val::array();
-    for (const auto& row : zelt::CommandNames)
-        for (std::string_view name : row) names.call<void>("push", std::string(name));
-    return names;
+    val rows = val::array();
+    for (zelt::Opcode op = 0; op < zelt::OpcodeCount; ++op) {
+        val names = val::array();
+        for (std::string_view name : zelt::CommandTable[op].names) names.call<void>("push", std::string(name));
+        val row = val::object();
+        row.set("opcode", static_cast<int>(op));
+        row.set("names", names);
+        row.set("operandBytes", static_cast<int>(zelt::CommandTable[op].operandCount));
+        row.set("takesLabel", zelt::TakesLabel(op));
+        rows.call<void>("push", row);
+    }
+    return rows;
 }
 
 // --- The Graph panel: the flow of the event at the editor's cursor ---------
@@ -252,7 +261,7 @@ EMSCRIPTEN_BINDINGS(zelt)
     emscripten::function("assembleSource", &AssembleSource);
     emscripten::function("compareScripts", &CompareScripts);
     emscripten::function("startsAsScriptSource", &StartsAsScriptSource);
-    emscripten::function("commandNames", &CommandNames);
+    emscripten::function("commandTable", &CommandTable);
     emscripten::function("listImageFile", &ListImageFile);
     emscripten::function("handleServerMessage", &HandleServerMessage);
     emscripten::function("graphAt", &GraphAt);

@@ -1,22 +1,27 @@
 #!/usr/bin/env python3
 """Checks the Notepad++ user-defined language (editors/notepad++/zelt.xml).
 
-    python3 check_notepadpp.py [REPOSITORY]
+    python3 check_notepadpp.py REPOSITORY TABLE
 
+TABLE is the command table that the build exports (command_table.json).
 The file must be well-formed XML in the UDL 2.1 form that Notepad++
 imports: every keyword list and style it reads, ";" as the line comment,
 "$" hexadecimal numbers, the extension src. Its keyword lists must hold
-every command name of README.md's table (GOTO under both its names in a
+every command name of the table (GOTO under both its names in a
 list of its own), the three section names and the unit and event words
 U0 to U138 and E0 to E6, and nothing more. Exits with 1 on a failure.
 """
 
+import json
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+if len(sys.argv) != 3:
+    sys.exit("usage: python3 check_notepadpp.py REPOSITORY TABLE")
+ROOT = Path(sys.argv[1])
+TABLE = Path(sys.argv[2])
 
 KEYWORD_LISTS = (
     ["Comments"]
@@ -43,10 +48,9 @@ def check(condition, message):
 
 
 def command_table():
-    """The rows of README.md's command table: the three names and the operands."""
-    readme = (ROOT / "README.md").read_text(encoding="utf-8")
-    row = re.compile(r"^\|\s*(\d+)\s*\|\s*`([^`]+)`\s*\|\s*`([^`]+)`\s*\|\s*`([^`]+)`\s*\|\s*([^|]+?)\s*\|\s*$", re.M)
-    return [(m.group(2, 3, 4), m.group(5)) for m in row.finditer(readme)]
+    """The rows of the exported command table: the three names, and whether the command takes a label."""
+    commands = json.loads(TABLE.read_text(encoding="utf-8"))["commands"]
+    return [(row["names"], row["takesLabel"]) for row in commands]
 
 
 def main():
@@ -92,9 +96,9 @@ def main():
         return [word.upper() for name in names for word in lists.get(name, [])]
 
     table = command_table()
-    check(len(table) == 16, f"README.md's table has the 16 commands (read {len(table)})")
+    check(len(table) == 16, f"the table has the 16 commands (read {len(table)})")
     names = {name.upper() for names_, _ in table for name in names_}
-    gotos = {name.upper() for names_, operands in table if operands == "a label" for name in names_}
+    gotos = {name.upper() for names_, takes_label in table if takes_label for name in names_}
     commands = words("Keywords1", "Keywords2")
     for name in sorted(names):
         check(name in commands, f"the command name {name} is listed")

@@ -1,8 +1,9 @@
 // Tests of the TextMate grammar (editors/vscode) under vscode-textmate and
 // vscode-oniguruma, the libraries VS Code highlights with.
 //
-//   node grammar.test.mjs [--root REPOSITORY] [--zeltlist PROGRAM] [--zeltmake PROGRAM]
+//   node grammar.test.mjs --commands TABLE [--root REPOSITORY] [--zeltlist PROGRAM] [--zeltmake PROGRAM]
 //
+// TABLE is the command table that the build exports (command_table.json).
 // Checks the extension's manifest, tokenises whole sources (the sample, the
 // listings zeltlist makes of the sample images, the hand-written fragments
 // of the golden tests) line by line against what zeltmake makes of each
@@ -43,13 +44,16 @@ function parseArguments(args) {
   const result = {};
   for (let i = 0; i < args.length; i += 2) {
     const name = args[i].replace(/^--/, '');
-    if (!['root', 'zeltlist', 'zeltmake'].includes(name) || i + 1 >= args.length) {
-      console.error(`usage: node grammar.test.mjs [--root DIR] [--zeltlist PROGRAM] [--zeltmake PROGRAM] (got ${args[i]})`);
-      process.exit(2);
-    }
+    if (!['commands', 'root', 'zeltlist', 'zeltmake'].includes(name) || i + 1 >= args.length) usage(`got ${args[i]}`);
     result[name] = args[i + 1];
   }
+  if (!result.commands) usage('no --commands');
   return result;
+}
+
+function usage(problem) {
+  console.error(`usage: node grammar.test.mjs --commands TABLE [--root DIR] [--zeltlist PROGRAM] [--zeltmake PROGRAM] (${problem})`);
+  process.exit(2);
 }
 
 // ---------------------------------------------------------------- sources
@@ -62,15 +66,11 @@ function sourceLines(text) {
   return lines;
 }
 
-// The command table of README.md: opcode, its three names, its operands.
+// The command table as the build exports it: opcode, its three names, its
+// operands (a number of bytes, or 'label').
 function readCommandTable() {
-  const readme = readFileSync(path.join(root, 'README.md'), 'utf8');
-  const rows = [];
-  for (const match of readme.matchAll(/^\|\s*(\d+)\s*\|\s*`([^`]+)`\s*\|\s*`([^`]+)`\s*\|\s*`([^`]+)`\s*\|\s*([^|]+?)\s*\|\s*$/gm)) {
-    const operands = match[5] === 'a label' ? 'label' : Number(match[5]);
-    rows.push({ opcode: Number(match[1]), names: [match[2], match[3], match[4]], operands });
-  }
-  return rows;
+  const { commands } = JSON.parse(readFileSync(options.commands, 'utf8'));
+  return commands.map((row) => ({ opcode: row.opcode, names: row.names, operands: row.takesLabel ? 'label' : row.operandBytes }));
 }
 
 const commandTable = readCommandTable();
@@ -248,12 +248,12 @@ group = 'grammar file';
   walk(grammarJson.repository);
   for (const name of Object.keys(grammarJson.repository)) check(used.has(name), `the rule ${name} is used`);
 
-  // Each command rule lists exactly the names of README.md's table that
-  // take its number of operands.
+  // Each command rule lists exactly the names of the table that take its
+  // number of operands.
   const listed = (rule) => (grammarJson.repository[rule].match.match(/\(\?i:([^)]*)\)/)?.[1] ?? '').split('|').sort();
   const named = (operands) => [...new Set(commandTable.filter((row) => row.operands === operands)
     .flatMap((row) => row.names.map((name) => name.toLowerCase())))].sort();
-  check(commandTable.length === 16, `README.md's table has the 16 commands (read ${commandTable.length})`);
+  check(commandTable.length === 16, `the table has the 16 commands (read ${commandTable.length})`);
   for (const [rule, operands] of [['command-0', 0], ['command-1', 1], ['command-2', 2], ['goto', 'label']]) {
     check(JSON.stringify(listed(rule)) === JSON.stringify(named(operands)),
           `${rule} lists ${named(operands).join(' ')}; it has ${listed(rule).join(' ')}`);
@@ -349,8 +349,10 @@ console.log('whole sources:');
   // Fragments of accepted sources, written by hand for the golden tests.
   for (const fragment of ['varied_units.src', 'varied_sections.src', 'all_command_names.src']) {
     const file = path.join(root, 'tests', 'golden', 'make', fragment);
-    if (existsSync(file)) checkWholeSource(`tests/golden/make/${fragment}`, readFileSync(file, 'utf8'), { assemble: false });
-    else console.log(`  (tests/golden/make/${fragment} is gone: left out)`);
+    group = `source tests/golden/make/${fragment}`;
+    if (check(existsSync(file), `the fragment ${file} exists`)) {
+      checkWholeSource(`tests/golden/make/${fragment}`, readFileSync(file, 'utf8'), { assemble: false });
+    }
   }
 }
 

@@ -1,8 +1,10 @@
 " Tests of the Vim syntax and file-type files (editors/vim), run headless:
 "
 "   vim -Es -N -u NONE -i NONE -V1 --cmd "let g:zelt_root = 'REPOSITORY'"
+"       --cmd "let g:zelt_commands = 'TABLE'"
 "       [--cmd "let g:zelt_zeltlist = 'PROGRAM'"] -S vim_syntax_test.vim
 "
+" TABLE is the command table that the build exports (command_table.json).
 " Loads the files from editors/vim through 'runtimepath', as an installed
 " copy is loaded, and checks the syntax group, and the highlight group it
 " ends in, at chosen places: the lines of cases.json, every command name,
@@ -95,19 +97,16 @@ function! s:ShowsError(lnum) abort
   return 0
 endfunction
 
-" README.md's command table: a dictionary from each lower-case name to the
-" operands its command takes (0, 1, 2 or 'label'), and the rows.
+" The command table as the build exports it: a dictionary from each
+" lower-case name to the operands its command takes (0, 1, 2 or 'label'),
+" and the rows.
 function! s:ReadCommands() abort
   let names = {}
   let rows = []
-  for line in readfile(s:root . '/README.md')
-    let m = matchlist(line, '^|\s*\(\d\+\)\s*|\s*`\([^`]\+\)`\s*|\s*`\([^`]\+\)`\s*|\s*`\([^`]\+\)`\s*|\s*\([^|]\{-}\)\s*|\s*$')
-    if empty(m)
-      continue
-    endif
-    let operands = m[5] ==# 'a label' ? 'label' : str2nr(m[5])
-    call add(rows, {'names': m[2:4], 'operands': operands})
-    for name in m[2:4]
+  for command in json_decode(join(readfile(g:zelt_commands), "\n")).commands
+    let operands = command.takesLabel ? 'label' : command.operandBytes
+    call add(rows, {'names': command.names, 'operands': operands})
+    for name in command.names
       let names[tolower(name)] = operands
     endfor
   endfor
@@ -174,7 +173,7 @@ function! s:Main() abort
   endfor
 
   let [commands, rows] = s:ReadCommands()
-  call s:Check(len(rows) == 16, 'README.md''s table has the 16 commands, read ' . len(rows))
+  call s:Check(len(rows) == 16, 'the table has the 16 commands, read ' . len(rows))
 
   " The lines of cases.json.
   let cases = json_decode(join(readfile(s:here . '/cases.json'), "\n")).cases

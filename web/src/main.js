@@ -104,7 +104,7 @@ function keyName(event) {
   return `${event.ctrlKey || event.metaKey ? "Mod-" : ""}${event.altKey ? "Alt-" : ""}${key}`;
 }
 
-function editorExtensions(commandNames, languageService) {
+function editorExtensions(commands, languageService) {
   return [
     lineNumbers(),
     highlightActiveLineGutter(),
@@ -134,7 +134,7 @@ function editorExtensions(commandNames, languageService) {
         "Control+Shift+M F8",
     }),
     placeholder("Type or paste a script source, or open a script image to list it."),
-    scriptSupport(commandNames),
+    scriptSupport(commands),
     languageService,
     faultField,
     // A file dropped on the editor is opened by the page, not pasted in.
@@ -790,7 +790,7 @@ async function start() {
     throw error;
   }
   const languageService = connectLanguageService(zelt, timings);
-  extensions = editorExtensions(zelt.commandNames(), languageService.extension());
+  extensions = editorExtensions(zelt.commandTable(), languageService.extension());
   view = new EditorView({ parent: ui.editor, state: EditorState.create({ doc: "", extensions }) });
   graph = graphPanel({
     zelt,

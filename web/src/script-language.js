@@ -13,9 +13,10 @@ const slotWord = /^[UE][+-]?(\$[0-9a-f]+|[0-9]+)(?=[\s;]|$)/i;
 const number = /^[+-]?(\$[0-9a-f]+|[0-9]+)(?=[\s,;]|$)/i;
 const word = /^[^\s,;]+/;
 
-// `commandNames`: every name of every command, from the library's table.
-function scriptParser(commandNames) {
-  const commands = new Set(commandNames.map((name) => name.toUpperCase()));
+// `commands`: the rows of the library's command table, each with its three
+// names and whether the command takes a label.
+function scriptParser(commands) {
+  const takesLabel = new Map(commands.flatMap((row) => row.names.map((name) => [name.toUpperCase(), row.takesLabel])));
   return {
     name: "zelt-script",
     // What the line started with decides what its later words are.
@@ -44,11 +45,11 @@ function scriptParser(commandNames) {
         }
         const first = stream.match(word);
         const name = first ? first[0].toUpperCase() : (stream.next(), "");
-        if (!commands.has(name)) {
+        if (!takesLabel.has(name)) {
           state.lineStart = "other";
           return null;
         }
-        state.lineStart = name === "GOTO" || name === "CMD_3" ? "goto" : "command";
+        state.lineStart = takesLabel.get(name) ? "goto" : "command";
         return "keyword";
       }
       if (state.lineStart === "slot" || state.lineStart === "goto") {
@@ -76,6 +77,6 @@ const scriptHighlighting = HighlightStyle.define([
   { tag: tags.punctuation, color: "#57606a" },
 ]);
 
-export function scriptSupport(commandNames) {
-  return [StreamLanguage.define(scriptParser(commandNames)), syntaxHighlighting(scriptHighlighting)];
+export function scriptSupport(commands) {
+  return [StreamLanguage.define(scriptParser(commands)), syntaxHighlighting(scriptHighlighting)];
 }
