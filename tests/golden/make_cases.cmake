@@ -22,16 +22,6 @@ set(BYTE_ORDER_MARK make/byte_order_mark.src)
 set(HEAD_LINE_ENDS ${HEAD} make/line_ends.src)
 
 set(OLD images/make_old_output.hex)
-set(ZELT_MAKE_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/golden_make_sources)
-file(MAKE_DIRECTORY ${ZELT_MAKE_GENERATED})
-
-# Writes text into a generated file and gives its name relative to the
-# golden folder, the form that INPUT_PARTS and EXPECT take.
-function(zelt_generated_file result name text)
-  file(WRITE ${ZELT_MAKE_GENERATED}/${name} "${text}")
-  file(RELATIVE_PATH relative ${ZELT_GOLDEN_DIR} ${ZELT_MAKE_GENERATED}/${name})
-  set(${result} ${relative} PARENT_SCOPE)
-endfunction()
 
 # Turns table text into CR LF lines: every "\n" ends a line, and so does the
 # end of the text.
