@@ -232,6 +232,13 @@ zelt_list_stderr_case(empty_image empty_file_is_no_script_image
   EXPECT list/units_heading.out list/error_reading_input_file.out)
 zelt_list_stderr_case(image_too_large input_file_too_large
   INPUT_HEX images/too_large.hex EXPECT list/input_file_too_large.out)
+# A source too large for an image gets its note all the same: the listing
+# of an image is many times its size (here the sample's, three times over:
+# 84 KB).
+set(sample_source ../../samples/units.src)
+zelt_list_stderr_case(source_too_large_for_an_image note_on_a_source_too_large_for_an_image
+  INPUT_PARTS ${sample_source} ${sample_source} ${sample_source} INPUT_NAME big.src ARGS big.src
+  EXPECT list/input_file_too_large.out)
 zelt_list_stderr_case(invalid_input_file code_runs_past_the_end
   INPUT_HEX images/run_without_goto.hex INPUT_NAME damaged.img ARGS damaged.img
   EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/error_invalid_input_file.out)
