@@ -319,10 +319,17 @@ zelt_list_case(dot_events_of_one_unit
 zelt_list_case(dot_every_event_with_its_blocks_shared
   INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@
   EXPECT list/dot_every_event.out EXIT 0)
-# An event given by its number is the same event.
-zelt_list_case(dot_event_by_number
-  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 0 0
-  EXPECT list/dot_unit_0_event_0.out EXIT 0)
+# An event given by its number, or its letters in lower case, is the same
+# event. Each row: case name | unit word | event word.
+foreach(row IN ITEMS "by_number|0|0" "in_lower_case|u0|e0")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 unit)
+  list(GET row 2 event)
+  zelt_list_case(dot_event_${what}
+    INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ ${unit} ${event}
+    EXPECT list/dot_unit_0_event_0.out EXIT 0)
+endforeach()
 
 zelt_list_case(dot_no_such_unit
   INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 139 E0
