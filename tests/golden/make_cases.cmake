@@ -537,6 +537,12 @@ zelt_make_error(jump_forward_then_a_wrong_operand HEAD "Start:\n\tGOTO later\n\t
 zelt_make_error(jump_to_event_label_never_defined HEAD "Other:\n\tGOTO START\t; only event lines name it"
   "Error: Label START has zero value.\nat line 163: \tGOTO START\t; only event lines name it"
   EXPECT_STDERR make/jump_to_a_label_never_defined.err)
+# Ten lines are all named, the last behind "and": three event lines of
+# Prog3 and seven GOTOs, the first of which stops the run.
+zelt_make_error(label_named_on_ten_lines HEAD_PROGRAMS
+  "Prog3:\nE0 Ten\nE1 Ten\nE2 Ten\nEVENTS:\nStart:\n\tGOTO Ten\n\tGOTO Ten\n\tGOTO Ten\n\tGOTO Ten\n\tGOTO Ten\n\tGOTO Ten\n\tGOTO Ten"
+  "Error: Label Ten has zero value.\nat line 163: \tGOTO Ten"
+  EXPECT_STDERR make/label_named_on_ten_lines.err)
 
 # --- After the instructions: event labels no label line defines ----------
 
