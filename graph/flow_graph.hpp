@@ -91,9 +91,9 @@ FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, st
                          const NearPart& near = {});
 
 // Graphviz's dot lays out a graph of this many blocks in a few seconds;
-// beyond, its time grows far faster than the graph: some 2,500 blocks
-// take 10 to 15 seconds, 4,500 over a minute, and one event of the
-// largest image ends in a crash of dot (bench/NOTES.md).
+// beyond, its time grows far faster than the graph: 2,800 blocks take
+// some 15 seconds, 4,500 over a minute, and one event of the largest
+// image makes dot crash (bench/NOTES.md).
 inline constexpr std::size_t LargestDotLayout = 2000;
 
 // For a graph of more blocks than that, a warning to give before it is
