@@ -276,8 +276,8 @@ int Stopped(TextOutput& out, const ListingStopped& stop)
 }
 
 // The listing of a file's bytes; a file that was read but does not list
-// gets a note on what it is, a file too large for an image too: the
-// source of even a small image is larger than the largest image.
+// gets a note on what it is, a file too large for an image too: a source
+// is many times the size of its image, so most are larger than any image.
 int ListedFile(TextOutput& out, std::string_view name, const std::vector<std::uint8_t>& bytes,
                const std::string& readFailure)
 {
