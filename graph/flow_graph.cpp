@@ -556,6 +556,13 @@ FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, st
     return graph;
 }
 
+std::optional<std::string> LayoutWarning(const FlowGraph& graph)
+{
+    if (graph.blocks.size() <= LargestDotLayout) return std::nullopt;
+    return "the graph has " + CountText(graph.blocks.size()) + " blocks, more than the " + CountText(LargestDotLayout) +
+           " that Graphviz's dot lays out in a few seconds: its layout may take minutes, or fail";
+}
+
 std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)
 {
     return EventFlowGraph(model, choice, std::numeric_limits<std::size_t>::max()).dot;

@@ -90,6 +90,16 @@ struct FlowGraph {
 FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest,
                          const NearPart& near = {});
 
+// Graphviz's dot lays out a graph of this many blocks in a few seconds;
+// beyond, its time grows far faster than the graph: 2,800 blocks take
+// some 15 seconds, 4,500 over a minute, and one event of the largest
+// image makes dot crash (bench/NOTES.md).
+inline constexpr std::size_t LargestDotLayout = 2000;
+
+// For a graph of more blocks than that, a warning to give before it is
+// laid out, with its count of blocks; none for a smaller one.
+std::optional<std::string> LayoutWarning(const FlowGraph& graph);
+
 // The graph that a line is about, in a model that assembles: of a unit
 // line, the unit's events; of an event line, that event as the first unit
 // with its program runs it; of a line of a block, the event shown when it

@@ -1,6 +1,7 @@
 #include "event_graph.hpp"
 
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -71,7 +72,10 @@ int PrintEventGraph(std::span<const std::string> words, TextOutput& out)
     // The graph is drawn from the listing's text, as the language service
     // reads it: the same labels, and the same rule of what runs next.
     const SourceModel model = AnalyzeSource(std::move(listing.text));
-    Write(out, EventFlowDot(model, read.choice));
+    const FlowGraph graph = EventFlowGraph(model, read.choice, std::numeric_limits<std::size_t>::max());
+    // Said before dot is left to find out by itself, for minutes.
+    if (std::optional<std::string> warning = LayoutWarning(graph)) out.warnings.push_back(std::move(*warning));
+    Write(out, graph.dot);
     return 0;
 }
 

@@ -276,7 +276,8 @@ int Stopped(TextOutput& out, const ListingStopped& stop)
 }
 
 // The listing of a file's bytes; a file that was read but does not list
-// gets a note on what it is.
+// gets a note on what it is, a file too large for an image too: a source
+// is many times the size of its image, so most are larger than any image.
 int ListedFile(TextOutput& out, std::string_view name, const std::vector<std::uint8_t>& bytes,
                const std::string& readFailure)
 {
@@ -284,7 +285,7 @@ int ListedFile(TextOutput& out, std::string_view name, const std::vector<std::ui
         return Listed(out, bytes, readFailure);
     } catch (const ListingStopped& stop) {
         Stopped(out, stop);
-        if (stop.reason.empty() && stop.message != InputFileTooLarge)
+        if (stop.reason.empty())
             if (std::optional<std::string> note = WrongKindNote(name, bytes)) out.notes.push_back(std::move(*note));
         return 1;
     }

@@ -1,6 +1,17 @@
 # Golden end-to-end cases: each runs a built program on a fixture and
 # compares its exact output bytes, exit code and written image.
 set(ZELT_GOLDEN_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(ZELT_GOLDEN_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/golden_generated)
+file(MAKE_DIRECTORY ${ZELT_GOLDEN_GENERATED})
+
+# Writes text into a generated file (a source, an image description, an
+# expected output) and gives its name relative to the golden folder, the
+# form that INPUT_HEX, INPUT_PARTS and EXPECT take.
+function(zelt_generated_file result name text)
+  file(WRITE ${ZELT_GOLDEN_GENERATED}/${name} "${text}")
+  file(RELATIVE_PATH relative ${ZELT_GOLDEN_DIR} ${ZELT_GOLDEN_GENERATED}/${name})
+  set(${result} ${relative} PARENT_SCOPE)
+endfunction()
 
 function(zelt_add_golden program name)
   cmake_parse_arguments(CASE "NO_OUTPUT;CHECK_STDERR;INPUT_KEPT;PIPE_INPUT"

@@ -232,6 +232,13 @@ zelt_list_stderr_case(empty_image empty_file_is_no_script_image
   EXPECT list/units_heading.out list/error_reading_input_file.out)
 zelt_list_stderr_case(image_too_large input_file_too_large
   INPUT_HEX images/too_large.hex EXPECT list/input_file_too_large.out)
+# A source too large for an image gets its note all the same: the listing
+# of an image is many times its size (here the sample's, three times over:
+# 84 KB).
+set(sample_source ../../samples/units.src)
+zelt_list_stderr_case(source_too_large_for_an_image note_on_a_source_too_large_for_an_image
+  INPUT_PARTS ${sample_source} ${sample_source} ${sample_source} INPUT_NAME big.src ARGS big.src
+  EXPECT list/input_file_too_large.out)
 zelt_list_stderr_case(invalid_input_file code_runs_past_the_end
   INPUT_HEX images/run_without_goto.hex INPUT_NAME damaged.img ARGS damaged.img
   EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/error_invalid_input_file.out)
@@ -312,10 +319,17 @@ zelt_list_case(dot_events_of_one_unit
 zelt_list_case(dot_every_event_with_its_blocks_shared
   INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@
   EXPECT list/dot_every_event.out EXIT 0)
-# An event given by its number is the same event.
-zelt_list_case(dot_event_by_number
-  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 0 0
-  EXPECT list/dot_unit_0_event_0.out EXIT 0)
+# An event given by its number, or its letters in lower case, is the same
+# event. Each row: case name | unit word | event word.
+foreach(row IN ITEMS "by_number|0|0" "in_lower_case|u0|e0")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 unit)
+  list(GET row 2 event)
+  zelt_list_case(dot_event_${what}
+    INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ ${unit} ${event}
+    EXPECT list/dot_unit_0_event_0.out EXIT 0)
+endforeach()
 
 zelt_list_case(dot_no_such_unit
   INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 139 E0
@@ -328,3 +342,67 @@ zelt_list_stderr_case(dot_of_a_damaged_image code_runs_past_the_end
   INPUT_HEX images/run_without_goto.hex INPUT_NAME damaged.img ARGS --dot damaged.img
   EXPECT list/error_invalid_input_file.out)
 zelt_list_case(dot_without_an_image_is_usage ARGS --dot EXPECT list/usage.out EXIT 1)
+
+# A graph of more blocks than Graphviz's dot lays out in a few seconds
+# (2,000) gets a warning on standard error that says how many it has;
+# standard output is the graph all the same. The image: unit 0's first
+# event runs into a chain of GOTOs, each to the next block and the last
+# back to the first, and every other event idles at 013C.
+function(zelt_hex4 result value)
+  math(EXPR hex "${value}" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING "${hex}" 2 -1 hex)
+  string(TOUPPER "${hex}" hex)
+  string(LENGTH "${hex}" length)
+  while(length LESS 4)
+    string(PREPEND hex 0)
+    math(EXPR length "${length} + 1")
+  endwhile()
+  set(${result} ${hex} PARENT_SCOPE)
+endfunction()
+
+# Writes the image description of a chain of `blocks` blocks and the
+# graph of unit 0's first event that it draws; gives their names relative
+# to the golden folder.
+function(zelt_goto_chain blocks image_var dot_var)
+  string(CONCAT image "@0000 w011C*105\n@00D2 w012A*5\n@00DC w0136*29\n@0116 w0116 w006E w001D\n"
+            "@011C w013F w013C*6\n@012A w013C*6\n@0136 w013C*3\n@013C 03 w013C\n")
+  string(CONCAT dot "digraph \"U0 Footman, E0 AfterDie\" {\n  label=\"U0 Footman, E0 AfterDie: run by U0-U104 E0\\l\";\n"
+          "  labelloc=t;\n  labeljust=l;\n  node [shape=box, fontname=\"monospace\"];\n"
+          "  entry0 [shape=plaintext, label=\"E0 AfterDie\\l\"];\n  entry0 -> \"Event_013F\" [style=bold];\n")
+  set(edges "")
+  math(EXPR last "${blocks} - 1")
+  foreach(block RANGE ${last})
+    math(EXPR at "319 + 3 * ${block}")
+    math(EXPR next "${at} + 3")
+    if(block EQUAL last)
+      set(next 319)
+    endif()
+    zelt_hex4(at_hex ${at})
+    zelt_hex4(next_hex ${next})
+    string(APPEND image "03 w${next_hex}\n")
+    set(name Label_${at_hex})
+    if(block EQUAL 0)
+      set(name Event_013F)
+    endif()
+    set(target Label_${next_hex})
+    if(block EQUAL last)
+      set(target Event_013F)
+    endif()
+    string(APPEND dot "  \"${name}\" [label=\"${name}:\\l  GOTO        ${target}\\l\"];\n")
+    string(APPEND edges "  \"${name}\" -> \"${target}\" [label=\"GOTO\"];\n")
+  endforeach()
+  string(APPEND image "06 01 02 03 w013C\n0A 03 w013C\n01 0A 0B 03 w013C\n")
+  zelt_generated_file(image_file goto_chain_of_${blocks}_blocks.hex "${image}")
+  zelt_generated_file(dot_file goto_chain_of_${blocks}_blocks.out "${dot}${edges}}\n")
+  set(${image_var} ${image_file} PARENT_SCOPE)
+  set(${dot_var} ${dot_file} PARENT_SCOPE)
+endfunction()
+
+zelt_goto_chain(2000 chain_image chain_dot)
+zelt_list_case(dot_of_2000_blocks_without_a_warning
+  INPUT_HEX ${chain_image} ARGS --dot @INPUT@ 0 E0
+  EXPECT ${chain_dot} CHECK_STDERR EXIT 0)
+zelt_goto_chain(2001 chain_image chain_dot)
+zelt_list_case(dot_of_2001_blocks_warns_that_dot_takes_long
+  INPUT_HEX ${chain_image} ARGS --dot @INPUT@ 0 E0
+  EXPECT ${chain_dot} EXPECT_STDERR list/dot_of_2001_blocks.err EXIT 0)

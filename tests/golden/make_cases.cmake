@@ -22,16 +22,6 @@ set(BYTE_ORDER_MARK make/byte_order_mark.src)
 set(HEAD_LINE_ENDS ${HEAD} make/line_ends.src)
 
 set(OLD images/make_old_output.hex)
-set(ZELT_MAKE_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/golden_make_sources)
-file(MAKE_DIRECTORY ${ZELT_MAKE_GENERATED})
-
-# Writes text into a generated file and gives its name relative to the
-# golden folder, the form that INPUT_PARTS and EXPECT take.
-function(zelt_generated_file result name text)
-  file(WRITE ${ZELT_MAKE_GENERATED}/${name} "${text}")
-  file(RELATIVE_PATH relative ${ZELT_GOLDEN_DIR} ${ZELT_MAKE_GENERATED}/${name})
-  set(${result} ${relative} PARENT_SCOPE)
-endfunction()
 
 # Turns table text into CR LF lines: every "\n" ends a line, and so does the
 # end of the text.
@@ -547,6 +537,12 @@ zelt_make_error(jump_forward_then_a_wrong_operand HEAD "Start:\n\tGOTO later\n\t
 zelt_make_error(jump_to_event_label_never_defined HEAD "Other:\n\tGOTO START\t; only event lines name it"
   "Error: Label START has zero value.\nat line 163: \tGOTO START\t; only event lines name it"
   EXPECT_STDERR make/jump_to_a_label_never_defined.err)
+# Ten lines are all named, the last behind "and": three event lines of
+# Prog3 and seven GOTOs, the first of which stops the run.
+zelt_make_error(label_named_on_ten_lines HEAD_PROGRAMS
+  "Prog3:\nE0 Ten\nE1 Ten\nE2 Ten\nEVENTS:\nStart:\n\tGOTO Ten\n\tGOTO Ten\n\tGOTO Ten\n\tGOTO Ten\n\tGOTO Ten\n\tGOTO Ten\n\tGOTO Ten"
+  "Error: Label Ten has zero value.\nat line 163: \tGOTO Ten"
+  EXPECT_STDERR make/label_named_on_ten_lines.err)
 
 # --- After the instructions: event labels no label line defines ----------
 

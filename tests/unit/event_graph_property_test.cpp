@@ -265,6 +265,60 @@ TEST(EventGraph, GraphAtALineIsOfItsUnitEventOrBlock)
     EXPECT_EQ(nearIdle.dot.find("Event_Loose\" ->"), std::string::npos) << nearIdle.dot;
 }
 
+// A graph of as many blocks as the largest to draw whole is drawn whole
+// (the page draws 1,000); of a larger one the part near the block asked
+// for, which is its centre wherever the part's blocks put it, first or
+// last. Every event runs Event_Idle, which jumps to Event_B, which runs on
+// into Event_C, which jumps back.
+TEST(EventGraph, PartOfALargeGraphIsNearTheBlockAskedFor)
+{
+    const std::string source = SmallSource("Event_Idle:\n\tWAIT\t5\n\tGOTO\tEvent_B\n"
+                                           "Event_B:\n\tSOUND\nEvent_C:\n\tGOTO\tEvent_Idle\n");
+    const SourceModel model = AnalyzeSource(source);
+    ASSERT_TRUE(model.assembles);
+    const std::uint32_t idle = LineHolding(source, "Event_Idle:");
+    const std::uint32_t b = LineHolding(source, "Event_B:");
+    const std::uint32_t c = LineHolding(source, "Event_C:");
+    const std::string title = EventFlowGraph(model, {0, 0, {}}, 10).title;
+    struct Case {
+        std::string what;
+        std::size_t largest;
+        NearPart near;
+        std::vector<std::uint32_t> drawn;
+        std::uint32_t centre;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"exactly the largest: whole", 3, {c, 2}, {idle, b, c}, NoIndex, title},
+        {"the centre last in the part", 2, {c, 2}, {b, c}, c, title + "; blocks near Event_C: 2 of 3"},
+        {"the centre first in the part", 2, {idle, 2}, {idle, b}, idle, title + "; blocks near Event_Idle: 2 of 3"},
+        {"a block of no part: near the start", 2, {NoIndex, 2}, {idle, b}, idle,
+         title + "; blocks near Event_Idle: 2 of 3"},
+    };
+    for (const Case& at : cases) {
+        const FlowGraph graph = EventFlowGraph(model, {0, 0, {}}, at.largest, at.near);
+        EXPECT_EQ(graph.blocks, (std::vector<std::uint32_t>{idle, b, c})) << at.what;
+        EXPECT_EQ(graph.drawn, at.drawn) << at.what;
+        EXPECT_EQ(graph.centre, at.centre) << at.what;
+        EXPECT_EQ(graph.title, at.title) << at.what;
+        for (std::uint32_t block : graph.blocks) {
+            const std::string box = "  \"" + model.labels[model.lines[block].label].name + "\" [label=";
+            const bool drawn = std::count(at.drawn.begin(), at.drawn.end(), block) == 1;
+            EXPECT_EQ(graph.dot.find(box) != std::string::npos, drawn) << at.what << ":\n" << graph.dot;
+        }
+    }
+    // The part's last block runs on outside it, and its first is run into
+    // from outside; the entry stands at a block outside the part.
+    const FlowGraph last = EventFlowGraph(model, {0, 0, {}}, 2, {c, 2});
+    EXPECT_NE(last.dot.find("  \"on Event_C\" [shape=plaintext, label=\"1 more block: Event_Idle\"];\n"
+                            "  \"Event_C\" -> \"on Event_C\" [style=dotted];\n"
+                            "  \"into Event_B\" [shape=plaintext, label=\"1 more block\"];\n"
+                            "  \"into Event_B\" -> \"Event_B\" [style=dotted];\n"),
+              std::string::npos)
+        << last.dot;
+    EXPECT_EQ(last.dot.find("entry"), std::string::npos) << last.dot;
+}
+
 // The blocks near one of a flow: the blocks met first by a breadth-first
 // search over the edges either way, in the order of the text.
 TEST(EventGraph, BlocksNearABlockAreMetBreadthFirstBothWays)

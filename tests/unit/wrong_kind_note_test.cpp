@@ -58,6 +58,12 @@ TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
 {
     Bytes badCommand = SmallImage();
     badCommand[0x0145] = 0x40;  // the second global event's SOUND
+    // The third global event with a SOUND more: its GOTO at 014D keeps
+    // only the low byte of its target.
+    Bytes gotoCut = SmallImage();
+    gotoCut[0x014C] = 0x0A;
+    gotoCut[0x014D] = 0x03;
+    gotoCut[0x014E] = 0x3C;
     const std::string start = "\"x.png\" is no script image: ";
     struct Case {
         const char* what;
@@ -81,6 +87,7 @@ TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
          start + "units 0 and 105 share the program at 011C, but take 7 and 6 events"},
         {"a byte that is no command", badCommand,
          start + "the byte $40 at 0145, in the code from 0145, is no command"},
+        {"a GOTO cut by the end", gotoCut, start + "the GOTO at 014D runs past the end of its 335 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -238,6 +238,8 @@ TEST(AssembleSource, EventLabelWithoutDefinitionStopsAfterEverythingElse)
 // section; otherwise the run still succeeds and warns once, naming each
 // place that starts none as zeltlist labels it. The head ends at 013C, where
 // "Start:" stands; P3's label line stands for 0136 in the PROGRAMS section.
+// An editor shows the warning on the line of the first label out of place,
+// or without one on no line of its own.
 TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
 {
     const std::string globalStart =
@@ -246,6 +248,7 @@ TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
     struct Case {
         std::string tail;
         std::vector<std::string> warnings;
+        std::optional<std::uint64_t> line = std::nullopt;  // of the warning's place
     };
     const Case cases[] = {
         // The example's layout: labels at 013F, 0145 and 0149 of 014F bytes.
@@ -268,7 +271,8 @@ TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
          "Global_0145:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL9:\r\nSOUND\r\nglobal_0149:\r\nSOUND\r\nSOUND\r\nSOUND\r\n"
          "L13:\r\nGOTO Start\r\nNew:\r\nGOTO Start\r\n",
          {globalStart + "Global_013F of line 164 is at 013F, not at 0142; Global_0145 of line 171 is at 0145, not at "
-                        "0148; global_0149 of line 177 is at 0149, not at 014C)"}},
+                        "0148; global_0149 of line 177 is at 0149, not at 014C)"},
+         164},
         // The same without the appended code: every label at its place.
         {"GOTO Start\r\nGlobal_013F:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL3:\r\nSOUND\r\nWAIT 1\r\n"
          "Global_0145:\r\nSOUND\r\nSOUND\r\nSOUND\r\nL9:\r\nSOUND\r\nglobal_0149:\r\nSOUND\r\nSOUND\r\nSOUND\r\n"
@@ -287,6 +291,13 @@ TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
         EXPECT_EQ(out.text, "") << c.tail;
         EXPECT_FALSE(out.message) << c.tail;
         EXPECT_EQ(out.warnings, c.warnings) << c.tail;
+        std::optional<std::uint64_t> line;
+        if (!result.warnings.empty() && result.warnings.back().place) {
+            EXPECT_EQ(result.warnings.back().place->column, 0u) << c.tail;
+            EXPECT_EQ(result.warnings.back().place->length, 0u) << c.tail;
+            line = result.warnings.back().place->line;
+        }
+        EXPECT_EQ(line, c.line) << c.tail;
     }
 
     // A run that fails warns of nothing, wherever its blocks lie.
