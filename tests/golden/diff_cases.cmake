@@ -165,6 +165,17 @@ zelt_diff_case(usage_with_one_argument OLD_HEX images/minimal_example.hex ARGS o
 zelt_diff_case(usage_with_three_arguments OLD_HEX images/minimal_example.hex ARGS old.img old.img old.img
   EXPECT diff/usage.out EXPECT_STDERR diff/usage.err EXIT 2)
 
+# git's words on a rename or a copy: the seven, the new path and git's
+# lines of similarity, and any a later git may give behind them. The new
+# side is named by the new path; the words behind it are not read.
+foreach(row IN ITEMS "nine|similarity index 100%" "ten|similarity index 100%;a later word")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row what)
+  zelt_diff_case(git_rename_in_${what}_words OLD_HEX images/minimal_example.hex NEW_HEX images/minimal_example.hex
+    ARGS units.img old.img 0 100644 new.img 0 100644 moved.img ${row}
+    EXPECT diff/git_heading_of_a_rename.out ${DIFF_SAME} EXIT 0)
+endforeach()
+
 # --help or -h alone prints the usage and what the program is, --version
 # its name and the project's version.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/golden_diff_version.out "zeltdiff ${PROJECT_VERSION}\r\n")
@@ -236,12 +247,14 @@ endif()
 # --- Inside git ----------------------------------------------------------------
 
 # A repository with a commit that edits an image: git diff through the
-# driver shows the hunk, git log -p with zeltlist as textconv the listing.
+# driver shows the hunk, also of an image renamed or copied, and git log -p
+# with zeltlist as textconv the listing.
 if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
   add_test(NAME zeltdiff.inside_git
            COMMAND sh ${ZELT_GOLDEN_DIR}/diff_in_git.sh ${CMAKE_CURRENT_BINARY_DIR}/golden_work/diff_in_git
                    $<TARGET_FILE:zeltdiff> $<TARGET_FILE:zeltlist> $<TARGET_FILE:hex2bin>
                    ${ZELT_GOLDEN_DIR}/images/minimal_example.hex ${ZELT_GOLDEN_DIR}/images/diff_third_global_sounds.hex
-                   ${ZELT_GOLDEN_DIR}/diff/git_diff_third_global_sounds.out)
+                   ${ZELT_GOLDEN_DIR}/diff/git_diff_third_global_sounds.out
+                   ${ZELT_GOLDEN_DIR}/diff/git_diff_rename_undoes_the_sound.out)
   set_tests_properties(zeltdiff.inside_git PROPERTIES SKIP_RETURN_CODE 77)
 endif()
