@@ -15,12 +15,14 @@ set(DIFF_PLAIN_HEAD make/units_label.src make/units_0_109.src make/units_110_138
 
 # An image against itself, against its listing (either side a source), a
 # plain source of it, and a layout that writes the Move loop out twice and
-# starts the events in other copies of the same code.
+# starts the events in other copies of the same code; also a loop whose
+# keys begin as they end, whose period is harder to find.
 foreach(row IN ITEMS
     "image_against_itself|OLD_HEX;images/minimal_example.hex;NEW_HEX;images/minimal_example.hex"
     "image_against_its_listing|OLD_HEX;images/minimal_example.hex;NEW_PARTS;${DIFF_EXAMPLE_LISTING}"
     "listing_against_its_image|OLD_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events.src;NEW_HEX;images/diff_move_loop.hex"
-    "loop_written_out_twice_says_the_same|OLD_HEX;images/diff_move_loop.hex;NEW_HEX;images/diff_move_loop_written_twice.hex")
+    "loop_written_out_twice_says_the_same|OLD_HEX;images/diff_move_loop.hex;NEW_HEX;images/diff_move_loop_written_twice.hex"
+    "loop_of_gotos_written_out_twice_says_the_same|OLD_HEX;images/diff_loop_of_gotos.hex;NEW_HEX;images/diff_loop_of_gotos_written_twice.hex")
   string(REPLACE "|" ";" row "${row}")
   list(POP_FRONT row what)
   zelt_diff_case(${what} ${row} EXPECT ${DIFF_SAME} EXIT 0)
