@@ -76,12 +76,16 @@ zelt_diff_case(loop_closing_at_another_instruction
 # Every change of an event as a hunk, each heading with the places of its
 # first lines: an instruction inserted into the listing (source against
 # source) is one added line in both events that run it; two edits seven
-# instructions apart are two hunks (image against image); against the
-# Move loop written out once more with another WAIT, the loop written once
-# is run round again, and the WAIT of the second round is the change.
+# instructions apart are two hunks (image against image), six apart one;
+# a hunk that begins one instruction into a block names the block's label
+# and +1; against the Move loop written out once more with another WAIT,
+# the loop written once is run round again, and the WAIT of the second
+# round is the change.
 foreach(row IN ITEMS
     "instruction_inserted_is_one_added_line|OLD_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events.src;NEW_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events_shoot_inserted.src|shoot_inserted_in_the_move_loop"
     "two_edits_in_one_event_are_two_hunks|OLD_HEX;images/diff_ten_shows.hex;NEW_HEX;images/diff_ten_shows_two_edits.hex|two_edits_in_the_move_loop"
+    "edits_six_lines_apart_are_one_hunk|OLD_HEX;images/diff_ten_shows.hex;NEW_HEX;images/diff_ten_shows_edits_six_apart.hex|edits_six_apart_in_the_move_loop"
+    "hunk_one_step_into_a_block|OLD_HEX;images/diff_ten_shows.hex;NEW_HEX;images/diff_ten_shows_fifth_changed.hex|fifth_show_changed_in_the_move_loop"
     "loop_written_out_once_more_shows_its_wait|OLD_HEX;images/diff_move_loop.hex;NEW_HEX;images/diff_move_loop_written_out_once_more.hex|move_loop_written_out_once_more")
   string(REPLACE "|" ";" row "${row}")
   list(POP_FRONT row what)
