@@ -63,6 +63,24 @@ zelt_diff_case(units_now_share_a_program
   OLD_HEX images/diff_unit_106_own_program.hex NEW_HEX images/minimal_example.hex
   EXPECT diff/unit_106_joins_its_program.out EXIT 1)
 
+# Units whose event changes alike are one group only where they share
+# their programs as before. Units 105..108 share the Move loop at 013F,
+# unit 109 walks a copy of it at 0146 on a program of its own, and all get
+# WAIT 11: one group, whose hunk is its first unit's code (at 013F). When
+# unit 106 also leaves for a program of its own, still on the loop at
+# 013F, it and 105, 107, 108 are two groups that no longer share a
+# program, and unit 109, which merges with neither, a third.
+foreach(row IN ITEMS
+    "programs_changing_alike_are_one_group|unit_109_apart_wait_11|both_copies_wait_11_shown_once"
+    "unit_leaving_a_program_keeps_its_own_group|units_106_and_109_apart_wait_11|unit_106_leaves_and_all_wait_11")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 new)
+  list(GET row 2 expect)
+  zelt_diff_case(${what} OLD_HEX images/diff_show_wait_loop_unit_109_apart.hex
+    NEW_HEX images/diff_show_wait_loop_${new}.hex EXPECT diff/${expect}.out EXIT 1)
+endforeach()
+
 zelt_diff_case(global_event_changed
   OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
   EXPECT diff/third_global_sounds.out EXIT 1)
