@@ -119,13 +119,18 @@ zelt_diff_case(moved_block_says_the_same
 
 # --- Warnings: what a listing of either side cannot carry ------------------
 
-foreach(row IN ITEMS "event_start_inside_an_instruction|diff_jump_inside_instruction|jump_inside_instruction"
-                     "unreached_bytes_in_the_last_16|diff_unreached_global_bytes|unreached_global_bytes")
+# Each side is warned of by its name: the same image on both sides, and
+# an event start inside an instruction on the new side only, against the
+# old side that says the same as a listing carries it.
+foreach(row IN ITEMS "event_start_inside_an_instruction|diff_jump_inside_instruction|diff_jump_inside_instruction|jump_inside_instruction"
+                     "unreached_bytes_in_the_last_16|diff_unreached_global_bytes|diff_unreached_global_bytes|unreached_global_bytes"
+                     "event_start_inside_an_instruction_on_the_new_side|diff_show_5_written_out|diff_jump_inside_instruction|jump_inside_instruction_in_new_img")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 what)
-  list(GET row 1 image)
-  list(GET row 2 stderr)
-  zelt_diff_case(warning_${what} OLD_HEX images/${image}.hex NEW_HEX images/${image}.hex
+  list(GET row 1 old)
+  list(GET row 2 new)
+  list(GET row 3 stderr)
+  zelt_diff_case(warning_${what} OLD_HEX images/${old}.hex NEW_HEX images/${new}.hex
     EXPECT ${DIFF_SAME} EXPECT_STDERR diff/${stderr}.err EXIT 0)
 endforeach()
 
