@@ -235,6 +235,23 @@ foreach(row IN ITEMS "always|third_global_sounds_in_colour" "never|third_global_
   zelt_diff_case(colour_${when} OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
     ARGS --color=${when} old.img new.img EXPECT diff/${expect}.out EXIT 1)
 endforeach()
+# Under the pager that git starts for a terminal (GIT_PAGER_IN_USE) the
+# report is coloured as on the terminal, also where NO_COLOR is set but
+# empty; NO_COLOR set to a word leaves it plain. Windows colours only when
+# asked.
+if(NOT WIN32)
+  foreach(row IN ITEMS "under_gits_pager|NO_COLOR=unset:|third_global_sounds_in_colour"
+                       "under_gits_pager_with_no_color_empty|NO_COLOR=set:|third_global_sounds_in_colour"
+                       "under_gits_pager_with_no_color_set|NO_COLOR=set:1|third_global_sounds")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 what)
+    list(GET row 1 no_color)
+    list(GET row 2 expect)
+    zelt_diff_case(colour_${what} OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
+      EXPECT diff/${expect}.out EXIT 1)
+    set_tests_properties(zeltdiff.colour_${what} PROPERTIES ENVIRONMENT_MODIFICATION "GIT_PAGER_IN_USE=set:true;${no_color}")
+  endforeach()
+endif()
 zelt_diff_case(usage_with_an_unknown_colour OLD_HEX images/minimal_example.hex ARGS --color=sometimes old.img old.img
   EXPECT diff/usage.out EXPECT_STDERR diff/usage.err EXIT 2)
 
