@@ -183,6 +183,13 @@ zelt_diff_case(trouble_missing_file OLD_HEX images/minimal_example.hex ARGS old.
   EXPECT diff/missing_new_img.out EXPECT_STDERR diff/missing_new_img.err EXIT 2)
 zelt_diff_case(trouble_folder OLD_HEX images/minimal_example.hex ARGS old.img .
   EXPECT diff/folder_new.out EXPECT_STDERR diff/folder_new.err EXIT 2)
+# A file that opens but cannot be read: the process's own memory, whose
+# first page is mapped by no process.
+if(EXISTS /proc/self/mem AND NOT CMAKE_CROSSCOMPILING)
+  zelt_diff_case(trouble_file_that_cannot_be_read OLD_HEX images/minimal_example.hex ARGS old.img /proc/self/mem
+    EXPECT diff/in_proc_self_mem.out list/error_reading_input_file.out
+    EXPECT_STDERR diff/cannot_read_process_memory.err EXIT 2)
+endif()
 
 # --- Command line ----------------------------------------------------------
 
