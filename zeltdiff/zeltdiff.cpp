@@ -22,8 +22,8 @@ namespace {
 constexpr std::array<std::string_view, 4> UsageLines = {
     "Usage: ZELTDIFF [--color=always|never|auto] <old-script> <new-script>",
     "Each script is an image or a source; exit code 0: they say the same,",
-    "1: they differ, 2: trouble. With git's seven arguments of an external",
-    "diff it compares the two files for git and exits 0.",
+    "1: they differ, 2: trouble. With git's seven or nine arguments of an",
+    "external diff it compares the two files for git and exits 0.",
 };
 
 void ShowHelp(TextOutput& out)
@@ -166,16 +166,23 @@ std::optional<bool> ColourOf(std::string_view word)
     return StandardOutputIsTerminal() || std::getenv("GIT_PAGER_IN_USE") != nullptr;
 }
 
+// The words that git gives every external diff.
+constexpr std::size_t GitWordCount = 7;
+
 // git's external diff: the path, then the old file, its hash and mode,
-// and the new file, its hash and mode. The report is headed by the path on
-// both sides; a side that is no script (a file added or deleted, whose
-// other side is /dev/null, among them) leaves only the line that git
-// gives two binary files. git takes any exit code but 0 as a failure.
+// and the new file, its hash and mode; on a rename or a copy the new path
+// and git's lines of similarity follow, and words a later git may add
+// after those are not this report's. The report is headed by the old path
+// and the new one; a side that is no script (a file added or deleted,
+// whose other side is /dev/null, among them) leaves only the line that
+// git gives two binary files. git takes any exit code but 0 as a failure,
+// and stops the whole diff at it.
 int CompareForGit(const std::vector<std::string>& words, const ReportStyle& style, TextOutput& out)
 {
-    const std::string& path = words[0];
-    const std::array<std::string, 2> names = {words[1] == "/dev/null" ? words[1] : "a/" + path,
-                                              words[4] == "/dev/null" ? words[4] : "b/" + path};
+    const std::string& oldPath = words[0];
+    const std::string& newPath = words.size() > GitWordCount ? words[GitWordCount] : oldPath;
+    const std::array<std::string, 2> names = {words[1] == "/dev/null" ? words[1] : "a/" + oldPath,
+                                              words[4] == "/dev/null" ? words[4] : "b/" + newPath};
     TextOutput report;
     const int exitCode = CompareFiles(words[1], words[4], report, style, names);
     if (exitCode == CompareTrouble) {
@@ -224,13 +231,13 @@ int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)
         colour = ColourOf(words.front());
         words.erase(words.begin());
     }
-    if (!colour || (words.size() != 2 && words.size() != 7)) {
+    if (!colour || (words.size() != 2 && words.size() < GitWordCount)) {
         WriteUsageAfterWrongArguments(out, UsageLines);
         return CompareTrouble;
     }
     const ReportStyle style{*colour};
     try {
-        if (words.size() == 7) return CompareForGit(words, style, out);
+        if (words.size() >= GitWordCount) return CompareForGit(words, style, out);
         return CompareFiles(words[0], words[1], out, style, {words[0], words[1]});
     } catch (const std::bad_alloc&) {
         WriteErrorMessage(out, OutOfMemory);

@@ -15,12 +15,14 @@ set(DIFF_PLAIN_HEAD make/units_label.src make/units_0_109.src make/units_110_138
 
 # An image against itself, against its listing (either side a source), a
 # plain source of it, and a layout that writes the Move loop out twice and
-# starts the events in other copies of the same code.
+# starts the events in other copies of the same code; also a loop whose
+# keys begin as they end, whose period is harder to find.
 foreach(row IN ITEMS
     "image_against_itself|OLD_HEX;images/minimal_example.hex;NEW_HEX;images/minimal_example.hex"
     "image_against_its_listing|OLD_HEX;images/minimal_example.hex;NEW_PARTS;${DIFF_EXAMPLE_LISTING}"
     "listing_against_its_image|OLD_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events.src;NEW_HEX;images/diff_move_loop.hex"
-    "loop_written_out_twice_says_the_same|OLD_HEX;images/diff_move_loop.hex;NEW_HEX;images/diff_move_loop_written_twice.hex")
+    "loop_written_out_twice_says_the_same|OLD_HEX;images/diff_move_loop.hex;NEW_HEX;images/diff_move_loop_written_twice.hex"
+    "loop_of_gotos_written_out_twice_says_the_same|OLD_HEX;images/diff_loop_of_gotos.hex;NEW_HEX;images/diff_loop_of_gotos_written_twice.hex")
   string(REPLACE "|" ";" row "${row}")
   list(POP_FRONT row what)
   zelt_diff_case(${what} ${row} EXPECT ${DIFF_SAME} EXIT 0)
@@ -61,6 +63,24 @@ zelt_diff_case(units_now_share_a_program
   OLD_HEX images/diff_unit_106_own_program.hex NEW_HEX images/minimal_example.hex
   EXPECT diff/unit_106_joins_its_program.out EXIT 1)
 
+# Units whose event changes alike are one group only where they share
+# their programs as before. Units 105..108 share the Move loop at 013F,
+# unit 109 walks a copy of it at 0146 on a program of its own, and all get
+# WAIT 11: one group, whose hunk is its first unit's code (at 013F). When
+# unit 106 also leaves for a program of its own, still on the loop at
+# 013F, it and 105, 107, 108 are two groups that no longer share a
+# program, and unit 109, which merges with neither, a third.
+foreach(row IN ITEMS
+    "programs_changing_alike_are_one_group|unit_109_apart_wait_11|both_copies_wait_11_shown_once"
+    "unit_leaving_a_program_keeps_its_own_group|units_106_and_109_apart_wait_11|unit_106_leaves_and_all_wait_11")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 new)
+  list(GET row 2 expect)
+  zelt_diff_case(${what} OLD_HEX images/diff_show_wait_loop_unit_109_apart.hex
+    NEW_HEX images/diff_show_wait_loop_${new}.hex EXPECT diff/${expect}.out EXIT 1)
+endforeach()
+
 zelt_diff_case(global_event_changed
   OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
   EXPECT diff/third_global_sounds.out EXIT 1)
@@ -74,12 +94,16 @@ zelt_diff_case(loop_closing_at_another_instruction
 # Every change of an event as a hunk, each heading with the places of its
 # first lines: an instruction inserted into the listing (source against
 # source) is one added line in both events that run it; two edits seven
-# instructions apart are two hunks (image against image); against the
-# Move loop written out once more with another WAIT, the loop written once
-# is run round again, and the WAIT of the second round is the change.
+# instructions apart are two hunks (image against image), six apart one;
+# a hunk that begins one instruction into a block names the block's label
+# and +1; against the Move loop written out once more with another WAIT,
+# the loop written once is run round again, and the WAIT of the second
+# round is the change.
 foreach(row IN ITEMS
     "instruction_inserted_is_one_added_line|OLD_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events.src;NEW_PARTS;${DIFF_MOVE_LOOP_HEAD};diff/move_loop_events_shoot_inserted.src|shoot_inserted_in_the_move_loop"
     "two_edits_in_one_event_are_two_hunks|OLD_HEX;images/diff_ten_shows.hex;NEW_HEX;images/diff_ten_shows_two_edits.hex|two_edits_in_the_move_loop"
+    "edits_six_lines_apart_are_one_hunk|OLD_HEX;images/diff_ten_shows.hex;NEW_HEX;images/diff_ten_shows_edits_six_apart.hex|edits_six_apart_in_the_move_loop"
+    "hunk_one_step_into_a_block|OLD_HEX;images/diff_ten_shows.hex;NEW_HEX;images/diff_ten_shows_fifth_changed.hex|fifth_show_changed_in_the_move_loop"
     "loop_written_out_once_more_shows_its_wait|OLD_HEX;images/diff_move_loop.hex;NEW_HEX;images/diff_move_loop_written_out_once_more.hex|move_loop_written_out_once_more")
   string(REPLACE "|" ";" row "${row}")
   list(POP_FRONT row what)
@@ -95,13 +119,18 @@ zelt_diff_case(moved_block_says_the_same
 
 # --- Warnings: what a listing of either side cannot carry ------------------
 
-foreach(row IN ITEMS "event_start_inside_an_instruction|diff_jump_inside_instruction|jump_inside_instruction"
-                     "unreached_bytes_in_the_last_16|diff_unreached_global_bytes|unreached_global_bytes")
+# Each side is warned of by its name: the same image on both sides, and
+# an event start inside an instruction on the new side only, against the
+# old side that says the same as a listing carries it.
+foreach(row IN ITEMS "event_start_inside_an_instruction|diff_jump_inside_instruction|diff_jump_inside_instruction|jump_inside_instruction"
+                     "unreached_bytes_in_the_last_16|diff_unreached_global_bytes|diff_unreached_global_bytes|unreached_global_bytes"
+                     "event_start_inside_an_instruction_on_the_new_side|diff_show_5_written_out|diff_jump_inside_instruction|jump_inside_instruction_in_new_img")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 what)
-  list(GET row 1 image)
-  list(GET row 2 stderr)
-  zelt_diff_case(warning_${what} OLD_HEX images/${image}.hex NEW_HEX images/${image}.hex
+  list(GET row 1 old)
+  list(GET row 2 new)
+  list(GET row 3 stderr)
+  zelt_diff_case(warning_${what} OLD_HEX images/${old}.hex NEW_HEX images/${new}.hex
     EXPECT ${DIFF_SAME} EXPECT_STDERR diff/${stderr}.err EXIT 0)
 endforeach()
 
@@ -154,6 +183,13 @@ zelt_diff_case(trouble_missing_file OLD_HEX images/minimal_example.hex ARGS old.
   EXPECT diff/missing_new_img.out EXPECT_STDERR diff/missing_new_img.err EXIT 2)
 zelt_diff_case(trouble_folder OLD_HEX images/minimal_example.hex ARGS old.img .
   EXPECT diff/folder_new.out EXPECT_STDERR diff/folder_new.err EXIT 2)
+# A file that opens but cannot be read: the process's own memory, whose
+# first page is mapped by no process.
+if(EXISTS /proc/self/mem AND NOT CMAKE_CROSSCOMPILING)
+  zelt_diff_case(trouble_file_that_cannot_be_read OLD_HEX images/minimal_example.hex ARGS old.img /proc/self/mem
+    EXPECT diff/in_proc_self_mem.out list/error_reading_input_file.out
+    EXPECT_STDERR diff/cannot_read_process_memory.err EXIT 2)
+endif()
 
 # --- Command line ----------------------------------------------------------
 
@@ -164,6 +200,17 @@ zelt_diff_case(usage_with_one_argument OLD_HEX images/minimal_example.hex ARGS o
   EXPECT diff/usage.out EXPECT_STDERR diff/usage.err EXIT 2)
 zelt_diff_case(usage_with_three_arguments OLD_HEX images/minimal_example.hex ARGS old.img old.img old.img
   EXPECT diff/usage.out EXPECT_STDERR diff/usage.err EXIT 2)
+
+# git's words on a rename or a copy: the seven, the new path and git's
+# lines of similarity, and any a later git may give behind them. The new
+# side is named by the new path; the words behind it are not read.
+foreach(row IN ITEMS "nine|similarity index 100%" "ten|similarity index 100%;a later word")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row what)
+  zelt_diff_case(git_rename_in_${what}_words OLD_HEX images/minimal_example.hex NEW_HEX images/minimal_example.hex
+    ARGS units.img old.img 0 100644 new.img 0 100644 moved.img ${row}
+    EXPECT diff/git_heading_of_a_rename.out ${DIFF_SAME} EXIT 0)
+endforeach()
 
 # --help or -h alone prints the usage and what the program is, --version
 # its name and the project's version.
@@ -195,6 +242,23 @@ foreach(row IN ITEMS "always|third_global_sounds_in_colour" "never|third_global_
   zelt_diff_case(colour_${when} OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
     ARGS --color=${when} old.img new.img EXPECT diff/${expect}.out EXIT 1)
 endforeach()
+# Under the pager that git starts for a terminal (GIT_PAGER_IN_USE) the
+# report is coloured as on the terminal, also where NO_COLOR is set but
+# empty; NO_COLOR set to a word leaves it plain. Windows colours only when
+# asked.
+if(NOT WIN32)
+  foreach(row IN ITEMS "under_gits_pager|NO_COLOR=unset:|third_global_sounds_in_colour"
+                       "under_gits_pager_with_no_color_empty|NO_COLOR=set:|third_global_sounds_in_colour"
+                       "under_gits_pager_with_no_color_set|NO_COLOR=set:1|third_global_sounds")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 what)
+    list(GET row 1 no_color)
+    list(GET row 2 expect)
+    zelt_diff_case(colour_${what} OLD_HEX images/minimal_example.hex NEW_HEX images/diff_third_global_sounds.hex
+      EXPECT diff/${expect}.out EXIT 1)
+    set_tests_properties(zeltdiff.colour_${what} PROPERTIES ENVIRONMENT_MODIFICATION "GIT_PAGER_IN_USE=set:true;${no_color}")
+  endforeach()
+endif()
 zelt_diff_case(usage_with_an_unknown_colour OLD_HEX images/minimal_example.hex ARGS --color=sometimes old.img old.img
   EXPECT diff/usage.out EXPECT_STDERR diff/usage.err EXIT 2)
 
@@ -236,12 +300,14 @@ endif()
 # --- Inside git ----------------------------------------------------------------
 
 # A repository with a commit that edits an image: git diff through the
-# driver shows the hunk, git log -p with zeltlist as textconv the listing.
+# driver shows the hunk, also of an image renamed or copied, and git log -p
+# with zeltlist as textconv the listing.
 if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
   add_test(NAME zeltdiff.inside_git
            COMMAND sh ${ZELT_GOLDEN_DIR}/diff_in_git.sh ${CMAKE_CURRENT_BINARY_DIR}/golden_work/diff_in_git
                    $<TARGET_FILE:zeltdiff> $<TARGET_FILE:zeltlist> $<TARGET_FILE:hex2bin>
                    ${ZELT_GOLDEN_DIR}/images/minimal_example.hex ${ZELT_GOLDEN_DIR}/images/diff_third_global_sounds.hex
-                   ${ZELT_GOLDEN_DIR}/diff/git_diff_third_global_sounds.out)
+                   ${ZELT_GOLDEN_DIR}/diff/git_diff_third_global_sounds.out
+                   ${ZELT_GOLDEN_DIR}/diff/git_diff_rename_undoes_the_sound.out)
   set_tests_properties(zeltdiff.inside_git PROPERTIES SKIP_RETURN_CODE 77)
 endif()

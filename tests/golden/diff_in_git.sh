@@ -1,12 +1,14 @@
 #!/bin/sh
 # zeltdiff inside a real git repository: as the external diff of a diff
-# driver (diff.zelt.command with "*.img diff=zelt"), and as GIT_EXTERNAL_DIFF
-# on a file that is no script; zeltlist as the driver's textconv for git
-# log -p. Skipped (exit code 77) without git.
+# driver (diff.zelt.command with "*.img diff=zelt"), on a change, a rename
+# and a copy, and as GIT_EXTERNAL_DIFF on a file that is no script;
+# zeltlist as the driver's textconv for git log -p. Skipped (exit code 77)
+# without git.
 #
-#   diff_in_git.sh WORK_DIR ZELTDIFF ZELTLIST HEX2BIN OLD_HEX NEW_HEX EXPECTED_DIFF
+#   diff_in_git.sh WORK_DIR ZELTDIFF ZELTLIST HEX2BIN OLD_HEX NEW_HEX EXPECTED_DIFF EXPECTED_RENAME
 set -u
-work=$1 zeltdiff=$2 zeltlist=$3 hex2bin=$4 old_hex=$5 new_hex=$6 expected=$7
+work=$1 zeltdiff=$2 zeltlist=$3 hex2bin=$4 old_hex=$5 new_hex=$6 expected=$7 expected_rename=$8
+out=$work/out.txt  # outside the repository, which "git add ." takes whole
 command -v git >/dev/null 2>&1 || { echo "skipped: no git"; exit 77; }
 
 rm -rf "$work" && mkdir -p "$work/repo" && cd "$work/repo" || exit 1
@@ -23,7 +25,7 @@ failures=0
 check() {  # name, then the command's exit code and whether it held
   if [ "$2" -ne 0 ] || [ "$3" != yes ]; then
     echo "FAIL $1 (exit code $2)"
-    cat out.txt
+    cat "$out"
     failures=$((failures + 1))
   else
     echo "ok $1"
@@ -32,20 +34,38 @@ check() {  # name, then the command's exit code and whether it held
 
 # The driver: the hunk of units.img as zeltdiff reports it, headed by its
 # path; notes.img, no script, as git says of two binary files.
-git -c diff.zelt.command="'$zeltdiff'" diff HEAD~1 HEAD -- units.img >out.txt 2>&1
+git -c diff.zelt.command="'$zeltdiff'" diff HEAD~1 HEAD -- units.img >"$out" 2>&1
 code=$?
-cmp -s out.txt "$expected" && held=yes || held=no
+cmp -s "$out" "$expected" && held=yes || held=no
 check "git diff through the driver" "$code" "$held"
 
-GIT_EXTERNAL_DIFF="$zeltdiff" git diff HEAD~1 HEAD -- notes.img >out.txt 2>&1
+GIT_EXTERNAL_DIFF="$zeltdiff" git diff HEAD~1 HEAD -- notes.img >"$out" 2>&1
 code=$?
-[ "$(cat out.txt)" = "$(printf 'Binary files a/notes.img and b/notes.img differ\r')" ] && held=yes || held=no
+[ "$(cat "$out")" = "$(printf 'Binary files a/notes.img and b/notes.img differ\r')" ] && held=yes || held=no
 check "GIT_EXTERNAL_DIFF on a file that is no script" "$code" "$held"
 
 # textconv: git log -p shows the listings' lines that changed.
-git -c diff.zelt.textconv="'$zeltlist'" log -p -1 -- units.img >out.txt 2>&1
+git -c diff.zelt.textconv="'$zeltlist'" log -p -1 -- units.img >"$out" 2>&1
 code=$?
-grep -q "^-	SHOOT" out.txt && grep -q "^+	SOUND" out.txt && held=yes || held=no
+grep -q "^-	SHOOT" "$out" && grep -q "^+	SOUND" "$out" && held=yes || held=no
 check "git log -p with zeltlist as textconv" "$code" "$held"
+
+# A rename or a copy: git gives two more words, the new path and its lines
+# of similarity. Each is staged with a change of notes.img, which git shows
+# after it; an exit code but 0 would stop git's diff before notes.img.
+# The rename also undoes the sound, so its hunk names both paths.
+printf 'a note on the units' >notes.img && git add notes.img || exit 1
+git mv units.img moved.img && "$hex2bin" "$old_hex" moved.img && git add moved.img || exit 1
+git -c diff.zelt.command="'$zeltdiff'" diff --cached >"$out" 2>&1
+code=$?
+cmp -s "$out" "$expected_rename" && held=yes || held=no
+check "git diff of a rename through the driver" "$code" "$held"
+
+git reset -q --hard && cp units.img copy.img && printf 'a note on the copy' >notes.img && git add . || exit 1
+git -c diff.zelt.command="'$zeltdiff'" diff --cached --find-copies-harder >"$out" 2>&1
+code=$?
+[ "$(cat "$out")" = "$(printf 'zeltdiff a/units.img b/copy.img\r\nthe scripts say the same\r\nBinary files a/notes.img and b/notes.img differ\r')" ] &&
+  held=yes || held=no
+check "git diff of a copy through the driver" "$code" "$held"
 
 [ "$failures" -eq 0 ]

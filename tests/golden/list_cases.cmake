@@ -225,6 +225,12 @@ zelt_list_stderr_case(missing_file cannot_open_missing
   ARGS missing/none.img EXPECT list/cannot_open_missing.out)
 zelt_list_stderr_case(folder cannot_open_folder
   ARGS . EXPECT list/cannot_open_folder.out)
+# A file that opens but cannot be read: the process's own memory, whose
+# first page is mapped by no process.
+if(EXISTS /proc/self/mem AND NOT CMAKE_CROSSCOMPILING)
+  zelt_list_stderr_case(file_that_cannot_be_read cannot_read_process_memory
+    ARGS /proc/self/mem EXPECT list/units_heading.out list/error_reading_input_file.out)
+endif()
 # A file that does not list gets a note on what in it is no part of an
 # image.
 zelt_list_stderr_case(empty_image empty_file_is_no_script_image

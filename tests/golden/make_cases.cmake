@@ -569,6 +569,13 @@ zelt_make_error(standard_error_missing_source NO_PREFIX ""
 zelt_make_error(standard_error_folder_as_source NO_PREFIX ""
   "Error: Cannot open source file." ARGS . @OUTPUT@
   EXPECT_STDERR make/cannot_open_folder_as_source.err)
+# A source that opens but cannot be read: the process's own memory, whose
+# first page is mapped by no process.
+if(EXISTS /proc/self/mem AND NOT CMAKE_CROSSCOMPILING)
+  zelt_make_error(standard_error_source_that_cannot_be_read NO_PREFIX ""
+    "Error: Cannot open source file." ARGS /proc/self/mem @OUTPUT@
+    EXPECT_STDERR make/cannot_read_process_memory.err)
+endif()
 zelt_make_error(standard_error_output_in_missing_folder NO_PREFIX "; nothing but a comment"
   "Error: Cannot open output file." ARGS @INPUT@ mods/new.img
   EXPECT_STDERR make/cannot_create_in_missing_folder.err)

@@ -26,7 +26,7 @@ struct ScriptCase {
     const char* what;
     Labels old;
     Labels now;
-    const char* marks;
+    std::string marks;
 };
 
 TEST(EditScript, ShowsEachChangeAsDiffWould)
@@ -42,6 +42,17 @@ TEST(EditScript, ShowsEachChangeAsDiffWould)
         {"deleted at the start", {1, 2, 3}, {3}, "-- "},
         {"all replaced", {1, 2}, {3, 4, 5}, "--+++"},
         {"empty old side", {}, {1, 2}, "++"},
+        // Two agreeing steps are not yet alike: 1 3 agrees at once, but
+        // taken there the runs part again at once.
+        {"runs alike again only after three agreeing steps", {5, 1, 1, 3}, {1, 3, 1, 3}, "- +  "},
+        {"three agreeing steps are enough", {1, 1, 3, 3}, {4, 1, 1, 3}, "+   -"},
+        // Of the places as near, the one that agrees longest: taken at the
+        // first, the repeating code would part again.
+        {"of places as near, the one agreeing longest", {1, 2, 1, 2, 1}, {2, 1, 2, 1}, "-    "},
+        // No place within the look-ahead where the runs agree: its steps
+        // are replaced as a piece, then the rest.
+        {"parting longer than the look-ahead", Labels(LookAheadSteps + 45, 1), Labels(LookAheadSteps + 45, 2),
+         std::string(LookAheadSteps, '-') + std::string(LookAheadSteps, '+') + std::string(45, '-') + std::string(45, '+')},
     };
     for (const ScriptCase& c : cases) EXPECT_EQ(Marks(c.old, c.now), c.marks) << c.what;
 }
