@@ -52,15 +52,34 @@ TEST(LanguageDiagnostics, TheFirstErrorIsZeltmakesOnTheWordItIsAbout)
     }
 }
 
+// Each line it names is blanked and zeltmake run again, up to the cap.
 TEST(LanguageDiagnostics, FurtherErrorsAreThoseLeftOnceTheEarlierLinesAreMended)
 {
-    const std::string source = SmallSource(std::string(IdleEvent) + "More:\n\tWAIT\t999\n\tGOTO\tNowhere\n\tSHOW\t-1\n");
-    const SourceModel model = AnalyzeSource(source);
-    std::vector<std::string> errors;
-    for (const Diagnostic& diagnostic : model.diagnostics)
-        if (diagnostic.severity == Severity::Error) errors.push_back(diagnostic.message + " @" + std::to_string(diagnostic.range.start.line - LineHolding(source, "More:")));
-    EXPECT_EQ(errors, (std::vector<std::string>{"Error: parameter invalid. @1", "Error: Label Nowhere: not found. @2",
-                                                 "Error: parameter invalid. @3"}));
+    std::string twelveBad;
+    for (int line = 1; line <= 12; ++line) twelveBad += "\tWAIT\t999\n";
+    struct Case {
+        std::string events;
+        std::vector<std::string> errors;  // each with its line under More:
+    };
+    const Case cases[] = {
+        {"\tWAIT\t999\n\tGOTO\tNowhere\n\tSHOW\t-1\n",
+         {"Error: parameter invalid. @1", "Error: Label Nowhere: not found. @2", "Error: parameter invalid. @3"}},
+        {"\tBOGUS\n\tWAIT\t999\n", {"Error: Invalid command. @1", "Error: parameter invalid. @2"}},
+        {twelveBad, {"Error: parameter invalid. @1", "Error: parameter invalid. @2", "Error: parameter invalid. @3",
+                     "Error: parameter invalid. @4", "Error: parameter invalid. @5", "Error: parameter invalid. @6",
+                     "Error: parameter invalid. @7", "Error: parameter invalid. @8", "Error: parameter invalid. @9",
+                     "Error: parameter invalid. @10"}},
+    };
+    for (const Case& c : cases) {
+        const std::string source = SmallSource(std::string(IdleEvent) + "More:\n" + c.events);
+        const SourceModel model = AnalyzeSource(source);
+        std::vector<std::string> errors;
+        for (const Diagnostic& diagnostic : model.diagnostics)
+            if (diagnostic.severity == Severity::Error)
+                errors.push_back(diagnostic.message + " @" +
+                                 std::to_string(diagnostic.range.start.line - LineHolding(source, "More:")));
+        EXPECT_EQ(errors, c.errors) << c.events;
+    }
 }
 
 TEST(LanguageDiagnostics, ALabelLineErrorEndsTheList)
