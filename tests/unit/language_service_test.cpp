@@ -91,21 +91,32 @@ TEST(LanguageDiagnostics, ALabelLineErrorEndsTheList)
     EXPECT_EQ(errors, std::vector<std::string>{"Error: no spaces allowed in label."});
 }
 
+// The range starts where `covered` last stands: at the text's end for the
+// missing EVENTS:, where it would be written.
 TEST(LanguageDiagnostics, AnErrorWithoutALineStandsWhereItsUnitOrLabelIsWritten)
 {
-    std::string source = SmallSource();
-    source.replace(source.find("\tE2\tEvent_Idle\nEVENTS:"), 15, "");
-    const SourceModel model = AnalyzeSource(source);
-    ASSERT_FALSE(model.diagnostics.empty());
-    EXPECT_EQ(model.diagnostics[0].message, "Error: Wrong number of events for unit 110.\n3 events were expected, but 2 defined.");
-    EXPECT_EQ(TextIn(model, model.diagnostics[0].range), "U110\tProg_Three");
-
-    std::string undefined = SmallSource();
-    undefined.replace(undefined.find("\tE0\tEvent_Idle"), 14, "\tE0\tEvent_Gone");
-    const SourceModel gone = AnalyzeSource(undefined);
-    ASSERT_FALSE(gone.diagnostics.empty());
-    EXPECT_EQ(gone.diagnostics[0].message, "Error: Label Event_Gone has zero value.");
-    EXPECT_EQ(TextIn(gone, gone.diagnostics[0].range), "Event_Gone");
+    struct Case {
+        std::string_view cut;
+        std::string_view putInstead;
+        std::string_view message;
+        std::string_view covered;
+    };
+    const std::string eventsSection = "EVENTS:\n" + std::string(IdleEvent) + std::string(GlobalEvents);
+    const Case cases[] = {
+        {"\tE2\tEvent_Idle\nEVENTS:", "EVENTS:",
+         "Error: Wrong number of events for unit 110.\n3 events were expected, but 2 defined.", "U110\tProg_Three"},
+        {"\tE0\tEvent_Idle", "\tE0\tEvent_Gone", "Error: Label Event_Gone has zero value.", "Event_Gone"},
+        {eventsSection, "", "Error: cannot find EVENTS: label.", ""},
+    };
+    for (const Case& c : cases) {
+        std::string source = SmallSource();
+        source.replace(source.find(c.cut), c.cut.size(), c.putInstead);
+        const SourceModel model = AnalyzeSource(source);
+        ASSERT_FALSE(model.diagnostics.empty()) << c.message;
+        EXPECT_EQ(model.diagnostics[0].message, c.message);
+        EXPECT_EQ(TextIn(model, model.diagnostics[0].range), c.covered) << c.message;
+        EXPECT_EQ(OffsetOf(model, model.diagnostics[0].range.start), source.rfind(c.covered)) << c.message;
+    }
 }
 
 TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlobalEvents)
