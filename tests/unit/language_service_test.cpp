@@ -121,7 +121,10 @@ TEST(LanguageDiagnostics, AnErrorWithoutALineStandsWhereItsUnitOrLabelIsWritten)
 
 TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlobalEvents)
 {
-    const std::string events = "Event_Idle:\n\tWAIT\t5\nSpare:\n\tGOTO\tEvent_Idle\nLost:\n\tSOUND 5\n\tGOTO\tEvent_Idle\n";
+    // Alias and a blank line stand at the start of an event: Alias is used.
+    // Orphan jumps to itself: used, and still reached by no event.
+    const std::string events = "Alias:\n\nEvent_Idle:\n\tWAIT\t5\nSpare:\n\tGOTO\tEvent_Idle\nLost:\n\tSOUND 5\n\tGOTO\tEvent_Idle\n"
+                               "Orphan:\n\tWAIT\t1\n\tGOTO\tOrphan\n";
     const SourceModel model = AnalyzeSource(SmallSource(events));
     std::vector<std::string> warnings;
     for (const Diagnostic& diagnostic : model.diagnostics) {
@@ -129,8 +132,9 @@ TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlob
         warnings.push_back(std::string(TextIn(model, diagnostic.range)) + ": " + diagnostic.message);
     }
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "5: SOUND takes no operand; \"5\" behind it is ignored, at line 167: \tSOUND 5",
+                            "5: SOUND takes no operand; \"5\" behind it is ignored, at line 169: \tSOUND 5",
                             "Lost: Block Lost is reached by no event and no jump: zeltlist will not list it again.",
+                            "Orphan: Block Orphan is reached by no event and no jump: zeltlist will not list it again.",
                             "Spare: Label Spare is defined but never used.",
                             "Lost: Label Lost is defined but never used.",
                         }));
