@@ -147,17 +147,36 @@ TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlob
 
 TEST(LanguageNavigation, DefinitionAndReferencesOfALabel)
 {
-    const std::string source = SmallSource();
+    // zeltmake refuses the second Twice:, so its first one is the label.
+    const std::string source = SmallSource(std::string(IdleEvent) + "Twice:\n\tWAIT\t1\ntwice:\n\tGOTO\tTwice\n");
     const SourceModel model = AnalyzeSource(source);
-    const TextPosition onJump{LineHolding(source, "\tGOTO\tEvent_Idle"), 8};
-    const std::optional<TextRange> definition = FindDefinition(model, onJump);
-    ASSERT_TRUE(definition);
-    EXPECT_EQ(definition->start.line, LineHolding(source, "Event_Idle:"));
-    EXPECT_EQ(TextIn(model, *definition), "Event_Idle");
+    struct Case {
+        std::string_view onLine;
+        std::uint32_t column;
+        std::string_view definitionLine;  // empty: none
+        std::string_view name;
+    };
+    const Case cases[] = {
+        {"\tGOTO\tEvent_Idle", 8, "Event_Idle:", "Event_Idle"},
+        {"\tGOTO\tEvent_Idle", 16, "Event_Idle:", "Event_Idle"},  // the caret right behind the name
+        {"\tGOTO\tTwice", 8, "Twice:", "Twice"},
+        {"twice:", 2, "Twice:", "Twice"},
+        {"\tWAIT\t5", 2, "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TextRange> definition = FindDefinition(model, {LineHolding(source, c.onLine), c.column});
+        if (c.definitionLine.empty()) {
+            EXPECT_FALSE(definition) << c.onLine;
+            continue;
+        }
+        ASSERT_TRUE(definition) << c.onLine << " " << c.column;
+        EXPECT_EQ(definition->start.line, LineHolding(source, c.definitionLine)) << c.onLine;
+        EXPECT_EQ(TextIn(model, *definition), c.name) << c.onLine;
+    }
     // 16 event lines, 4 GOTOs and the definition; names match ignoring case.
+    const TextPosition onJump{LineHolding(source, "\tGOTO\tEvent_Idle"), 8};
     EXPECT_EQ(FindReferences(model, onJump, true).size(), 21u);
     EXPECT_EQ(FindReferences(model, onJump, false).size(), 20u);
-    EXPECT_FALSE(FindDefinition(model, {LineHolding(source, "\tWAIT"), 2}));
 }
 
 TEST(LanguageNavigation, RenameChangesEveryMentionAndKeepsTheImage)
@@ -187,6 +206,7 @@ TEST(LanguageNavigation, RenameIsRefusedWithAReason)
         {"a:b", "A label name is one word of printable ASCII characters without ':' or ';'."},
         {"events", "A label cannot be named EVENTS."},
         {"PROG_SIX", "Label PROG_SIX exists already."},
+        {"PROG_SEVEN", ""},  // its own name in other case: no other label
         {std::string_view("x\0y", 3), "A label name is one word of printable ASCII characters without ':' or ';'."},
     };
     for (const auto& [name, refusal] : cases) EXPECT_EQ(RenameLabel(model, onProgram, name).refusal, refusal) << name;
