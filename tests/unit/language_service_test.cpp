@@ -258,7 +258,8 @@ TEST(LanguageHover, CommandsLabelsAndUnits)
 
 TEST(LanguageCompletion, CommandsAtTheStartAndLabelsWhereALabelGoes)
 {
-    const std::string source = SmallSource();
+    // Last, a jump being typed: no target yet, and in lower case.
+    const std::string source = SmallSource(IdleEvent, std::string(GlobalEvents) + "\tgoto \n");
     const SourceModel model = AnalyzeSource(source);
     const auto names = [&](TextPosition position) {
         std::string list;
@@ -271,6 +272,7 @@ TEST(LanguageCompletion, CommandsAtTheStartAndLabelsWhereALabelGoes)
     EXPECT_EQ(commands.find("GOTO|", commands.find("GOTO|") + 1), std::string::npos) << "GOTO offered twice";
     EXPECT_EQ(names({LineHolding(source, "\tGOTO\tEvent_Idle"), 6}),
               "Event_Idle|$013C Global_A|$0141 Global_B|$0147 Global_C|$014B ");
+    EXPECT_EQ(names({LineHolding(source, "\tgoto "), 6}), "Event_Idle|$013C Global_A|$0141 Global_B|$0147 Global_C|$014B ");
     EXPECT_EQ(names({LineHolding(source, "\tU0\t"), 5}), "Prog_Seven|$011C Prog_Six|$012A Prog_Three|$0136 ");
     EXPECT_EQ(names({LineHolding(source, "\tU0\t"), 1}), "");
 }
