@@ -279,13 +279,15 @@ TEST(LanguageCompletion, CommandsAtTheStartAndLabelsWhereALabelGoes)
 
 TEST(LanguageFormatting, LinesTakeTheListingsLayoutAndTheImageStays)
 {
-    const std::string events = "Event_Idle:   ; idles\n   wait 5\n  Spot:\n  goto   Event_Idle;back\n \t \n";
+    const std::string events =
+        "Event_Idle:   ; idles\n; of idling\n   wait 5\n  Spot:\n  goto   Event_Idle;back\n \t \n   ; indented\n";
     const std::string source = SmallSource(events, "Global_A:\n walk_f 1,2\n\tGOTO\tEvent_Idle\nGlobal_B:\n"
                                                    "cmd_0\n\tGOTO\tEvent_Idle\nGlobal_C:\n\tWALK_SHOW\t1,2\n\tGOTO\tEvent_Idle\n");
     const SourceModel model = AnalyzeSource(source);
     ASSERT_TRUE(model.assembles);
     const std::string formatted = WithEdits(model, FormatSource(model));
-    EXPECT_NE(formatted.find("EVENTS:\nEvent_Idle:\t; idles\n\tWAIT        5\nSpot:\n\tGOTO        Event_Idle\t;back\n\n"),
+    EXPECT_NE(formatted.find("EVENTS:\nEvent_Idle:\t; idles\n; of idling\n\tWAIT        5\nSpot:\n"
+                             "\tGOTO        Event_Idle\t;back\n\n   ; indented\n"),
               std::string::npos)
         << formatted;
     EXPECT_NE(formatted.find("\tWALK_SHOW   1,2\n"), std::string::npos);
@@ -302,6 +304,25 @@ TEST(LanguageFormatting, LinesZeltmakeCannotReadStayAsTheyAre)
     for (const TextEdit& edit : FormatSource(model)) {
         EXPECT_NE(edit.range.start.line, LineHolding(source, "bogus"));
         EXPECT_NE(edit.range.start.line, LineHolding(source, "xxx"));
+    }
+}
+
+// zeltmake reads 255 characters of a line: a line is laid out when both
+// it and its layout fit.
+TEST(LanguageFormatting, LinesUpToTheLengthZeltmakeReadsAreLaidOut)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(8, ' ') + "wait 5 ;" + std::string(239, 'x'), "\tWAIT        5\t;" + std::string(239, 'x')},
+        {std::string(9, ' ') + "wait 5 ;" + std::string(239, 'x'), "(none)"},
+        {"wait 5;" + std::string(240, 'x'), "(none)"},  // laid out it would take 256
+    };
+    for (const auto& [line, laidOut] : cases) {
+        const std::string source = SmallSource(std::string(IdleEvent) + line + "\n");
+        const SourceModel model = AnalyzeSource(source);
+        std::string edit = "(none)";
+        for (const TextEdit& each : FormatSource(model))
+            if (each.range.start.line == LineHolding(source, line)) edit = each.newText;
+        EXPECT_EQ(edit, laidOut) << line.size();
     }
 }
 
