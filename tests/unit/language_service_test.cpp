@@ -216,26 +216,48 @@ TEST(LanguageNavigation, RenameIsRefusedWithAReason)
 
 TEST(LanguageOutline, SectionsWithUnitsProgramsAndBlocks)
 {
-    const SourceModel model = AnalyzeSource(SmallSource());
+    // Alias: has no line of its own; the blank line behind the GOTO ends
+    // Event_Idle's block before it.
+    const std::string source = SmallSource("Alias:\n" + std::string(IdleEvent) + "\n");
+    const SourceModel model = AnalyzeSource(source);
     const std::vector<DocumentSymbol> sections = OutlineSymbols(model);
     ASSERT_EQ(sections.size(), 3u);
     EXPECT_EQ(sections[0].name, "UNITS:");
     ASSERT_EQ(sections[0].children.size(), 139u);
-    EXPECT_EQ(sections[0].children[1].name, "U1 Grunt");
-    EXPECT_EQ(sections[0].children[1].detail, "Prog_Seven");
+    const DocumentSymbol& grunt = sections[0].children[1];
+    EXPECT_EQ(grunt.name, "U1 Grunt");
+    EXPECT_EQ(grunt.detail, "Prog_Seven");
+    EXPECT_EQ(TextIn(model, grunt.selection), "U1\tProg_Seven");
     ASSERT_EQ(sections[1].children.size(), 3u);
-    EXPECT_EQ(sections[1].children[1].name, "Prog_Six");
-    EXPECT_EQ(sections[1].children[1].detail, "Corpse, Unit106, Unit107, Unit108, Unit109");
+    const DocumentSymbol& six = sections[1].children[1];
+    EXPECT_EQ(six.name, "Prog_Six");
+    EXPECT_EQ(six.detail, "Corpse, Unit106, Unit107, Unit108, Unit109");
+    EXPECT_EQ(TextIn(model, six.selection), "Prog_Six");
+    EXPECT_EQ(TextIn(model, six.range), "Prog_Six:\n\tE0\tEvent_Idle\n\tE1\tEvent_Idle\n\tE2\tEvent_Idle\n"
+                                         "\tE3\tEvent_Idle\n\tE4\tEvent_Idle\n\tE5\tEvent_Idle");
     std::vector<std::string> blocks;
-    for (const DocumentSymbol& block : sections[2].children) blocks.push_back(block.name + " " + block.detail);
+    for (const DocumentSymbol& block : sections[2].children)
+        blocks.push_back(block.name + " " + block.detail + " [" + std::string(TextIn(model, block.selection)) + "]");
     // Programs begin at $011C: 16 event pointers of two bytes each.
-    EXPECT_EQ(blocks, (std::vector<std::string>{"Event_Idle $013C", "Global_A $0141", "Global_B $0147",
-                                                "Global_C $014B"}));
-    const std::vector<FoldingLines> folds = FoldingRanges(model);
-    ASSERT_FALSE(folds.empty());
-    EXPECT_EQ(folds[0].first, 0u);
-    EXPECT_EQ(folds[0].last, 139u);  // UNITS: and its 139 lines
-    EXPECT_EQ(folds.back().last, model.lines.size() - 1);
+    EXPECT_EQ(blocks, (std::vector<std::string>{"Alias $013C [Alias]", "Event_Idle $013C [Event_Idle]",
+                                                "Global_A $0141 [Global_A]", "Global_B $0147 [Global_B]",
+                                                "Global_C $014B [Global_C]"}));
+    EXPECT_EQ(TextIn(model, sections[2].children[1].range), "Event_Idle:\n\tWAIT\t5\n\tGOTO\tEvent_Idle");
+
+    // Line 0 UNITS:, 140 PROGRAMS:, 160 EVENTS:, 161 Alias:, 165 the blank
+    // line; no fold of one line.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> folds;
+    for (const FoldingLines& fold : FoldingRanges(model)) folds.emplace_back(fold.first, fold.last);
+    EXPECT_EQ(folds, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 139},
+                                                                           {140, 159},
+                                                                           {141, 148},
+                                                                           {149, 155},
+                                                                           {156, 159},
+                                                                           {160, 174},
+                                                                           {162, 164},
+                                                                           {166, 168},
+                                                                           {169, 171},
+                                                                           {172, 174}}));
 }
 
 TEST(LanguageHover, CommandsLabelsAndUnits)
