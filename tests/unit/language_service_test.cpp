@@ -260,6 +260,19 @@ TEST(LanguageOutline, SectionsWithUnitsProgramsAndBlocks)
                                                                            {172, 174}}));
 }
 
+// A unit runs the program of its first line (zeltmake refuses a second):
+// a program's units are named once, however often their lines repeat.
+TEST(LanguageOutline, AProgramNamesEachUnitOnceAsItsFirstLineAssignsIt)
+{
+    std::string source = SmallSource();
+    source.insert(source.find("\tU107\t"), "\tU106\tProg_Six\n\tU106\tProg_Three\n\tU106\tProg_Six\n");
+    const std::vector<DocumentSymbol> sections = OutlineSymbols(AnalyzeSource(source));
+    ASSERT_EQ(sections.size(), 3u);
+    ASSERT_EQ(sections[1].children.size(), 3u);
+    EXPECT_EQ(sections[1].children[1].detail, "Corpse, Unit106, Unit107, Unit108, Unit109");
+    EXPECT_EQ(sections[1].children[2].detail.find("Unit106"), std::string::npos);
+}
+
 TEST(LanguageHover, CommandsLabelsAndUnits)
 {
     const std::string source = SmallSource();
