@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A scripted client of zeltls for bench/run.sh.
 
-    bench/lsp_client.py ZELTLS SOURCE [EDITS]
+    bench/lsp_client.py ZELTLS SOURCE [EDITS] [--within MS]
 
 Opens SOURCE, makes EDITS (20) incremental edits of one line each (a
 command of one byte becomes another; one edit in five writes a command
@@ -9,7 +9,11 @@ that does not exist, so that the text has an error), and times
 from each didChange sent to its publishDiagnostics read; then times
 document symbols, hover, definition, references, completion, formatting
 and folding ranges, each asked EDITS times. Prints medians and maxima in
-ms, and the server's peak memory beside the source's size.
+ms, and the server's peak memory beside the source's size. With
+--within, the one target is that the didOpen and every didChange get
+their diagnostics within MS ms: for a source that is not the worst case
+of the targets below, but made to find a cost that grows faster than the
+text.
 """
 import json
 import re
@@ -39,8 +43,14 @@ def read_message(stream):
 
 
 def main():
-    zeltls, source_path = sys.argv[1], sys.argv[2]
-    edits = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+    arguments = sys.argv[1:]
+    within = None
+    if "--within" in arguments:
+        at = arguments.index("--within")
+        within = float(arguments[at + 1])
+        del arguments[at:at + 2]
+    zeltls, source_path = arguments[0], arguments[1]
+    edits = int(arguments[2]) if len(arguments) > 2 else 20
     text = open(source_path, encoding="latin-1", newline="").read()
     lines = re.split(r"\r\n|\r|\n", text)
     server = subprocess.Popen([zeltls], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -115,6 +125,11 @@ def main():
         print("  %-15s median %7.2f ms, max %7.2f ms" % (name, statistics.median(values), max(values)))
     print("  peak memory: %d KiB, %.1f times the source" % (peak, peak * 1024 / size))
     print("Targets")
+    if within is not None:
+        slowest = max([opened] + changes)
+        print("  didOpen and each didChange to their diagnostics <= %.0f ms (max): %.2f ms  %s"
+              % (within, slowest, "holds" if slowest <= within else "MISSED"))
+        return
     change = statistics.median(changes)
     symbols = statistics.median(times["documentSymbol"])
     print("  didChange to publishDiagnostics <= 16 ms (median): %.2f ms  %s" % (change, "holds" if change <= 16 else "MISSED"))

@@ -1,6 +1,8 @@
 // The outline of a source and its folding ranges.
+#include <array>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "language_service.hpp"
 
@@ -39,12 +41,17 @@ TextRange LinesRange(const SourceModel& model, std::uint32_t first, std::uint32_
     return {PositionOf(model, model.lines[first].whole.begin), PositionOf(model, model.lines[last].whole.end)};
 }
 
-// The names of the units that run each program label.
+// The names of the units that run each program label. A unit runs the
+// program of its first line, as zeltmake refuses a second: so a program's
+// names are at most the units, however often a text repeats their lines
+// or defines the program again.
 std::unordered_map<std::uint32_t, std::string> UnitsByProgram(const SourceModel& model)
 {
     std::unordered_map<std::uint32_t, std::string> units;
+    std::array<bool, UnitCount> assigned{};
     for (const ModelLine& line : model.lines) {
         if (line.kind != LineKind::UnitLine || line.label == NoIndex || line.number < 0) continue;
+        if (std::exchange(assigned[static_cast<std::size_t>(line.number)], true)) continue;
         std::string& names = units[line.label];
         if (!names.empty()) names += ", ";
         names += UnitNames[line.number];

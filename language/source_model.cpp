@@ -41,6 +41,7 @@ void ClearModel(SourceModel& model)
     model.labelIndex.entries.clear();
     model.labelIndex.places.clear();
     model.mentions.clear();
+    model.nextInstruction.clear();
     model.diagnostics.clear();
     model.imageSize = 0;
     model.assembles = false;
@@ -200,6 +201,23 @@ void ReadModelLine(ModelReader& reader)
     reader.model.lines.push_back(line);
 }
 
+// From the last line back, so that a run of label and blank lines takes
+// its instruction from the line behind it: every block start is then one
+// look-up, however many labels stand in front of its code.
+void FindNextInstructions(SourceModel& model)
+{
+    model.nextInstruction.resize(model.lines.size());
+    std::uint32_t next = NoIndex;
+    for (std::size_t line = model.lines.size(); line-- > 0;) {
+        const LineKind kind = model.lines[line].kind;
+        if (kind == LineKind::Instruction)
+            next = static_cast<std::uint32_t>(line);
+        else if (kind != LineKind::Blank && kind != LineKind::BlockLabel)
+            next = NoIndex;
+        model.nextInstruction[line] = next;
+    }
+}
+
 void ReadModel(SourceModel& model)
 {
     ModelReader reader{model, {}};
@@ -210,6 +228,7 @@ void ReadModel(SourceModel& model)
     model.mentions.reserve(model.lineStarts.size());
     while (!AtEndOfSource(reader.source)) ReadModelLine(reader);
     model.imageSize = reader.address;
+    FindNextInstructions(model);
 }
 
 }  // namespace
@@ -286,12 +305,7 @@ const LabelMention* MentionAt(const SourceModel& model, TextPosition position)
 
 std::uint32_t FirstInstructionFrom(const SourceModel& model, std::uint32_t line)
 {
-    for (; line < model.lines.size(); ++line) {
-        const LineKind kind = model.lines[line].kind;
-        if (kind == LineKind::Instruction) return line;
-        if (kind != LineKind::Blank && kind != LineKind::BlockLabel) return NoIndex;
-    }
-    return NoIndex;
+    return line < model.nextInstruction.size() ? model.nextInstruction[line] : NoIndex;
 }
 
 }  // namespace zelt

@@ -110,6 +110,7 @@ struct SourceModel {
     std::vector<ModelLabel> labels;
     LabelTable labelIndex;                 // zeltmake's, with an entry of the same number for each label
     std::vector<LabelMention> mentions;    // in the order of the text
+    std::vector<std::uint32_t> nextInstruction;  // by line: what FirstInstructionFrom answers
     std::size_t imageSize = 0;             // the bytes the lines take in all
     bool assembles = false;                // zeltmake makes an image of the text
     bool tooLarge = false;                 // read no further than its size

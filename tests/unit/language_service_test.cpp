@@ -52,15 +52,34 @@ TEST(LanguageDiagnostics, TheFirstErrorIsZeltmakesOnTheWordItIsAbout)
     }
 }
 
+// Each line it names is blanked and zeltmake run again, up to the cap.
 TEST(LanguageDiagnostics, FurtherErrorsAreThoseLeftOnceTheEarlierLinesAreMended)
 {
-    const std::string source = SmallSource(std::string(IdleEvent) + "More:\n\tWAIT\t999\n\tGOTO\tNowhere\n\tSHOW\t-1\n");
-    const SourceModel model = AnalyzeSource(source);
-    std::vector<std::string> errors;
-    for (const Diagnostic& diagnostic : model.diagnostics)
-        if (diagnostic.severity == Severity::Error) errors.push_back(diagnostic.message + " @" + std::to_string(diagnostic.range.start.line - LineHolding(source, "More:")));
-    EXPECT_EQ(errors, (std::vector<std::string>{"Error: parameter invalid. @1", "Error: Label Nowhere: not found. @2",
-                                                 "Error: parameter invalid. @3"}));
+    std::string twelveBad;
+    for (int line = 1; line <= 12; ++line) twelveBad += "\tWAIT\t999\n";
+    struct Case {
+        std::string events;
+        std::vector<std::string> errors;  // each with its line under More:
+    };
+    const Case cases[] = {
+        {"\tWAIT\t999\n\tGOTO\tNowhere\n\tSHOW\t-1\n",
+         {"Error: parameter invalid. @1", "Error: Label Nowhere: not found. @2", "Error: parameter invalid. @3"}},
+        {"\tBOGUS\n\tWAIT\t999\n", {"Error: Invalid command. @1", "Error: parameter invalid. @2"}},
+        {twelveBad, {"Error: parameter invalid. @1", "Error: parameter invalid. @2", "Error: parameter invalid. @3",
+                     "Error: parameter invalid. @4", "Error: parameter invalid. @5", "Error: parameter invalid. @6",
+                     "Error: parameter invalid. @7", "Error: parameter invalid. @8", "Error: parameter invalid. @9",
+                     "Error: parameter invalid. @10"}},
+    };
+    for (const Case& c : cases) {
+        const std::string source = SmallSource(std::string(IdleEvent) + "More:\n" + c.events);
+        const SourceModel model = AnalyzeSource(source);
+        std::vector<std::string> errors;
+        for (const Diagnostic& diagnostic : model.diagnostics)
+            if (diagnostic.severity == Severity::Error)
+                errors.push_back(diagnostic.message + " @" +
+                                 std::to_string(diagnostic.range.start.line - LineHolding(source, "More:")));
+        EXPECT_EQ(errors, c.errors) << c.events;
+    }
 }
 
 TEST(LanguageDiagnostics, ALabelLineErrorEndsTheList)
@@ -72,26 +91,40 @@ TEST(LanguageDiagnostics, ALabelLineErrorEndsTheList)
     EXPECT_EQ(errors, std::vector<std::string>{"Error: no spaces allowed in label."});
 }
 
+// The range starts where `covered` last stands: at the text's end for the
+// missing EVENTS:, where it would be written.
 TEST(LanguageDiagnostics, AnErrorWithoutALineStandsWhereItsUnitOrLabelIsWritten)
 {
-    std::string source = SmallSource();
-    source.replace(source.find("\tE2\tEvent_Idle\nEVENTS:"), 15, "");
-    const SourceModel model = AnalyzeSource(source);
-    ASSERT_FALSE(model.diagnostics.empty());
-    EXPECT_EQ(model.diagnostics[0].message, "Error: Wrong number of events for unit 110.\n3 events were expected, but 2 defined.");
-    EXPECT_EQ(TextIn(model, model.diagnostics[0].range), "U110\tProg_Three");
-
-    std::string undefined = SmallSource();
-    undefined.replace(undefined.find("\tE0\tEvent_Idle"), 14, "\tE0\tEvent_Gone");
-    const SourceModel gone = AnalyzeSource(undefined);
-    ASSERT_FALSE(gone.diagnostics.empty());
-    EXPECT_EQ(gone.diagnostics[0].message, "Error: Label Event_Gone has zero value.");
-    EXPECT_EQ(TextIn(gone, gone.diagnostics[0].range), "Event_Gone");
+    struct Case {
+        std::string_view cut;
+        std::string_view putInstead;
+        std::string_view message;
+        std::string_view covered;
+    };
+    const std::string eventsSection = "EVENTS:\n" + std::string(IdleEvent) + std::string(GlobalEvents);
+    const Case cases[] = {
+        {"\tE2\tEvent_Idle\nEVENTS:", "EVENTS:",
+         "Error: Wrong number of events for unit 110.\n3 events were expected, but 2 defined.", "U110\tProg_Three"},
+        {"\tE0\tEvent_Idle", "\tE0\tEvent_Gone", "Error: Label Event_Gone has zero value.", "Event_Gone"},
+        {eventsSection, "", "Error: cannot find EVENTS: label.", ""},
+    };
+    for (const Case& c : cases) {
+        std::string source = SmallSource();
+        source.replace(source.find(c.cut), c.cut.size(), c.putInstead);
+        const SourceModel model = AnalyzeSource(source);
+        ASSERT_FALSE(model.diagnostics.empty()) << c.message;
+        EXPECT_EQ(model.diagnostics[0].message, c.message);
+        EXPECT_EQ(TextIn(model, model.diagnostics[0].range), c.covered) << c.message;
+        EXPECT_EQ(OffsetOf(model, model.diagnostics[0].range.start), source.rfind(c.covered)) << c.message;
+    }
 }
 
 TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlobalEvents)
 {
-    const std::string events = "Event_Idle:\n\tWAIT\t5\nSpare:\n\tGOTO\tEvent_Idle\nLost:\n\tSOUND 5\n\tGOTO\tEvent_Idle\n";
+    // Alias and a blank line stand at the start of an event: Alias is used.
+    // Orphan jumps to itself: used, and still reached by no event.
+    const std::string events = "Alias:\n\nEvent_Idle:\n\tWAIT\t5\nSpare:\n\tGOTO\tEvent_Idle\nLost:\n\tSOUND 5\n\tGOTO\tEvent_Idle\n"
+                               "Orphan:\n\tWAIT\t1\n\tGOTO\tOrphan\n";
     const SourceModel model = AnalyzeSource(SmallSource(events));
     std::vector<std::string> warnings;
     for (const Diagnostic& diagnostic : model.diagnostics) {
@@ -99,8 +132,9 @@ TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlob
         warnings.push_back(std::string(TextIn(model, diagnostic.range)) + ": " + diagnostic.message);
     }
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "5: SOUND takes no operand; \"5\" behind it is ignored, at line 167: \tSOUND 5",
+                            "5: SOUND takes no operand; \"5\" behind it is ignored, at line 169: \tSOUND 5",
                             "Lost: Block Lost is reached by no event and no jump: zeltlist will not list it again.",
+                            "Orphan: Block Orphan is reached by no event and no jump: zeltlist will not list it again.",
                             "Spare: Label Spare is defined but never used.",
                             "Lost: Label Lost is defined but never used.",
                         }));
@@ -113,17 +147,36 @@ TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlob
 
 TEST(LanguageNavigation, DefinitionAndReferencesOfALabel)
 {
-    const std::string source = SmallSource();
+    // zeltmake refuses the second Twice:, so its first one is the label.
+    const std::string source = SmallSource(std::string(IdleEvent) + "Twice:\n\tWAIT\t1\ntwice:\n\tGOTO\tTwice\n");
     const SourceModel model = AnalyzeSource(source);
-    const TextPosition onJump{LineHolding(source, "\tGOTO\tEvent_Idle"), 8};
-    const std::optional<TextRange> definition = FindDefinition(model, onJump);
-    ASSERT_TRUE(definition);
-    EXPECT_EQ(definition->start.line, LineHolding(source, "Event_Idle:"));
-    EXPECT_EQ(TextIn(model, *definition), "Event_Idle");
+    struct Case {
+        std::string_view onLine;
+        std::uint32_t column;
+        std::string_view definitionLine;  // empty: none
+        std::string_view name;
+    };
+    const Case cases[] = {
+        {"\tGOTO\tEvent_Idle", 8, "Event_Idle:", "Event_Idle"},
+        {"\tGOTO\tEvent_Idle", 16, "Event_Idle:", "Event_Idle"},  // the caret right behind the name
+        {"\tGOTO\tTwice", 8, "Twice:", "Twice"},
+        {"twice:", 2, "Twice:", "Twice"},
+        {"\tWAIT\t5", 2, "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TextRange> definition = FindDefinition(model, {LineHolding(source, c.onLine), c.column});
+        if (c.definitionLine.empty()) {
+            EXPECT_FALSE(definition) << c.onLine;
+            continue;
+        }
+        ASSERT_TRUE(definition) << c.onLine << " " << c.column;
+        EXPECT_EQ(definition->start.line, LineHolding(source, c.definitionLine)) << c.onLine;
+        EXPECT_EQ(TextIn(model, *definition), c.name) << c.onLine;
+    }
     // 16 event lines, 4 GOTOs and the definition; names match ignoring case.
+    const TextPosition onJump{LineHolding(source, "\tGOTO\tEvent_Idle"), 8};
     EXPECT_EQ(FindReferences(model, onJump, true).size(), 21u);
     EXPECT_EQ(FindReferences(model, onJump, false).size(), 20u);
-    EXPECT_FALSE(FindDefinition(model, {LineHolding(source, "\tWAIT"), 2}));
 }
 
 TEST(LanguageNavigation, RenameChangesEveryMentionAndKeepsTheImage)
@@ -153,6 +206,7 @@ TEST(LanguageNavigation, RenameIsRefusedWithAReason)
         {"a:b", "A label name is one word of printable ASCII characters without ':' or ';'."},
         {"events", "A label cannot be named EVENTS."},
         {"PROG_SIX", "Label PROG_SIX exists already."},
+        {"PROG_SEVEN", ""},  // its own name in other case: no other label
         {std::string_view("x\0y", 3), "A label name is one word of printable ASCII characters without ':' or ';'."},
     };
     for (const auto& [name, refusal] : cases) EXPECT_EQ(RenameLabel(model, onProgram, name).refusal, refusal) << name;
@@ -162,26 +216,61 @@ TEST(LanguageNavigation, RenameIsRefusedWithAReason)
 
 TEST(LanguageOutline, SectionsWithUnitsProgramsAndBlocks)
 {
-    const SourceModel model = AnalyzeSource(SmallSource());
+    // Alias: has no line of its own; the blank line behind the GOTO ends
+    // Event_Idle's block before it.
+    const std::string source = SmallSource("Alias:\n" + std::string(IdleEvent) + "\n");
+    const SourceModel model = AnalyzeSource(source);
     const std::vector<DocumentSymbol> sections = OutlineSymbols(model);
     ASSERT_EQ(sections.size(), 3u);
     EXPECT_EQ(sections[0].name, "UNITS:");
     ASSERT_EQ(sections[0].children.size(), 139u);
-    EXPECT_EQ(sections[0].children[1].name, "U1 Grunt");
-    EXPECT_EQ(sections[0].children[1].detail, "Prog_Seven");
+    const DocumentSymbol& grunt = sections[0].children[1];
+    EXPECT_EQ(grunt.name, "U1 Grunt");
+    EXPECT_EQ(grunt.detail, "Prog_Seven");
+    EXPECT_EQ(TextIn(model, grunt.selection), "U1\tProg_Seven");
     ASSERT_EQ(sections[1].children.size(), 3u);
-    EXPECT_EQ(sections[1].children[1].name, "Prog_Six");
-    EXPECT_EQ(sections[1].children[1].detail, "Corpse, Unit106, Unit107, Unit108, Unit109");
+    const DocumentSymbol& six = sections[1].children[1];
+    EXPECT_EQ(six.name, "Prog_Six");
+    EXPECT_EQ(six.detail, "Corpse, Unit106, Unit107, Unit108, Unit109");
+    EXPECT_EQ(TextIn(model, six.selection), "Prog_Six");
+    EXPECT_EQ(TextIn(model, six.range), "Prog_Six:\n\tE0\tEvent_Idle\n\tE1\tEvent_Idle\n\tE2\tEvent_Idle\n"
+                                         "\tE3\tEvent_Idle\n\tE4\tEvent_Idle\n\tE5\tEvent_Idle");
     std::vector<std::string> blocks;
-    for (const DocumentSymbol& block : sections[2].children) blocks.push_back(block.name + " " + block.detail);
+    for (const DocumentSymbol& block : sections[2].children)
+        blocks.push_back(block.name + " " + block.detail + " [" + std::string(TextIn(model, block.selection)) + "]");
     // Programs begin at $011C: 16 event pointers of two bytes each.
-    EXPECT_EQ(blocks, (std::vector<std::string>{"Event_Idle $013C", "Global_A $0141", "Global_B $0147",
-                                                "Global_C $014B"}));
-    const std::vector<FoldingLines> folds = FoldingRanges(model);
-    ASSERT_FALSE(folds.empty());
-    EXPECT_EQ(folds[0].first, 0u);
-    EXPECT_EQ(folds[0].last, 139u);  // UNITS: and its 139 lines
-    EXPECT_EQ(folds.back().last, model.lines.size() - 1);
+    EXPECT_EQ(blocks, (std::vector<std::string>{"Alias $013C [Alias]", "Event_Idle $013C [Event_Idle]",
+                                                "Global_A $0141 [Global_A]", "Global_B $0147 [Global_B]",
+                                                "Global_C $014B [Global_C]"}));
+    EXPECT_EQ(TextIn(model, sections[2].children[1].range), "Event_Idle:\n\tWAIT\t5\n\tGOTO\tEvent_Idle");
+
+    // Line 0 UNITS:, 140 PROGRAMS:, 160 EVENTS:, 161 Alias:, 165 the blank
+    // line; no fold of one line.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> folds;
+    for (const FoldingLines& fold : FoldingRanges(model)) folds.emplace_back(fold.first, fold.last);
+    EXPECT_EQ(folds, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 139},
+                                                                           {140, 159},
+                                                                           {141, 148},
+                                                                           {149, 155},
+                                                                           {156, 159},
+                                                                           {160, 174},
+                                                                           {162, 164},
+                                                                           {166, 168},
+                                                                           {169, 171},
+                                                                           {172, 174}}));
+}
+
+// A unit runs the program of its first line (zeltmake refuses a second):
+// a program's units are named once, however often their lines repeat.
+TEST(LanguageOutline, AProgramNamesEachUnitOnceAsItsFirstLineAssignsIt)
+{
+    std::string source = SmallSource();
+    source.insert(source.find("\tU107\t"), "\tU106\tProg_Six\n\tU106\tProg_Three\n\tU106\tProg_Six\n");
+    const std::vector<DocumentSymbol> sections = OutlineSymbols(AnalyzeSource(source));
+    ASSERT_EQ(sections.size(), 3u);
+    ASSERT_EQ(sections[1].children.size(), 3u);
+    EXPECT_EQ(sections[1].children[1].detail, "Corpse, Unit106, Unit107, Unit108, Unit109");
+    EXPECT_EQ(sections[1].children[2].detail.find("Unit106"), std::string::npos);
 }
 
 TEST(LanguageHover, CommandsLabelsAndUnits)
@@ -204,7 +293,8 @@ TEST(LanguageHover, CommandsLabelsAndUnits)
 
 TEST(LanguageCompletion, CommandsAtTheStartAndLabelsWhereALabelGoes)
 {
-    const std::string source = SmallSource();
+    // Last, a jump being typed: no target yet, and in lower case.
+    const std::string source = SmallSource(IdleEvent, std::string(GlobalEvents) + "\tgoto \n");
     const SourceModel model = AnalyzeSource(source);
     const auto names = [&](TextPosition position) {
         std::string list;
@@ -217,19 +307,22 @@ TEST(LanguageCompletion, CommandsAtTheStartAndLabelsWhereALabelGoes)
     EXPECT_EQ(commands.find("GOTO|", commands.find("GOTO|") + 1), std::string::npos) << "GOTO offered twice";
     EXPECT_EQ(names({LineHolding(source, "\tGOTO\tEvent_Idle"), 6}),
               "Event_Idle|$013C Global_A|$0141 Global_B|$0147 Global_C|$014B ");
+    EXPECT_EQ(names({LineHolding(source, "\tgoto "), 6}), "Event_Idle|$013C Global_A|$0141 Global_B|$0147 Global_C|$014B ");
     EXPECT_EQ(names({LineHolding(source, "\tU0\t"), 5}), "Prog_Seven|$011C Prog_Six|$012A Prog_Three|$0136 ");
     EXPECT_EQ(names({LineHolding(source, "\tU0\t"), 1}), "");
 }
 
 TEST(LanguageFormatting, LinesTakeTheListingsLayoutAndTheImageStays)
 {
-    const std::string events = "Event_Idle:   ; idles\n   wait 5\n  Spot:\n  goto   Event_Idle;back\n \t \n";
+    const std::string events =
+        "Event_Idle:   ; idles\n; of idling\n   wait 5\n  Spot:\n  goto   Event_Idle;back\n \t \n   ; indented\n";
     const std::string source = SmallSource(events, "Global_A:\n walk_f 1,2\n\tGOTO\tEvent_Idle\nGlobal_B:\n"
                                                    "cmd_0\n\tGOTO\tEvent_Idle\nGlobal_C:\n\tWALK_SHOW\t1,2\n\tGOTO\tEvent_Idle\n");
     const SourceModel model = AnalyzeSource(source);
     ASSERT_TRUE(model.assembles);
     const std::string formatted = WithEdits(model, FormatSource(model));
-    EXPECT_NE(formatted.find("EVENTS:\nEvent_Idle:\t; idles\n\tWAIT        5\nSpot:\n\tGOTO        Event_Idle\t;back\n\n"),
+    EXPECT_NE(formatted.find("EVENTS:\nEvent_Idle:\t; idles\n; of idling\n\tWAIT        5\nSpot:\n"
+                             "\tGOTO        Event_Idle\t;back\n\n   ; indented\n"),
               std::string::npos)
         << formatted;
     EXPECT_NE(formatted.find("\tWALK_SHOW   1,2\n"), std::string::npos);
@@ -246,6 +339,25 @@ TEST(LanguageFormatting, LinesZeltmakeCannotReadStayAsTheyAre)
     for (const TextEdit& edit : FormatSource(model)) {
         EXPECT_NE(edit.range.start.line, LineHolding(source, "bogus"));
         EXPECT_NE(edit.range.start.line, LineHolding(source, "xxx"));
+    }
+}
+
+// zeltmake reads 255 characters of a line: a line is laid out when both
+// it and its layout fit.
+TEST(LanguageFormatting, LinesUpToTheLengthZeltmakeReadsAreLaidOut)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(8, ' ') + "wait 5 ;" + std::string(239, 'x'), "\tWAIT        5\t;" + std::string(239, 'x')},
+        {std::string(9, ' ') + "wait 5 ;" + std::string(239, 'x'), "(none)"},
+        {"wait 5;" + std::string(240, 'x'), "(none)"},  // laid out it would take 256
+    };
+    for (const auto& [line, laidOut] : cases) {
+        const std::string source = SmallSource(std::string(IdleEvent) + line + "\n");
+        const SourceModel model = AnalyzeSource(source);
+        std::string edit = "(none)";
+        for (const TextEdit& each : FormatSource(model))
+            if (each.range.start.line == LineHolding(source, line)) edit = each.newText;
+        EXPECT_EQ(edit, laidOut) << line.size();
     }
 }
 
