@@ -576,8 +576,10 @@ const groups = {
         assert.equal(outcome.exit, 0, outcome.title);
         assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the sample listed offline");
         assert.deepEqual(site.requests.slice(loaded), [], "requests of the reload offline");
-        const kept = await page.evaluate(async () =>
-          (await (await caches.open("zelt-site")).keys()).map((request) => new URL(request.url).pathname).sort());
+        const kept = await page.evaluate(async () => {
+          const [release] = (await caches.keys()).filter((name) => name.startsWith("zelt-site-"));
+          return (await (await caches.open(release)).keys()).map((request) => new URL(request.url).pathname).sort();
+        });
         const siteFiles = (await readdir(options.site, { recursive: true, withFileTypes: true }))
           .filter((entry) => entry.isFile())
           .map((entry) => `/${path.relative(options.site, path.join(entry.parentPath ?? entry.path, entry.name))}`);
