@@ -56,11 +56,11 @@ function store(key, draft) {
 }
 
 // Keeps `text` as the draft `id` of `opened` (the file the editor holds,
-// or null), this tab's. Says how: "kept", "text only" when the file itself
-// did not fit too, or "not kept".
-export function keepDraft(id, opened, text) {
+// or null), this tab's, edited at `savedAt`. Says how: "kept", "text only"
+// when the file itself did not fit too, or "not kept".
+export function keepDraft(id, opened, text, savedAt) {
   const name = opened?.name ?? "";
-  const draft = { tab: thisTab(), name, text, savedAt: Date.now(), opened: null };
+  const draft = { tab: thisTab(), name, text, savedAt, opened: null };
   if (opened?.bytes) {
     const withFile = { ...draft, opened: { isSource: opened.isSource, size: opened.size, bytes: base64Of(opened.bytes) } };
     if (store(prefix + id, withFile)) return "kept";

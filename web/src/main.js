@@ -84,6 +84,7 @@ let opened = null;
 let cleanDoc = Text.empty; // the text as opened or last downloaded: what "edited" is measured against
 let touched = false; // edited since the document was put in: only then is its draft kept
 let draftId = newDraftId(); // the name of the editor's document's draft
+let keptDoc = null; // the text that its draft holds, once kept
 let leavingAsked = false; // the modder asked for the reload that is under way, with the draft kept
 let lastDownload = null;
 let graph = null; // the Graph panel, once the libraries are loaded
@@ -206,6 +207,7 @@ function showDocument(text, file, clean = text) {
   cleanDoc = clean === text ? view.state.doc : Text.of(clean.split(/\r\n|\r|\n/));
   touched = false;
   draftId = newDraftId();
+  keptDoc = null;
   hideStart();
   scheduleOutline(0);
   graph?.documentReplaced();
@@ -270,12 +272,15 @@ function scheduleDraft() {
 
 // Keeps the edited text as its document's draft. A text that is back as it
 // was opened leaves the draft as it stands: its edits may be what the
-// modder undid too far. Says whether the edits are safe in the browser.
-function saveDraft() {
+// modder undid too far. A draft is kept again only when its text changed,
+// so that its time is that of its last edit. Says whether the edits are
+// safe in the browser.
+function saveDraft(savedAt = Date.now()) {
   clearTimeout(draftTimer);
   draftTimer = 0;
-  if (!view || !touched || !isEdited()) return true;
-  const how = keepDraft(draftId, opened, view.state.doc.toString());
+  if (!view || !touched || !isEdited() || view.state.doc === keptDoc) return true;
+  const how = keepDraft(draftId, opened, view.state.doc.toString(), savedAt);
+  if (how !== "not kept") keptDoc = view.state.doc;
   if (how === "not kept") {
     setStatus("The browser did not keep a draft of the edits (its storage is full or off): download the listing " +
               "to keep them.", "error");
@@ -297,7 +302,7 @@ async function restoreDraft(offered) {
   showDocument(draft.text, file, bytes ? openedText(file) : "");
   if (!openElsewhere(draft.tab) && draftNamed(draft.id)) draftId = draft.id;
   touched = true;
-  saveDraft();
+  saveDraft(draft.savedAt);
   showOutput("restore", 0, `Restored the draft of ${displayName(draft.name)}, kept ${keptAt(draft)}`,
              "", "ok");
   setStatus(`Restored the draft of ${displayName(draft.name)}: ${count(lineCount(view.state.doc), "line")}`, "ok");

@@ -45,9 +45,8 @@ export function keepReleases({ bar, reload, beforeReload, problem }) {
     };
     if (registration.waiting && workers.controller) offer(registration.waiting);
     watch(registration.installing);
+    // The browser looks for a new worker on each visit.
     registration.addEventListener("updatefound", () => watch(registration.installing));
-    // Asked on every visit: the browser may otherwise wait a day to look.
-    registration.update().catch(() => {}); // offline: the release at hand runs
     return registration;
   }, (error) => {
     problem(error);

@@ -25,6 +25,9 @@ const store = `${storePrefix}-${release}`;
 // with it.
 const pagesStore = "zelt-pages";
 const pageReleases = new Map();
+// Pages whose load this worker answered: the browser may not list them
+// among its clients yet.
+const loading = new Set();
 
 self.addEventListener("install", (event) => {
   const fresh = siteFiles.map((file) => new Request(file, { cache: "no-cache" }));
@@ -44,6 +47,7 @@ function pageKey(clientId) {
 }
 
 async function remember(clientId, name) {
+  loading.add(clientId);
   pageReleases.set(clientId, name);
   await (await caches.open(pagesStore)).put(pageKey(clientId), new Response(name));
 }
@@ -60,7 +64,9 @@ async function releaseOf(clientId) {
 // Drops the records of pages that are closed and the stores of releases
 // that no open page runs, but this worker's own.
 async function dropUnused() {
-  const open = new Set((await self.clients.matchAll({ includeUncontrolled: true })).map((client) => client.id));
+  const listed = new Set((await self.clients.matchAll({ includeUncontrolled: true })).map((client) => client.id));
+  for (const clientId of listed) loading.delete(clientId);
+  const open = new Set([...listed, ...loading]);
   const pages = await caches.open(pagesStore);
   const used = new Set([store]);
   for (const request of await pages.keys()) {
