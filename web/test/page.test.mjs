@@ -439,6 +439,51 @@ const groups = {
       },
     ],
     [
+      "after a refused Assemble the message panel and the status follow the text: a new message as the fault " +
+        "changes, none once it is mended",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const original = (await lineText(page, EditedLine)).split(" ").at(-1);
+        await replaceLastWord(page, EditedLine, "300");
+        const refused = await act(page, () => page.click("#assemble"));
+        assert.equal(refused.exit, 1, refused.title);
+        const panel = () => page.evaluate(() => ({
+          serial: document.getElementById("output").dataset.serial,
+          exit: document.getElementById("output").dataset.exit,
+          title: document.getElementById("output-title").textContent,
+          text: document.getElementById("output-text").textContent,
+          status: document.getElementById("status").textContent,
+          kind: document.getElementById("status").dataset.kind,
+        }));
+        const { serial } = await panel();
+        // The operand typed; then zeltmake's exit code and message for that
+        // source, as the native program prints them.
+        for (const operand of ["301", original]) {
+          await replaceLastWord(page, EditedLine, operand);
+          const source = await page.evaluate(() => {
+            const { doc } = window.zeltPage.view.state;
+            return doc.sliceString(0, doc.length, "\r\n");
+          });
+          const native = run(options.zeltmake, [await scratchFile("followed.src", source), await scratchFile("followed.img")]);
+          await page.waitForFunction((operand) => {
+            const text = document.getElementById("output-text").textContent;
+            return operand === null ? document.getElementById("output").dataset.exit === "0" : text.includes(operand);
+          }, native.status === 0 ? null : operand);
+          const shown = await panel();
+          assert.equal(shown.serial, serial, "following the text is no new action");
+          if (native.status === 0) {
+            assert.match(shown.title, /^zeltmake: the source assembles now/, `${operand}: the panel`);
+            assert.deepEqual([shown.text, shown.kind], ["", "ok"], `${operand}: the message and the status go`);
+            assert.doesNotMatch(shown.status, /line 514/);
+            assert.deepEqual(await page.evaluate(() => window.zeltPage.markedLines()), []);
+          } else {
+            assertSameBytes(printed(shown), native.stdout, `${operand}: the message shown`);
+            assert.deepEqual([/\(line 514\)$/.test(shown.status), shown.kind], [true, "error"], `${operand}: the status`);
+          }
+        }
+      },
+    ],
+    [
       "code appended behind the global events assembles with zeltmake's warning",
       async ({ page }) => {
         await openImage(page, sample());
