@@ -280,8 +280,9 @@ function saveDraft(savedAt = Date.now()) {
   draftTimer = 0;
   if (!view || !touched || !isEdited() || view.state.doc === keptDoc) return true;
   const how = keepDraft(draftId, opened, view.state.doc.toString(), savedAt);
-  if (how !== "not kept") keptDoc = view.state.doc;
-  if (how === "not kept") {
+  if (how !== "not kept") {
+    keptDoc = view.state.doc;
+  } else {
     setStatus("The browser did not keep a draft of the edits (its storage is full or off): download the listing " +
               "to keep them.", "error");
   }
