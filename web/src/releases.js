@@ -14,15 +14,15 @@ export function keepReleases({ bar, reload, beforeReload, problem }) {
   // brings no new release.
   let served = workers.controller !== null;
   let asked = false;
-  let waiting = null;
+  let registered = null;
 
-  const offer = (worker) => {
-    waiting = worker;
-    bar.hidden = false;
-  };
+  const offer = () => (bar.hidden = false);
+  // The release that waits when Reload is pressed: a newer one may have
+  // taken the place of the one first offered.
   reload.addEventListener("click", () => {
     beforeReload();
-    if (waiting && waiting.state === "installed") {
+    const waiting = registered?.waiting;
+    if (waiting) {
       asked = true;
       waiting.postMessage("zelt:take-over");
     } else {
@@ -33,17 +33,18 @@ export function keepReleases({ bar, reload, beforeReload, problem }) {
     if (asked) location.reload();
     // Another tab asked for the new release: this one runs the old one
     // still, whole, until it is reloaded.
-    else if (served) offer(null);
+    else if (served) offer();
     served = true;
   });
 
   return workers.register("sw.js").then((registration) => {
+    registered = registration;
     const watch = (worker) => {
       worker?.addEventListener("statechange", () => {
-        if (worker.state === "installed" && workers.controller) offer(worker);
+        if (worker.state === "installed" && workers.controller) offer();
       });
     };
-    if (registration.waiting && workers.controller) offer(registration.waiting);
+    if (registration.waiting && workers.controller) offer();
     watch(registration.installing);
     // The browser looks for a new worker on each visit.
     registration.addEventListener("updatefound", () => watch(registration.installing));
