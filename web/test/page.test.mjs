@@ -836,10 +836,14 @@ const groups = {
       },
     ],
     [
-      "two tabs editing one file keep a draft each, tell each other, and lose nothing to an undo; closed, both " +
-        "drafts are offered, the newest first, and each restores exactly",
+      "two tabs editing one file, one a duplicate of the other, keep a draft each, tell each other, and lose " +
+        "nothing to an undo; closed, both drafts are offered, the newest first, and each restores exactly",
       async ({ page, context, site }) => {
+        // The second tab as the browser duplicates one: with a copy of the
+        // first one's session storage, and so of its name.
         const second = await context.newPage();
+        const name = await page.evaluate(() => sessionStorage.getItem("zelt.tab"));
+        await second.addInitScript((name) => sessionStorage.setItem("zelt.tab", name), name);
         await second.goto(site.url);
         await second.evaluate(() => window.zeltPage.ready);
         const listed = await openImage(page, sample());
@@ -856,6 +860,7 @@ const groups = {
         for (const tab of [page, second]) {
           await tab.waitForFunction((told) => document.getElementById("file-name").textContent.includes(told), told);
         }
+        assert.notEqual(await second.evaluate(() => sessionStorage.getItem("zelt.tab")), name, "the copy's own name");
         // Undone, the second tab's text is as opened again: no draft goes.
         await second.keyboard.press("Control+z");
         assert.equal(await second.title(), "units.img · zelt");
