@@ -255,7 +255,7 @@ function otherTabsChanged() {
   if (!view) return;
   const elsewhere = opened ? editedElsewhere(opened.name) : 0;
   if (elsewhere > 0 && sharedEdits === 0) {
-    setStatus(`${opened.name} is being edited in another tab too. Each tab keeps its own draft of it.`);
+    setStatus(`${opened.name} is being edited in another tab. Each tab keeps its own draft of it.`);
   }
   sharedEdits = elsewhere;
   documentChanged();
