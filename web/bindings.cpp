@@ -15,6 +15,7 @@
 #include "language_server.hpp"
 #include "script_defs.hpp"
 #include "text_output.hpp"
+#include "version.hpp"
 #include "zeltdiff.hpp"
 #include "zeltlist.hpp"
 #include "zeltmake.hpp"
@@ -253,6 +254,13 @@ val EventGraph(const std::string& sourceBytes, const val& choice, double largest
     return result;
 }
 
+// The project's version, as the programs' --version prints it, for the
+// page to show which release it runs.
+std::string Version()
+{
+    return std::string(zelt::ProjectVersion);
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(zelt)
@@ -266,4 +274,5 @@ EMSCRIPTEN_BINDINGS(zelt)
     emscripten::function("handleServerMessage", &HandleServerMessage);
     emscripten::function("graphAt", &GraphAt);
     emscripten::function("eventGraph", &EventGraph);
+    emscripten::function("version", &Version);
 }

@@ -1,7 +1,7 @@
 // Bundles the page into a site folder: app.js and app.css from src/ with
 // everything they import from node_modules, the Graph panel's layout
 // worker graph-worker.js (Graphviz, which only it loads), index.html, the
-// service worker, the manifest and its icons beside them, samples/units.img, the
+// manifest and its icons beside them, samples/units.img, the
 // project's LICENSE and THIRD-PARTY-NOTICES as .txt files, and
 // licenses.txt with the licence of every package that went into the
 // bundle (found from what esbuild read, so it lists exactly those; a
@@ -32,11 +32,10 @@ const result = await build({
   metafile: true,
   logLevel: "warning",
 });
-// The files that the page uses as they are: the page itself, its service
-// worker (which must stand at the top of the site to serve all of it), the
-// web app manifest with its icons, and the sample that the first screen
-// offers.
-for (const name of ["index.html", "sw.js", "manifest.webmanifest", "icon.svg", "icon-192.png", "icon-512.png"]) {
+// The files that the page uses as they are: the page itself, the web app
+// manifest with its icons, and the sample that the first screen offers.
+// The service worker is written by release.mjs once the whole site is here.
+for (const name of ["index.html", "manifest.webmanifest", "icon.svg", "icon-192.png", "icon-512.png"]) {
   await copyFile(path.join(here, "src", name), path.join(site, name));
 }
 await mkdir(path.join(site, "samples"), { recursive: true });

@@ -1,12 +1,31 @@
-// The edited text kept in this browser's local storage, one draft per
-// opened file name, so that a reload, a closed tab or another file opened
-// over it loses nothing. Local storage, not IndexedDB: it writes at once,
-// so a draft kept while the page is being left is really kept.
+// The edited text kept in this browser's local storage, so that a reload,
+// a closed tab or another file opened over it loses nothing. Local
+// storage, not IndexedDB: it writes at once, so a draft kept while the
+// page is being left is really kept.
 //
-// A draft is { name, text, savedAt, opened }: `opened` is the file it was
-// made from ({ isSource, size, bytes } with the bytes in base64), or null when
+// Each document that a tab puts into its editor has a draft of its own,
+// under a key made of the tab's name and a name of the document's: two
+// tabs editing the same file, or one tab that opens it twice, never write
+// over each other's draft. A draft is dropped only when asked to (its tab
+// saved the text, or the modder discarded it), never because another tab
+// saved or undid something.
+//
+// A draft is { id, tab, name, text, savedAt, opened }: `tab` is the tab
+// that keeps it, `name` the opened file's, `opened` the file it was made
+// from ({ isSource, size, bytes } with the bytes in base64), or null when
 // it was too large to keep beside the text, or nothing was opened.
+import { thisTab } from "./tabs.js";
+
 const prefix = "zelt.draft:";
+
+// A name for the draft of a document just put into the editor.
+export function newDraftId() {
+  return `${thisTab()}:${crypto.randomUUID()}`;
+}
+
+export function isDraftKey(key) {
+  return key === null || key.startsWith(prefix);
+}
 
 // The opened file's bytes change only when another file is opened: kept
 // once in base64, not again on every keystroke.
@@ -36,31 +55,34 @@ function store(key, draft) {
   }
 }
 
-// Keeps `text` as the draft of `opened` (the file the editor holds, or
-// null). Says how: "kept", "text only" when the file itself did not fit
-// too, or "not kept".
-export function keepDraft(opened, text) {
+// Keeps `text` as the draft `id` of `opened` (the file the editor holds,
+// or null), this tab's, edited at `savedAt`. Says how: "kept", "text only"
+// when the file itself did not fit too, or "not kept".
+export function keepDraft(id, opened, text, savedAt) {
   const name = opened?.name ?? "";
-  const draft = { name, text, savedAt: Date.now(), opened: null };
+  const draft = { tab: thisTab(), name, text, savedAt, opened: null };
   if (opened?.bytes) {
     const withFile = { ...draft, opened: { isSource: opened.isSource, size: opened.size, bytes: base64Of(opened.bytes) } };
-    if (store(prefix + name, withFile)) return "kept";
+    if (store(prefix + id, withFile)) return "kept";
   }
-  return store(prefix + name, draft) ? (opened?.bytes ? "text only" : "kept") : "not kept";
+  return store(prefix + id, draft) ? (opened?.bytes ? "text only" : "kept") : "not kept";
 }
 
-export function discardDraft(name) {
+export function discardDraft(id) {
   try {
-    localStorage.removeItem(prefix + name);
+    localStorage.removeItem(prefix + id);
   } catch {
     // storage is off: there is no draft either
   }
 }
 
+// A draft kept before drafts had tabs has its file name for an id and no
+// tab: it is offered as any other, as one whose tab is closed.
 function readDraft(key) {
   try {
     const draft = JSON.parse(localStorage.getItem(key));
-    return typeof draft?.text === "string" && typeof draft.name === "string" ? draft : null;
+    if (typeof draft?.text !== "string" || typeof draft.name !== "string") return null;
+    return { ...draft, id: key.slice(prefix.length), tab: typeof draft.tab === "string" ? draft.tab : "" };
   } catch {
     return null;
   }
@@ -77,10 +99,13 @@ export function keptDrafts() {
   return keys.map(readDraft).filter(Boolean).sort((a, b) => b.savedAt - a.savedAt);
 }
 
-export function draftOf(name) {
-  try {
-    return readDraft(prefix + name);
-  } catch {
-    return null;
-  }
+// The drafts of the file `name`, the newest first.
+export function draftsOf(name) {
+  return keptDrafts().filter((draft) => draft.name === name);
+}
+
+// The draft `id` as it is kept now (another tab may have taken it since it
+// was offered), or null.
+export function draftNamed(id) {
+  return readDraft(prefix + id);
 }

@@ -19,12 +19,15 @@ import {
   lineNumbers,
   placeholder,
 } from "@codemirror/view";
-import { defaultKeymap, history, historyKeymap, insertTab } from "@codemirror/commands";
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { gotoLine, highlightSelectionMatches, openSearchPanel, searchKeymap } from "@codemirror/search";
 import { indentUnit } from "@codemirror/language";
 import { scriptSupport } from "./script-language.js";
 import { faultField, markFault, markedLines } from "./fault-mark.js";
-import { bytesOf, discardDraft, draftOf, keepDraft, keptDrafts } from "./drafts.js";
+import { bytesOf, discardDraft, draftNamed, draftsOf, isDraftKey, keepDraft, keptDrafts, newDraftId } from "./drafts.js";
+import { editedElsewhere, joinTabs, openElsewhere, tellTabs } from "./tabs.js";
+import { keepReleases } from "./releases.js";
+import { tabOnceEntered } from "./editor-entry.js";
 import { LargestImage, count, whyNotAnImage } from "./stopped-listing.js";
 import { connectLanguageService } from "./language-service.js";
 import { showOutline } from "./outline.js";
@@ -79,7 +82,10 @@ let view = null;
 // when the text was typed.
 let opened = null;
 let cleanDoc = Text.empty; // the text as opened or last downloaded: what "edited" is measured against
-let touched = false; // edited since the document was put in: only then is its draft kept or dropped
+let touched = false; // edited since the document was put in: only then is its draft kept
+let draftId = newDraftId(); // the name of the editor's document's draft
+let keptDoc = null; // the text that its draft holds, once kept
+let leavingAsked = false; // the modder asked for the reload that is under way, with the draft kept
 let lastDownload = null;
 let graph = null; // the Graph panel, once the libraries are loaded
 const timings = {}; // page time of the last run of each action, in ms
@@ -113,13 +119,13 @@ function editorExtensions(commands, languageService) {
     drawSelection(),
     highlightActiveLine(),
     highlightSelectionMatches(),
-    // A listing is laid out with tabs: Tab types one, as in a text editor;
-    // Esc then Tab leaves the editor (CodeMirror's own way out).
+    // A listing is laid out with tabs: Tab types one, as in a text editor,
+    // once the editor was entered; Esc then Tab leaves it.
     indentUnit.of("\t"),
     EditorState.tabSize.of(8),
+    tabOnceEntered,
     keymap.of([
       ...pageKeys.map(({ key, run }) => ({ key, run: () => (run(), true), preventDefault: true })),
-      { key: "Tab", run: insertTab },
       ...defaultKeymap,
       ...historyKeymap,
       ...searchKeymap,
@@ -162,9 +168,16 @@ function showPosition(state) {
 // The editor keeps its lines apart; every line of the source ends with
 // CR LF, as zeltlist writes them.
 function sourceText() {
-  return view.state.doc.sliceString(0, view.state.doc.length, "\r\n");
+  return savedText(view.state.doc);
 }
 
+function savedText(doc) {
+  return doc.sliceString(0, doc.length, "\r\n");
+}
+
+// The lines of a text as a file of it holds them: a last line end closes
+// the last line and starts none. Every count of lines that the page shows
+// is this one.
 function lineCount(doc) {
   return doc.lines - (doc.line(doc.lines).length === 0 ? 1 : 0);
 }
@@ -193,11 +206,18 @@ function showDocument(text, file, clean = text) {
   // skips every part that an edit left alone.
   cleanDoc = clean === text ? view.state.doc : Text.of(clean.split(/\r\n|\r|\n/));
   touched = false;
+  draftId = newDraftId();
+  keptDoc = null;
   hideStart();
   scheduleOutline(0);
   graph?.documentReplaced();
   documentChanged();
   showPosition(view.state);
+  // A new document starts at its top, where the caret is, whatever the
+  // last one's scroll offset was; the keyboard goes on from there.
+  view.scrollDOM.scrollTop = 0;
+  view.scrollDOM.scrollLeft = 0;
+  view.focus();
 }
 
 function documentEdited() {
@@ -205,6 +225,7 @@ function documentEdited() {
   touched = true;
   scheduleDraft();
   scheduleOutline();
+  scheduleRecheck();
   documentChanged();
 }
 
@@ -217,13 +238,27 @@ function documentChanged() {
   document.title = shown ? `${edited ? "● " : ""}${name}${edited ? " (edited)" : ""} · zelt` : pageTitle;
   const details = opened ? [name, ...(opened.bytes ? [count(opened.size, "byte")] : []), ...(opened.isSource ? ["source"] : [])] : [name];
   ui.fileName.textContent = shown ? details.join(" · ") : "nothing opened";
-  if (edited) {
-    const badge = document.createElement("span");
-    badge.className = "edited";
-    badge.textContent = "edited";
-    ui.fileName.append(" · ", badge);
-  }
+  if (edited) ui.fileName.append(" · ", badge("edited"));
+  tellTabs(opened?.name ?? "", edited);
+  if (opened && editedElsewhere(opened.name) > 0) ui.fileName.append(" · ", badge("also edited in another tab"));
   showAvailability();
+}
+
+function badge(text) {
+  return Object.assign(document.createElement("span"), { className: "edited", textContent: text });
+}
+
+// Another tab began or stopped editing a file: the file name tells when it
+// is this tab's, and the status says so once when it begins.
+let sharedEdits = 0;
+function otherTabsChanged() {
+  if (!view) return;
+  const elsewhere = opened ? editedElsewhere(opened.name) : 0;
+  if (elsewhere > 0 && sharedEdits === 0) {
+    setStatus(`${opened.name} is being edited in another tab. Each tab keeps its own draft of it.`);
+  }
+  sharedEdits = elsewhere;
+  documentChanged();
 }
 
 // --- Drafts: the edited text kept in the browser --------------------------
@@ -235,19 +270,19 @@ function scheduleDraft() {
   draftTimer = setTimeout(saveDraft, 400);
 }
 
-// Keeps the edited text as its file's draft, or drops the draft once the
-// text is back as it was opened or downloaded. Says whether the edits are
+// Keeps the edited text as its document's draft. A text that is back as it
+// was opened leaves the draft as it stands: its edits may be what the
+// modder undid too far. A draft is kept again only when its text changed,
+// so that its time is that of its last edit. Says whether the edits are
 // safe in the browser.
-function saveDraft() {
+function saveDraft(savedAt = Date.now()) {
   clearTimeout(draftTimer);
   draftTimer = 0;
-  if (!view || !touched) return true;
-  if (!isEdited()) {
-    discardDraft(opened?.name ?? "");
-    return true;
-  }
-  const how = keepDraft(opened, view.state.doc.toString());
-  if (how === "not kept") {
+  if (!view || !touched || !isEdited() || view.state.doc === keptDoc) return true;
+  const how = keepDraft(draftId, opened, view.state.doc.toString(), savedAt);
+  if (how !== "not kept") {
+    keptDoc = view.state.doc;
+  } else {
     setStatus("The browser did not keep a draft of the edits (its storage is full or off): download the listing " +
               "to keep them.", "error");
   }
@@ -256,14 +291,19 @@ function saveDraft() {
 
 // A kept draft as the editor's document again: its text, the file it was
 // made from and, when that file came along, its text as opened, so that
-// "edited" and Compare mean what they meant before.
-async function restoreDraft(draft) {
-  if (!(await mayReplace(`the draft of ${displayName(draft.name)}`))) return;
+// "edited" and Compare mean what they meant before. The draft becomes this
+// tab's, unless the tab that keeps it is open: that one goes on with it,
+// and this tab keeps a copy of its own.
+async function restoreDraft(offered) {
+  if (!(await mayReplace(`the draft of ${displayName(offered.name)}`))) return;
+  const draft = draftNamed(offered.id) ?? offered; // as kept now, else as offered
   const bytes = draft.opened ? bytesOf(draft.opened.bytes) : null;
   const file = draft.name === "" ? null :
     { name: draft.name, bytes, isSource: draft.opened?.isSource ?? false, size: draft.opened?.size ?? 0 };
   showDocument(draft.text, file, bytes ? openedText(file) : "");
+  if (!openElsewhere(draft.tab) && draftNamed(draft.id)) draftId = draft.id;
   touched = true;
+  saveDraft(draft.savedAt);
   showOutput("restore", 0, `Restored the draft of ${displayName(draft.name)}, kept ${keptAt(draft)}`,
              "", "ok");
   setStatus(`Restored the draft of ${displayName(draft.name)}: ${count(lineCount(view.state.doc), "line")}`, "ok");
@@ -274,7 +314,7 @@ function keptAt(draft) {
 }
 
 function dropDraft(draft) {
-  discardDraft(draft.name);
+  discardDraft(draft.id);
   showDrafts();
   setStatus(`Discarded the draft of ${displayName(draft.name)}`);
 }
@@ -286,13 +326,19 @@ function showDrafts() {
   ui.drafts.hidden = drafts.length === 0;
 }
 
+// How large a draft is, as its file would be.
+function draftSize(draft) {
+  const doc = Text.of(draft.text.split("\n"));
+  return `${count(lineCount(doc), "line")}, ${count(encoder.encode(savedText(doc)).length, "byte")}`;
+}
+
 function draftItem(draft) {
   const item = document.createElement("li");
   item.dataset.name = draft.name;
   const what = document.createElement("span");
-  const lines = draft.text === "" ? 0 : draft.text.split("\n").length;
+  const where = openElsewhere(draft.tab) ? ", being edited in another tab" : "";
   what.append(Object.assign(document.createElement("strong"), { textContent: displayName(draft.name) }),
-              `, ${count(lines, "line")}, kept ${keptAt(draft)}`);
+              `, ${draftSize(draft)}, kept ${keptAt(draft)}${where}`);
   item.append(what, actionButton("Restore", () => restoreDraft(draft), `Restore the draft of ${displayName(draft.name)}`),
               actionButton("Discard", () => dropDraft(draft), `Discard the draft of ${displayName(draft.name)}`));
   return item;
@@ -420,8 +466,14 @@ function unavailable(button) {
 let outputSerial = 0;
 // `notes` are what the program says on standard error besides its
 // message, as it prints them.
-function showOutput(action, exitCode, title, text, kind, { note = "", notes = [], actions = [] } = {}) {
-  ui.output.dataset.serial = String(++outputSerial);
+// A follow-up (`followUp`) tells anew of the last action's outcome, and is
+// no outcome of its own.
+function showOutput(action, exitCode, title, text, kind, { note = "", notes = [], actions = [], followUp = false } = {}) {
+  if (!followUp) {
+    ui.output.dataset.serial = String(++outputSerial);
+    delete ui.output.dataset.following;
+    clearTimeout(recheckTimer);
+  }
   ui.output.dataset.action = action;
   ui.output.dataset.exit = String(exitCode);
   ui.output.dataset.kind = kind;
@@ -533,9 +585,11 @@ function openedText(file) {
 // Decoded as a listing is, so that Download listing of a source with CR LF
 // line ends gives its bytes back.
 async function openSource(file, bytes, started) {
+  const asked = performance.now();
   if (!(await mayReplace(file.name))) return;
+  const waited = performance.now() - asked;
   showDocument(decoder.decode(bytes), { name: file.name, bytes, isSource: true, size: file.size });
-  timings.open = { total: performance.now() - started, bytes: bytes.length };
+  timings.open = { total: performance.now() - started - waited, bytes: bytes.length };
   showOutput("open", 0, `${file.name}: opened as a script source, not listed`, "", "ok", draftOffer(file.name));
   setStatus(`Opened ${file.name} as a source: ${count(lineCount(view.state.doc), "line")} in ` +
             `${milliseconds(timings.open.total)}`, "ok");
@@ -552,11 +606,14 @@ async function listImage(file, bytes, started) {
     refuseImage(source, result, listing);
     return;
   }
+  // The time that the question waited for the modder is no time of the page's.
+  const asked = performance.now();
   if (!(await mayReplace(file.name))) return;
+  const waited = performance.now() - asked;
   showDocument(listing, source);
-  timings.list = { library: returned - called, total: performance.now() - started, bytes: image.length };
+  timings.list = { library: returned - called, total: performance.now() - started - waited, bytes: image.length };
   showOutput("list", 0, `zeltlist ${file.name}: listed, exit 0`, "", "ok", draftOffer(file.name));
-  setStatus(`Listed ${file.name}: ${count(view.state.doc.lines - 1, "line")} in ${milliseconds(timings.list.total)}`, "ok");
+  setStatus(`Listed ${file.name}: ${count(lineCount(view.state.doc), "line")} in ${milliseconds(timings.list.total)}`, "ok");
 }
 
 // A file whose listing stopped is not an image to edit: the editor keeps
@@ -584,13 +641,20 @@ async function showPartialListing(file, result, listing) {
   setStatus(`Showing the partial listing of ${file.name}, which is not a script image`, "error");
 }
 
-// A draft kept of the file just opened is offered back beside the outcome.
+// The drafts kept of the file just opened, by any tab, are offered back
+// beside the outcome, the newest first.
 function draftOffer(name) {
-  const draft = draftOf(name);
-  if (!draft) return {};
+  const drafts = draftsOf(name);
+  if (drafts.length === 0) return {};
+  const kept = drafts.length === 1 ? `A draft of ${name} is kept in this browser` :
+    `${drafts.length} drafts of ${name} are kept in this browser, the newest first`;
   return {
-    note: `A draft of ${name} from ${keptAt(draft)} is kept in this browser; editing this text replaces it.`,
-    actions: [{ label: "Restore the draft", id: "restore-draft", run: () => restoreDraft(draft) }],
+    note: `${kept}; editing this text keeps a draft of its own beside ${drafts.length === 1 ? "it" : "them"}.`,
+    actions: drafts.map((draft, index) => ({
+      label: `Restore the draft of ${keptAt(draft)}: ${draftSize(draft)}`,
+      id: index === 0 ? "restore-draft" : `restore-draft-${index + 1}`,
+      run: () => restoreDraft(draft),
+    })),
   };
 }
 
@@ -627,16 +691,45 @@ function assemble() {
   refuseSource(result, warnings, called);
 }
 
+// `called` is null when the source was assembled again only to follow the
+// text: then the caret stays where the modder has it.
 function refuseSource(result, warnings, called) {
   const message = lines(result.text);
   const place = result.faultPlace && result.faultPlace.line <= view.state.doc.lines ? result.faultPlace : null;
   view.dispatch({ effects: markFault.of(place) });
-  timings.assemble.total = performance.now() - called;
+  if (called !== null) timings.assemble.total = performance.now() - called;
   const actions = place ? [{ label: `Go to line ${place.line}`, id: "goto-line", run: goToFault }] : [];
   showOutput("assemble", result.exitCode, `zeltmake: no image written, exit ${result.exitCode}`,
-             [message, warnings].filter(Boolean).join("\n"), "error", { notes: notesOf("zeltmake", result), actions });
-  if (place) goToFault();
+             [message, warnings].filter(Boolean).join("\n"), "error",
+             { notes: notesOf("zeltmake", result), actions, followUp: called === null });
+  ui.output.dataset.following = "true";
+  if (place && called !== null) goToFault();
   setStatus(`${message.split("\n")[0]}${place ? ` (line ${place.line})` : ""}`, "error");
+}
+
+// While the panel shows why Assemble refused the source, it follows the
+// text: once the modder pauses, the source is assembled again (nothing is
+// written) and the panel and the status tell what stands now.
+let recheckTimer = 0;
+
+function scheduleRecheck() {
+  clearTimeout(recheckTimer);
+  if (ui.output.dataset.following !== "true") return;
+  recheckTimer = setTimeout(recheckFault, 500);
+}
+
+function recheckFault() {
+  const result = zelt.assembleSource(encoder.encode(sourceText()));
+  const warnings = warningsText(result);
+  if (result.exitCode !== 0) {
+    const shown = [lines(result.text), warnings].filter(Boolean).join("\n");
+    if (shown !== ui.outputText.textContent) refuseSource(result, warnings, null);
+    return;
+  }
+  view.dispatch({ effects: markFault.of(null) });
+  showOutput("assemble", 0, "zeltmake: the source assembles now; Assemble writes the image", warnings,
+             warnings ? "warning" : "ok", { notes: notesOf("zeltmake", result), followUp: true });
+  setStatus("The fault is mended: the source assembles now. Assemble writes the image.", "ok");
 }
 
 // Once downloaded the text is safe: it is the new measure of "edited", and
@@ -646,8 +739,7 @@ function downloadListing() {
   const name = `${baseName()}.src`;
   download(encoder.encode(sourceText()), name, "text/plain");
   cleanDoc = view.state.doc;
-  touched = true;
-  saveDraft();
+  discardDraft(draftId);
   documentChanged();
   setStatus(`Saved the listing as ${name} (${count(lineCount(view.state.doc), "line")}, CR LF)`, "ok");
 }
@@ -758,7 +850,7 @@ function wireDrop() {
 function wireLeaving() {
   window.addEventListener("beforeunload", (event) => {
     saveDraft();
-    if (!isEdited()) return;
+    if (!isEdited() || leavingAsked) return;
     event.preventDefault();
     event.returnValue = "";
   });
@@ -768,12 +860,26 @@ function wireLeaving() {
   });
 }
 
-// The service worker keeps the site for a reload without a network.
+// The service worker keeps the site for a reload without a network, one
+// release at a time; a new release runs when the modder asks for it, with
+// the draft kept and no question.
 function keepOffline() {
-  if (!("serviceWorker" in navigator)) return Promise.resolve(null);
-  return navigator.serviceWorker.register("sw.js").catch((error) => {
-    setStatus(`The page could not be kept for offline use: ${error.message}`);
-    return null;
+  return keepReleases({
+    bar: $("new-version"),
+    reload: $("new-version-reload"),
+    beforeReload: () => {
+      leavingAsked = saveDraft();
+    },
+    problem: (error) => setStatus(`The page could not be kept for offline use: ${error.message}`),
+  });
+}
+
+// Tabs of the page hear each other: whether another edits this tab's file,
+// and when the drafts that the first screen offers change.
+function wireTabs() {
+  joinTabs(otherTabsChanged);
+  window.addEventListener("storage", (event) => {
+    if (isDraftKey(event.key) && view && !ui.start.hidden) showDrafts();
   });
 }
 
@@ -782,6 +888,7 @@ async function start() {
   wireKeys();
   wireDrop();
   wireLeaving();
+  wireTabs();
   const offline = keepOffline();
   try {
     zelt = await createZeltModule();
@@ -805,6 +912,7 @@ async function start() {
     timings,
   });
   showPosition(view.state);
+  $("version").textContent = `zelt ${zelt.version()}`;
   for (const button of [ui.open, ui.startOpen, ui.openSample, ui.startTyping, ui.outlineToggle, ui.graphToggle]) {
     button.disabled = false;
   }

@@ -2,7 +2,7 @@
 // site folder on a free port of 127.0.0.1, and Debian's Chromium, headless,
 // driven by playwright-core (which never downloads a browser of its own).
 import { createServer } from "node:http";
-import { readFile } from "node:fs/promises";
+import { readFile, stat } from "node:fs/promises";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
@@ -17,7 +17,10 @@ const types = {
   ".webmanifest": "application/manifest+json",
 };
 
-// Serves `site`; `requests` collects the path of every request it answers.
+// Serves `site` as `python3 -m http.server` does, which the README names:
+// each file with its Last-Modified and no Cache-Control, and 304 to a
+// request whose If-Modified-Since is not older than the file (to the
+// second). `requests` collects the path of every request it answers.
 export async function serveSite(folder) {
   const site = path.resolve(folder);
   const requests = [];
@@ -29,7 +32,15 @@ export async function serveSite(folder) {
     try {
       if (!file.startsWith(site + path.sep)) throw new Error("outside the site");
       const body = await readFile(file);
-      response.writeHead(200, { "Content-Type": types[path.extname(file)] ?? "application/octet-stream" });
+      const modified = Math.floor((await stat(file)).mtimeMs / 1000) * 1000;
+      const since = Date.parse(request.headers["if-modified-since"] ?? "");
+      if (modified <= since) {
+        response.writeHead(304);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { "Content-Type": types[path.extname(file)] ?? "application/octet-stream",
+                                "Last-Modified": new Date(modified).toUTCString() });
       response.end(body);
     } catch {
       response.writeHead(404, { "Content-Type": "text/plain" });

@@ -23,7 +23,8 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { mkdir, readFile, readdir, writeFile } from "node:fs/promises";
+import { cp, mkdir, readFile, readdir, rm, utimes, writeFile } from "node:fs/promises";
+import { createHash } from "node:crypto";
 import path from "node:path";
 import { createRequire } from "node:module";
 import { parseArgs } from "node:util";
@@ -244,6 +245,21 @@ async function underlined(page) {
     ranges.map((range) => [range.textContent, range.classList.contains("cm-lintRange-error") ? "error" : "warning"]));
 }
 
+// Waits until this browser keeps `count` drafts, and gives their texts.
+async function keptDrafts(page, count) {
+  await page.waitForFunction((count) =>
+    Object.keys(localStorage).filter((key) => key.startsWith("zelt.draft:")).length === count, count);
+  return page.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith("zelt.draft:"))
+    .map((key) => JSON.parse(localStorage.getItem(key)).text).sort());
+}
+
+// Every file of a site folder, by its path in the site.
+async function filesOf(folder) {
+  return (await readdir(folder, { recursive: true, withFileTypes: true }))
+    .filter((entry) => entry.isFile())
+    .map((entry) => path.relative(folder, path.join(entry.parentPath ?? entry.path, entry.name)));
+}
+
 // --- The checks -------------------------------------------------------------
 
 const sample = () => path.join(options.root, "samples/units.img");
@@ -283,6 +299,9 @@ const groups = {
         assert.equal(await page.locator("#start").isVisible(), true, "the first screen is shown");
         assert.equal(await page.locator("#start h2").textContent(), "Open a script image or source");
         assert.deepEqual(await page.locator(".toolbar button.primary").allTextContents(), ["Open…"]);
+        // The version of the programs, as zeltlist --version prints it.
+        const version = /^zeltlist (\S+)\r\n$/.exec(run(options.zeltlist, ["--version"]).stdout.toString())[1];
+        assert.equal(await page.locator("#version").textContent(), `zelt ${version}`, "the page's version");
         for (const action of ["#assemble", "#compare"]) {
           assert.equal(await page.getAttribute(action, "aria-disabled"), "true", `${action} waits`);
           assert.match(await page.getAttribute(action, "title"), /^(Nothing to assemble yet|Compare needs)/, action);
@@ -417,6 +436,51 @@ const groups = {
         assert.deepEqual(await page.evaluate(() => window.zeltPage.markedLines()), [], "editing the line unmarks it");
         assertSameBytes((await download(page, "#assemble")).bytes, await readFile(sample()),
                         "the image with the line as it was");
+      },
+    ],
+    [
+      "after a refused Assemble the message panel and the status follow the text: a new message as the fault " +
+        "changes, none once it is mended",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const original = (await lineText(page, EditedLine)).split(" ").at(-1);
+        await replaceLastWord(page, EditedLine, "300");
+        const refused = await act(page, () => page.click("#assemble"));
+        assert.equal(refused.exit, 1, refused.title);
+        const panel = () => page.evaluate(() => ({
+          serial: document.getElementById("output").dataset.serial,
+          exit: document.getElementById("output").dataset.exit,
+          title: document.getElementById("output-title").textContent,
+          text: document.getElementById("output-text").textContent,
+          status: document.getElementById("status").textContent,
+          kind: document.getElementById("status").dataset.kind,
+        }));
+        const { serial } = await panel();
+        // The operand typed; then zeltmake's exit code and message for that
+        // source, as the native program prints them.
+        for (const operand of ["301", original]) {
+          await replaceLastWord(page, EditedLine, operand);
+          const source = await page.evaluate(() => {
+            const { doc } = window.zeltPage.view.state;
+            return doc.sliceString(0, doc.length, "\r\n");
+          });
+          const native = run(options.zeltmake, [await scratchFile("followed.src", source), await scratchFile("followed.img")]);
+          await page.waitForFunction((operand) => {
+            const text = document.getElementById("output-text").textContent;
+            return operand === null ? document.getElementById("output").dataset.exit === "0" : text.includes(operand);
+          }, native.status === 0 ? null : operand);
+          const shown = await panel();
+          assert.equal(shown.serial, serial, "following the text is no new action");
+          if (native.status === 0) {
+            assert.match(shown.title, /^zeltmake: the source assembles now/, `${operand}: the panel`);
+            assert.deepEqual([shown.text, shown.kind], ["", "ok"], `${operand}: the message and the status go`);
+            assert.doesNotMatch(shown.status, /line 514/);
+            assert.deepEqual(await page.evaluate(() => window.zeltPage.markedLines()), []);
+          } else {
+            assertSameBytes(printed(shown), native.stdout, `${operand}: the message shown`);
+            assert.deepEqual([/\(line 514\)$/.test(shown.status), shown.kind], [true, "error"], `${operand}: the status`);
+          }
+        }
       },
     ],
     [
@@ -576,8 +640,10 @@ const groups = {
         assert.equal(outcome.exit, 0, outcome.title);
         assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the sample listed offline");
         assert.deepEqual(site.requests.slice(loaded), [], "requests of the reload offline");
-        const kept = await page.evaluate(async () =>
-          (await (await caches.open("zelt-site")).keys()).map((request) => new URL(request.url).pathname).sort());
+        const kept = await page.evaluate(async () => {
+          const [release] = (await caches.keys()).filter((name) => name.startsWith("zelt-site-"));
+          return (await (await caches.open(release)).keys()).map((request) => new URL(request.url).pathname).sort();
+        });
         const siteFiles = (await readdir(options.site, { recursive: true, withFileTypes: true }))
           .filter((entry) => entry.isFile())
           .map((entry) => `/${path.relative(options.site, path.join(entry.parentPath ?? entry.path, entry.name))}`);
@@ -594,6 +660,84 @@ const groups = {
         // The test's context is off the record, where Chromium installs nothing.
         assert.deepEqual(installabilityErrors.filter(({ errorId }) => errorId !== "in-incognito"), [],
                          "what keeps the page from being installed");
+      },
+    ],
+    [
+      "a new release served with Last-Modified only is offered on the next visit, runs whole when asked, with the " +
+        "draft kept, and a tab still open keeps its own release",
+      async ({ browser }) => {
+        // The first release, made an hour ago, as a server's files would be.
+        const folder = path.join(scratch, "release-site");
+        await rm(folder, { recursive: true, force: true });
+        await cp(options.site, folder, { recursive: true });
+        const hourAgo = new Date(Date.now() - 3_600_000);
+        for (const file of await filesOf(folder)) await utimes(path.join(folder, file), hourAgo, hourAgo);
+        const served = await serveSite(folder);
+        const { context, page, problems } = await openPage(browser, served);
+        try {
+          await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+          await openImage(page, sample());
+          await replaceLastWord(page, EditedLine, "201");
+          const edited = await editorText(page);
+          await keptDrafts(page, 1);
+
+          // The next release changes two files, each stamped as its, and is
+          // built as the build makes a release.
+          const stamp = '<meta name="zelt-test-release" content="next">';
+          const first = Object.fromEntries(await Promise.all(["index.html", "app.js"].map(async (file) =>
+            [file, await readFile(path.join(folder, file), "utf8")])));
+          await writeFile(path.join(folder, "index.html"), first["index.html"].replace("</head>", `${stamp}\n</head>`));
+          await writeFile(path.join(folder, "app.js"), `${first["app.js"]}\nwindow.zeltTestRelease = "next";\n`);
+          const named = run(process.execPath, [path.join(options.root, "web/release.mjs"), folder]);
+          assert.equal(named.status, 0, named.stderr.toString());
+          const runs = (tab) => tab.evaluate(() =>
+            [document.querySelector('meta[name="zelt-test-release"]') !== null, window.zeltTestRelease ?? null]);
+
+          // The next visit runs the release at hand, whole, and offers the new one.
+          const later = await context.newPage();
+          await later.goto(served.url);
+          await later.evaluate(() => window.zeltPage.ready);
+          assert.deepEqual(await runs(later), [false, null], "the next visit runs the first release");
+          for (const tab of [later, page]) {
+            await tab.locator("#new-version").waitFor();
+            assert.match(await tab.locator("#new-version").textContent(), /A new version is ready/);
+          }
+
+          // Reload, asked for in the tab with edits, asks nothing more and
+          // runs the new release: each file of the site as it is now.
+          const dialogs = [];
+          page.on("dialog", (dialog) => {
+            dialogs.push(dialog.type());
+            dialog.accept();
+          });
+          await Promise.all([page.waitForEvent("load"), page.click("#new-version-reload")]);
+          await page.evaluate(() => window.zeltPage.ready);
+          assert.deepEqual(dialogs, [], "Reload asks nothing: the draft is kept");
+          assert.deepEqual(await runs(page), [true, "next"], "after Reload, the new release's page and code");
+          const hashes = (tab, files) => tab.evaluate(async (files) => Promise.all(files.map(async (file) => {
+            const bytes = await (await fetch(file)).arrayBuffer();
+            return [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))]
+              .map((byte) => byte.toString(16).padStart(2, "0")).join("");
+          })), files);
+          const files = await filesOf(folder);
+          const onDisk = await Promise.all(files.map(async (file) =>
+            createHash("sha256").update(await readFile(path.join(folder, file))).digest("hex")));
+          assert.deepEqual(await hashes(page, files), onDisk, `the files ${files.join(", ")} of the new release`);
+          await act(page, () => page.locator('#draft-list li[data-name="units.img"] button', { hasText: "Restore" }).click());
+          assert.equal(await editorText(page), edited, "the draft restores exactly after Reload");
+
+          // The tab that was left open still runs its release, whole.
+          const [index, app] = await hashes(later, ["index.html", "app.js"]);
+          assert.deepEqual([index, app], ["index.html", "app.js"].map((file) =>
+            createHash("sha256").update(first[file]).digest("hex")), "the open tab's files");
+          await Promise.all([later.waitForEvent("load"), later.click("#new-version-reload")]);
+          await later.evaluate(() => window.zeltPage.ready);
+          assert.deepEqual(await runs(later), [true, "next"], "the other tab, reloaded");
+          assert.deepEqual(problems, [], "errors in the page");
+        } finally {
+          await context.close();
+          await served.close();
+        }
       },
     ],
     [
@@ -640,7 +784,7 @@ const groups = {
         await page.evaluate(() => window.zeltPage.ready);
         assert.deepEqual(dialogs, ["beforeunload"], "leaving with edits asks");
         const offered = page.locator('#draft-list li[data-name="units.img"]');
-        assert.match(await offered.textContent(), /^units\.img, [\d,]+ lines, kept /);
+        assert.match(await offered.textContent(), /^units\.img, [\d,]+ lines, [\d,]+ bytes, kept /);
         await act(page, () => offered.getByRole("button", { name: /^Restore/ }).click());
         assert.equal(await editorText(page), edited, "the draft restores the text exactly");
         assert.equal(await page.title(), "● units.img (edited) · zelt", "the restored text is still edited");
@@ -671,11 +815,17 @@ const groups = {
         assert.equal(await editorText(page), edited, "Keep editing keeps the text");
         assert.match(await page.locator("#status").textContent(), /^Kept editing units\.img/);
 
+        // The question waits for the modder: that is no time of the page's.
+        const waited = 2000;
         const outcome = await act(page, async () => {
           await dropFile(page, "units.src", await readFile(source));
+          await page.waitForSelector("#confirm-dialog[open]");
+          await page.waitForTimeout(waited);
           await page.click("#confirm-replace");
         });
         assert.equal(outcome.action, "open", outcome.title);
+        const took = Number(/ in ([\d.]+) ms$/.exec(outcome.status)?.[1]);
+        assert.ok(took < waited, `Open took ${took} ms by its status, the question waited ${waited} ms`);
         assert.equal(await editorText(page), (await readFile(source)).toString("utf8").replace(/\r\n/g, "\n"));
 
         // units.src is not edited: opening the image again asks nothing, and
@@ -683,6 +833,61 @@ const groups = {
         await openImage(page, sample());
         await act(page, () => page.click("#restore-draft"));
         assert.equal(await editorText(page), edited, "the edits replaced by the drop come back");
+      },
+    ],
+    [
+      "two tabs editing one file, one a duplicate of the other, keep a draft each, tell each other, and lose " +
+        "nothing to an undo; closed, both drafts are offered, the newest first, and each restores exactly",
+      async ({ page, context, site }) => {
+        // The second tab as the browser duplicates one: with a copy of the
+        // first one's session storage, and so of its name.
+        const second = await context.newPage();
+        const name = await page.evaluate(() => sessionStorage.getItem("zelt.tab"));
+        await second.addInitScript((name) => sessionStorage.setItem("zelt.tab", name), name);
+        await second.goto(site.url);
+        await second.evaluate(() => window.zeltPage.ready);
+        const listed = await openImage(page, sample());
+        await replaceLastWord(page, EditedLine, "201");
+        const first = await editorText(page);
+        await keptDrafts(page, 1);
+
+        const reopened = await openImage(second, sample());
+        assert.match(await second.locator("#output-note").textContent(), /^A draft of units\.img is kept/, reopened.title);
+        await replaceLastWord(second, EditedLine, "7");
+        const typed = await editorText(second);
+        await keptDrafts(second, 2);
+        const told = "also edited in another tab";
+        for (const tab of [page, second]) {
+          await tab.waitForFunction((told) => document.getElementById("file-name").textContent.includes(told), told);
+        }
+        assert.notEqual(await second.evaluate(() => sessionStorage.getItem("zelt.tab")), name, "the copy's own name");
+        // Undone, the second tab's text is as opened again: no draft goes.
+        await second.keyboard.press("Control+z");
+        assert.equal(await second.title(), "units.img · zelt");
+        await page.waitForFunction((told) => !document.getElementById("file-name").textContent.includes(told), told);
+        await second.close({ runBeforeUnload: true });
+        assert.deepEqual(await keptDrafts(page, 2), [first, typed].sort(), "both tabs' drafts");
+        page.on("dialog", (dialog) => dialog.accept());
+        await page.close({ runBeforeUnload: true });
+
+        const later = await context.newPage();
+        await later.goto(site.url);
+        await later.evaluate(() => window.zeltPage.ready);
+        const offered = later.locator('#draft-list li[data-name="units.img"]');
+        assert.equal(await offered.count(), 2, "both drafts are offered");
+        const lines = /: ([\d,]+ lines) in /.exec(listed.status)[1];
+        assert.ok((await offered.first().textContent()).includes(`, ${lines}, `),
+                  `a draft of the listing counts its lines as the listing did (${lines})`);
+        await act(later, () => offered.first().getByRole("button", { name: /^Restore/ }).click());
+        assert.equal(await editorText(later), typed, "the newest draft, the second tab's, restores exactly");
+        await act(later, async () => {
+          await later.setInputFiles("#open-file", sample());
+          await later.click("#confirm-replace");
+        });
+        assert.match(await later.locator("#output-note").textContent(), /^2 drafts of units\.img are kept/);
+        await act(later, () => later.click("#restore-draft-2"));
+        assert.equal(await editorText(later), first, "the older draft, the first tab's, restores exactly");
+        await later.close();
       },
     ],
   ],
@@ -701,11 +906,11 @@ const groups = {
                      "the search field has the focus");
         await page.keyboard.press("Escape");
 
-        await page.focus(".cm-content");
+        await page.click(".cm-content");
         const ring = await page.locator(".cm-editor").evaluate((editor) => getComputedStyle(editor).outlineStyle);
         assert.equal(ring, "solid", "the focused editor has a ring");
         await page.keyboard.press("Tab");
-        assert.equal(await editorText(page), "\t", "Tab in the editor types a tab");
+        assert.equal(await editorText(page), "\t", "Tab in the editor, entered by a click, types a tab");
         await page.keyboard.press("Escape");
         await page.keyboard.press("Tab");
         assert.equal(await page.evaluate(() => document.activeElement.closest(".cm-editor") === null), true,
@@ -727,8 +932,61 @@ const groups = {
       },
     ],
     [
+      "a document put in the editor has the focus at line 1, scrolled to the top; Tab and Shift+Tab pass the editor " +
+        "by until it is entered",
+      async ({ page }) => {
+        const inEditor = () => page.evaluate(() => document.activeElement.closest(".cm-editor") !== null);
+        const atTop = () => page.evaluate(() => {
+          const { view } = window.zeltPage;
+          return { head: view.state.selection.main.head, focused: view.hasFocus, scrolled: view.scrollDOM.scrollTop };
+        });
+        // Each way in, after the last document was scrolled to its end.
+        const ways = [
+          ["Open the sample", () => act(page, () => page.click("#open-sample"))],
+          ["Open a file…", () => openImage(page, sample())],
+          ["Restore", async () => {
+            await replaceLastWord(page, EditedLine, "201");
+            page.once("dialog", (dialog) => dialog.accept());
+            await page.reload();
+            await page.evaluate(() => window.zeltPage.ready);
+            await act(page, () => page.locator("#draft-list button", { hasText: "Restore" }).first().click());
+          }],
+        ];
+        for (const [way, bring] of ways) {
+          if (way !== "Open the sample") await caretTo(page, await page.evaluate(() => window.zeltPage.view.state.doc.lines));
+          await bring();
+          assert.deepEqual(await atTop(), { head: 0, focused: true, scrolled: 0 }, `after ${way}`);
+        }
+
+        // From the editor as Open leaves it: the keys pressed, whether the
+        // focus is in the editor then, and how many tabs were typed.
+        const table = [
+          [["Tab"], false, 0],
+          [["Shift+Tab"], false, 0],
+          [["Shift+Tab", "Tab"], true, 0],
+          [["Shift+Tab", "Tab", "Tab"], false, 0],
+          [["Shift+Tab", "Tab", "Shift+Tab"], false, 0],
+          [["End", "Tab"], true, 1],
+          [["ArrowDown", "Tab", "Escape", "Tab"], false, 1],
+        ];
+        const source = await savedListing();
+        for (const [keys, stays, typed] of table) {
+          const edited = (await page.title()).startsWith("●");
+          await act(page, async () => {
+            await page.setInputFiles("#open-file", source);
+            if (edited) await page.click("#confirm-replace");
+          });
+          const opened = await editorText(page);
+          for (const key of keys) await page.keyboard.press(key);
+          const text = await editorText(page);
+          assert.deepEqual([await inEditor(), text.length - opened.length, text.replace(/\t/g, "")],
+                           [stays, typed, opened.replace(/\t/g, "")], keys.join(", "));
+        }
+      },
+    ],
+    [
       "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, the outline " +
-        "and a hover, the Graph panel, a refused file, the keys",
+        "and a hover, the Graph panel, a refused file, a draft offered, a new version ready, the keys",
       async ({ browser, site }) => {
         // axe is injected as a script, which the page's policy refuses: this
         // context bypasses it.
@@ -762,6 +1020,15 @@ const groups = {
               await page.waitForSelector("#graph-view svg");
             }],
             ["a file refused", async () => openImage(page, await scratchFile("picture.png", TinyPng))],
+            ["a draft offered", async () => {
+              page.once("dialog", (dialog) => dialog.accept());
+              await page.reload();
+              await page.evaluate(() => window.zeltPage.ready);
+              await page.locator("#drafts").waitFor();
+            }],
+            // The bar as the page shows it when a new release has arrived
+            // (the release itself is web.page's).
+            ["a new version ready", () => page.evaluate(() => (document.getElementById("new-version").hidden = false))],
             ["the keys shown", () => page.click("#help")],
           ];
           const serious = [];
