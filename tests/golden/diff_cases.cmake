@@ -111,6 +111,20 @@ foreach(row IN ITEMS
   zelt_diff_case(${what} ${row} EXPECT diff/${expect}.out EXIT 1)
 endforeach()
 
+# /dev/null, git's side of an added or deleted file, is the empty script:
+# against it every unit and event of the other side is added or removed,
+# the units grouped by that side's programs, none of them sharing a
+# program as before or no longer; the empty side's place is its name.
+# Against itself it says the same.
+foreach(row IN ITEMS "script_added|NEW_HEX;images/minimal_example.hex;ARGS;/dev/null;new.img|every_unit_and_event_added|1"
+                     "script_removed|OLD_PARTS;${DIFF_EXAMPLE_LISTING};ARGS;old.src;/dev/null|every_unit_and_event_removed|1"
+                     "no_script_on_either_side|ARGS;/dev/null;/dev/null|scripts_say_the_same|0")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row what)
+  list(POP_BACK row exit_code expect)
+  zelt_diff_case(${what} ${row} EXPECT diff/${expect}.out EXIT ${exit_code})
+endforeach()
+
 # A block moved to another place of the listing runs the same code.
 zelt_diff_case(moved_block_says_the_same
   OLD_PARTS ${DIFF_MOVE_LOOP_HEAD} diff/move_loop_events.src
