@@ -71,18 +71,20 @@ check "git diff of a copy through the driver" "$code" "$held"
 
 # An image added and one deleted: git gives /dev/null as the missing
 # side, the empty script, against which every unit and event is added or
-# removed; exit code 0 lets git go on to the files after each, a note and
-# a text file after the deleted image. Rename detection is off, as it
+# removed; exit code 0 lets git go on to the files after each, a note
+# added, which is no script, and a text file after the deleted image. Rename detection is off, as it
 # would pair the two nearly alike images as a rename. git diff --cached
 # shows it staged, git log -p --ext-diff committed (git log runs no
 # external diff without it).
-git reset -q --hard && "$hex2bin" "$old_hex" added.img && printf 'a note on both' >notes.img &&
-  printf 'the last file\n' >zones.txt && git add added.img notes.img zones.txt && git rm -q units.img || exit 1
+git reset -q --hard && "$hex2bin" "$old_hex" added.img && printf 'a new note' >added_note.img &&
+  printf 'a note on both' >notes.img && printf 'the last file\n' >zones.txt &&
+  git add added.img added_note.img notes.img zones.txt && git rm -q units.img || exit 1
 shown_files() {  # each file's first line and each report's last, in order
   grep -E '^(zeltdiff |Binary files |diff --git |[0-9]+ units and [0-9]+ events? differ)' "$out" | tr -d '\r'
 }
 expected_files='zeltdiff /dev/null b/added.img
 139 units and 19 events differ
+Binary files /dev/null and b/added_note.img differ
 Binary files a/notes.img and b/notes.img differ
 zeltdiff a/units.img /dev/null
 139 units and 19 events differ
