@@ -450,9 +450,9 @@ void PrintHunkHeading(const EventReport& report, std::string_view heading, const
             if (edit.kind == own || edit.kind == EditKind::Common) return edit.*index;
         return hunk.front().*index;
     };
-    WriteStyled(report.out, report.style, BoldText,
-                std::string(heading) + ": " + HunkPlace(report, Side::Old, walks.old, firstOf(EditKind::Deleted, &Edit::oldIndex)) +
-                    " | " + HunkPlace(report, Side::New, walks.now, firstOf(EditKind::Added, &Edit::newIndex)));
+    const std::string oldPlace = HunkPlace(report, Side::Old, walks.old, firstOf(EditKind::Deleted, &Edit::oldIndex));
+    const std::string newPlace = HunkPlace(report, Side::New, walks.now, firstOf(EditKind::Added, &Edit::newIndex));
+    WriteStyled(report.out, report.style, BoldText, std::string(heading) + ": " + oldPlace + " | " + newPlace);
 }
 
 // Every change of the script with up to three common lines around it;
@@ -520,12 +520,13 @@ std::string Counted(std::size_t count, std::string_view what)
 ScriptPair PairScripts(ListedImage oldImage, ListedImage newImage)
 {
     ScriptPair pair{{oldImage.bytes, newImage.bytes}, {}};
-    auto sizeOf = [](ListedImage image) { return image.bytes == nullptr ? 0 : image.bytes->size(); };
+    std::size_t bytes = 0;
+    for (const std::vector<std::uint8_t>* image : pair.images) bytes += image == nullptr ? 0 : image->size();
     // At most a node for every byte of each image, so the nodes never move.
-    pair.graph.nodes.reserve(sizeOf(oldImage) + sizeOf(newImage));
+    pair.graph.nodes.reserve(bytes);
     pair.graph.offsets.reserve(pair.graph.nodes.capacity());
-    if (oldImage.bytes != nullptr) AddImageCode(pair.graph, Side::Old, oldImage);
-    if (newImage.bytes != nullptr) AddImageCode(pair.graph, Side::New, newImage);
+    if (HasScript(pair, Side::Old)) AddImageCode(pair.graph, Side::Old, oldImage);
+    if (HasScript(pair, Side::New)) AddImageCode(pair.graph, Side::New, newImage);
     ClassifyCode(pair.graph);
     return pair;
 }
