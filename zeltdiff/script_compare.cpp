@@ -24,14 +24,55 @@ const std::vector<std::uint8_t>& ImageOf(const ScriptPair& pair, Side side)
     return *pair.images[static_cast<int>(side)];
 }
 
+// An empty script (git's side of an added or deleted file) has no code:
+// no unit runs a program there and no event runs anything.
+bool HasScript(const ScriptPair& pair, Side side) { return pair.images[static_cast<int>(side)] != nullptr; }
+
+// The class of an event that a side does not run: no class of code.
+constexpr std::int32_t NoCode = -1;
+
+// The nodes that an event starts at on either side; none on an empty side.
 struct EventStarts {
-    ImageOffset old;
-    ImageOffset now;
+    NodeId old;
+    NodeId now;
 };
 
-std::int32_t ClassAt(const ScriptPair& pair, Side side, ImageOffset start)
+NodeId EventNode(const ScriptPair& pair, Side side, UnitId unit, EventSlot slot)
 {
-    return pair.graph.nodes[NodeAt(pair.graph, side, start)].codeClass;
+    if (!HasScript(pair, side)) return NoNode;
+    const auto& image = ImageOf(pair, side);
+    return NodeAt(pair.graph, side, EventStartOf(image, ProgramOf(image, unit), slot));
+}
+
+NodeId GlobalNode(const ScriptPair& pair, Side side, int global)
+{
+    if (!HasScript(pair, side)) return NoNode;
+    return NodeAt(pair.graph, side, GlobalStartOf(ImageOf(pair, side), static_cast<std::size_t>(global)));
+}
+
+EventStarts UnitEventStarts(const ScriptPair& pair, UnitId unit, EventSlot slot)
+{
+    return {EventNode(pair, Side::Old, unit, slot), EventNode(pair, Side::New, unit, slot)};
+}
+
+EventStarts GlobalEventStarts(const ScriptPair& pair, int global)
+{
+    return {GlobalNode(pair, Side::Old, global), GlobalNode(pair, Side::New, global)};
+}
+
+// Each unit's program on a side; all alike in an empty script, whose units
+// are then grouped by the other side's programs alone.
+std::array<ImageOffset, UnitCount> ProgramsOf(const ScriptPair& pair, Side side)
+{
+    std::array<ImageOffset, UnitCount> programs{};
+    if (!HasScript(pair, side)) return programs;
+    for (UnitId unit = 0; unit < UnitCount; ++unit) programs[unit] = ProgramOf(ImageOf(pair, side), unit);
+    return programs;
+}
+
+std::int32_t ClassOf(const ScriptPair& pair, NodeId node)
+{
+    return node == NoNode ? NoCode : pair.graph.nodes[node].codeClass;
 }
 
 // What differs in the events of a unit: each slot whose code differs, with
@@ -45,14 +86,11 @@ struct SlotChange {
 
 std::vector<SlotChange> ChangedSlots(const ScriptPair& pair, UnitId unit)
 {
-    const auto& oldImage = ImageOf(pair, Side::Old);
-    const auto& newImage = ImageOf(pair, Side::New);
     std::vector<SlotChange> changes;
     for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot) {
-        const std::int32_t oldClass =
-            ClassAt(pair, Side::Old, EventStartOf(oldImage, ProgramOf(oldImage, unit), slot));
-        const std::int32_t newClass =
-            ClassAt(pair, Side::New, EventStartOf(newImage, ProgramOf(newImage, unit), slot));
+        const EventStarts starts = UnitEventStarts(pair, unit, slot);
+        const std::int32_t oldClass = ClassOf(pair, starts.old);
+        const std::int32_t newClass = ClassOf(pair, starts.now);
         if (oldClass != newClass) changes.push_back({slot, oldClass, newClass});
     }
     return changes;
@@ -136,11 +174,12 @@ EventWalks EmptiedWalks(EventWalks&& spent)
 // The nodes that one side runs from an event's start, up to the first one
 // whose successor was met before: from there on the walk repeats. Their
 // keys are taken on the way, and `meet` sees each step while its node is
-// at hand.
+// at hand. An empty side, which starts at no node, has no steps.
 template <typename Meet>
 void WalkFrom(const CodeGraph& graph, NodeId start, std::uint32_t stamp, WalkMarks& marks, std::vector<NodeId>& steps,
               std::vector<std::uint32_t>& keys, Meet meet)
 {
+    if (start == NoNode) return;
     for (NodeId node = start; marks.nodeMet[static_cast<std::size_t>(node)] != stamp;) {
         const CodeNode& code = graph.nodes[node];
         marks.nodeMet[static_cast<std::size_t>(node)] = stamp;
@@ -158,14 +197,14 @@ EventWalks WalkEvent(const CodeGraph& graph, EventStarts starts, WalkMarks& mark
 {
     const std::uint32_t stamp = ++marks.lastStamp;
     EventWalks walks = EmptiedWalks(std::move(spent));
-    WalkFrom(graph, NodeAt(graph, Side::New, starts.now), stamp, marks, walks.now, walks.newKeys,
+    WalkFrom(graph, starts.now, stamp, marks, walks.now, walks.newKeys,
              [&](std::size_t step, std::size_t codeClass) {
                  ClassMet& met = marks.newStepOfClass[codeClass];
                  if (met.stamp != stamp) met = {stamp, static_cast<std::uint32_t>(step)};
              });
     constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
     std::size_t nearest = None;
-    WalkFrom(graph, NodeAt(graph, Side::Old, starts.old), stamp, marks, walks.old, walks.oldKeys,
+    WalkFrom(graph, starts.old, stamp, marks, walks.old, walks.oldKeys,
              [&](std::size_t step, std::size_t codeClass) {
                  const ClassMet& met = marks.newStepOfClass[codeClass];
                  if (met.stamp == stamp && step + met.step < nearest) {
@@ -251,7 +290,9 @@ std::vector<Edit> FindEventScript(const CodeGraph& graph, EventWalks& walks, std
 {
     std::vector<Edit> script = std::move(spent);
     FindEditScript(walks.oldKeys, walks.newKeys, script);
-    if (!walks.alike && walks.old.size() != walks.now.size()) TryUnrolled(graph, walks, script);
+    // The walk of an empty side has no loop to run round again.
+    const bool bothRun = !walks.old.empty() && !walks.now.empty();
+    if (bothRun && !walks.alike && walks.old.size() != walks.now.size()) TryUnrolled(graph, walks, script);
     MarkLoopsThatDiffer(walks, script);
     // Within each run of changes the deletions come first, as diff shows them.
     for (auto run = script.begin(); run != script.end();) {
@@ -388,23 +429,30 @@ void PrintEdit(const EventReport& report, const EventWalks& walks, const Edit& e
     WriteLine(report.out, " " + oldText + " | " + TargetName(newView, report.pair.graph.offsets[static_cast<std::size_t>(target)]));
 }
 
+// A side's place in a hunk heading: that of the step at `index` of its
+// walk, or of its last step where none follows; an empty side, which has
+// no steps, by its name alone.
+std::string HunkPlace(const EventReport& report, Side side, const std::vector<NodeId>& walk, std::size_t index)
+{
+    const SideView& view = *report.views[static_cast<int>(side)];
+    if (walk.empty()) return view.name;
+    return PlaceOf(report.pair, view, side, walk[std::min(index, walk.size() - 1)]);
+}
+
 // The heading of a hunk: the event, then for each side the place of its
-// first line in the hunk, or where it has none, of the step that follows,
-// or of its last step where none follows.
+// first line in the hunk, or where it has none, of the step that follows.
 void PrintHunkHeading(const EventReport& report, std::string_view heading, const EventWalks& walks,
                       std::span<const Edit> hunk)
 {
-    assert(!hunk.empty() && !walks.old.empty() && !walks.now.empty());  // every walk has its start
+    assert(!hunk.empty());
     auto firstOf = [&](EditKind own, std::uint32_t Edit::*index) -> std::size_t {
         for (const Edit& edit : hunk)
             if (edit.kind == own || edit.kind == EditKind::Common) return edit.*index;
         return hunk.front().*index;
     };
-    const NodeId oldNode = walks.old[std::min(firstOf(EditKind::Deleted, &Edit::oldIndex), walks.old.size() - 1)];
-    const NodeId newNode = walks.now[std::min(firstOf(EditKind::Added, &Edit::newIndex), walks.now.size() - 1)];
-    WriteStyled(report.out, report.style, BoldText,
-                std::string(heading) + ": " + PlaceOf(report.pair, *report.views[0], Side::Old, oldNode) + " | " +
-                    PlaceOf(report.pair, *report.views[1], Side::New, newNode));
+    const std::string oldPlace = HunkPlace(report, Side::Old, walks.old, firstOf(EditKind::Deleted, &Edit::oldIndex));
+    const std::string newPlace = HunkPlace(report, Side::New, walks.now, firstOf(EditKind::Added, &Edit::newIndex));
+    WriteStyled(report.out, report.style, BoldText, std::string(heading) + ": " + oldPlace + " | " + newPlace);
 }
 
 // Every change of the script with up to three common lines around it;
@@ -472,24 +520,24 @@ std::string Counted(std::size_t count, std::string_view what)
 ScriptPair PairScripts(ListedImage oldImage, ListedImage newImage)
 {
     ScriptPair pair{{oldImage.bytes, newImage.bytes}, {}};
+    std::size_t bytes = 0;
+    for (const std::vector<std::uint8_t>* image : pair.images) bytes += image == nullptr ? 0 : image->size();
     // At most a node for every byte of each image, so the nodes never move.
-    pair.graph.nodes.reserve(oldImage.bytes->size() + newImage.bytes->size());
+    pair.graph.nodes.reserve(bytes);
     pair.graph.offsets.reserve(pair.graph.nodes.capacity());
-    AddImageCode(pair.graph, Side::Old, oldImage);
-    AddImageCode(pair.graph, Side::New, newImage);
+    if (HasScript(pair, Side::Old)) AddImageCode(pair.graph, Side::Old, oldImage);
+    if (HasScript(pair, Side::New)) AddImageCode(pair.graph, Side::New, newImage);
     ClassifyCode(pair.graph);
     return pair;
 }
 
 ScriptDifferences FindDifferences(const ScriptPair& pair)
 {
-    const auto& oldImage = ImageOf(pair, Side::Old);
-    const auto& newImage = ImageOf(pair, Side::New);
-    std::array<ImageOffset, UnitCount> oldPrograms{}, newPrograms{};
-    for (UnitId unit = 0; unit < UnitCount; ++unit) {
-        oldPrograms[unit] = ProgramOf(oldImage, unit);
-        newPrograms[unit] = ProgramOf(newImage, unit);
-    }
+    const std::array<ImageOffset, UnitCount> oldPrograms = ProgramsOf(pair, Side::Old);
+    const std::array<ImageOffset, UnitCount> newPrograms = ProgramsOf(pair, Side::New);
+    // Units share programs, and lose or gain partners, only between two
+    // scripts that have programs.
+    const bool bothHavePrograms = HasScript(pair, Side::Old) && HasScript(pair, Side::New);
     ScriptDifferences differences;
     std::vector<std::vector<SlotChange>> changes;
     std::vector<bool> grouped(UnitCount, false);
@@ -504,7 +552,7 @@ ScriptDifferences FindDifferences(const ScriptPair& pair)
                 grouped[unit] = true;
             }
         }
-        for (UnitId unit = 0; unit < UnitCount; ++unit) {
+        for (UnitId unit = 0; unit < UnitCount && bothHavePrograms; ++unit) {
             const bool sameOld = oldPrograms[unit] == oldPrograms[first];
             const bool sameNew = newPrograms[unit] == newPrograms[first];
             if (sameOld && !sameNew) group.partnersLost.push_back(unit);
@@ -518,8 +566,8 @@ ScriptDifferences FindDifferences(const ScriptPair& pair)
     }
     MergeAlikeGroups(differences.groups, changes);
     for (int global = 0; global < static_cast<int>(GlobalEventOffsets.size()); ++global)
-        if (ClassAt(pair, Side::Old, GlobalStartOf(oldImage, global)) !=
-            ClassAt(pair, Side::New, GlobalStartOf(newImage, global)))
+        if (const EventStarts starts = GlobalEventStarts(pair, global);
+            ClassOf(pair, starts.old) != ClassOf(pair, starts.now))
             differences.globals.push_back(global);
     return differences;
 }
@@ -527,8 +575,6 @@ ScriptDifferences FindDifferences(const ScriptPair& pair)
 void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences, const SideViews& views,
                       const ReportStyle& style, TextOutput& out)
 {
-    const auto& oldImage = ImageOf(pair, Side::Old);
-    const auto& newImage = ImageOf(pair, Side::New);
     const EventReport report{pair, views, style, out};
     // Only a report that shows code walks it.
     const bool walked = !differences.groups.empty() || !differences.globals.empty();
@@ -545,16 +591,13 @@ void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differenc
         const UnitId unit = group.units.front();
         for (EventSlot slot : group.slots) {
             const std::string heading = "E" + std::to_string(slot) + " " + std::string(EventNames[slot][1]);
-            PrintEventDifference(report, heading,
-                                 {EventStartOf(oldImage, ProgramOf(oldImage, unit), slot),
-                                  EventStartOf(newImage, ProgramOf(newImage, unit), slot)},
-                                 marks, spent);
+            PrintEventDifference(report, heading, UnitEventStarts(pair, unit, slot), marks, spent);
         }
         WriteLine(out);
     }
     for (int global : differences.globals) {
         PrintEventDifference(report, "Global event " + std::to_string(global),
-                             {GlobalStartOf(oldImage, global), GlobalStartOf(newImage, global)}, marks, spent);
+                             GlobalEventStarts(pair, global), marks, spent);
         WriteLine(out);
     }
     if (units == 0 && events == 0) {
@@ -574,6 +617,7 @@ SideView ImageView(std::string name, const std::vector<std::uint8_t>& image)
 
 std::vector<std::string> ListingGaps(const ScriptPair& pair, Side side)
 {
+    if (!HasScript(pair, side)) return {};  // no code, so none that a listing would lose
     const auto& image = ImageOf(pair, side);
     const std::vector<NodeId>& nodeAt = pair.graph.nodeAt[static_cast<int>(side)];
     auto startsAt = [&](std::size_t offset) { return nodeAt[offset] != NoNode; };

@@ -17,11 +17,14 @@
 namespace zelt {
 
 struct ScriptPair {
-    std::array<const std::vector<std::uint8_t>*, 2> images;  // old, new
+    std::array<const std::vector<std::uint8_t>*, 2> images;  // old, new; none for an empty script
     CodeGraph graph;
 };
 
-// Both images' code, classed. The images must outlive the pair.
+// Both images' code, classed. The images must outlive the pair. A side
+// without bytes, `ListedImage{}`, is the empty script (git's side of an
+// added or deleted file): it runs nothing, so against it every unit and
+// event of the other side differs.
 ScriptPair PairScripts(ListedImage oldImage, ListedImage newImage);
 
 // Units that run the same program in the old image and the same program in

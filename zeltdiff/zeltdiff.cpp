@@ -53,6 +53,10 @@ struct SideImage {
 
 void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
 {
+    if (input.emptyScript) {
+        side.listed = ListedImage{};
+        return;
+    }
     const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
     const bool fromSource = StartsAsScriptSource(bytes);
     if (fromSource) {
@@ -90,6 +94,10 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
 // assembly gives once more.
 void TakeView(const ScriptInput& input, SideImage& side)
 {
+    if (input.emptyScript) {
+        side.view.name = input.name;
+        return;
+    }
     if (!side.view.isSource) {
         side.view = ImageView(input.name, *side.listed->bytes);
         return;
@@ -106,13 +114,22 @@ void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, Text
         out.warnings.push_back(Quoted(name) + ": " + gap + ", which a listing cannot carry");
 }
 
+// The name that git gives the missing side of an added or deleted file,
+// on every system (also on Windows, where no file of that name opens).
+constexpr std::string_view GitsMissingSide = "/dev/null";
+
 // A file as a side; none when it cannot be read, with zeltlist's message.
 // A side is read no further than the program that reads its kind of file
 // would: zeltlist reads one byte past the largest image, which tells a
-// file that is too large, and zeltmake reads a source whole.
+// file that is too large, and zeltmake reads a source whole. git's
+// missing side is the empty script, and is not read.
 std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
 {
     ScriptInput input{name, {}};
+    if (name == GitsMissingSide) {
+        input.emptyScript = true;
+        return input;
+    }
     FileRead read;
     try {
         read = ReadWholeFile(name, MaxImageSize, input.bytes, &StartsAsScriptSource);
@@ -133,16 +150,18 @@ std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
     return std::nullopt;
 }
 
-int CompareFiles(const std::string& oldName, const std::string& newName, TextOutput& out, const ReportStyle& style,
-                 const std::array<std::string, 2>& shownNames)
+// Both files as sides, named as the report shows them; none when either
+// cannot be read, with the message of the first that cannot.
+std::optional<std::array<ScriptInput, 2>> ReadSides(const std::array<std::string, 2>& files,
+                                                    const std::array<std::string, 2>& shownNames, TextOutput& out)
 {
-    std::optional<ScriptInput> oldScript = ReadSide(oldName, out);
-    if (!oldScript) return CompareTrouble;
-    std::optional<ScriptInput> newScript = ReadSide(newName, out);
-    if (!newScript) return CompareTrouble;
+    std::optional<ScriptInput> oldScript = ReadSide(files[0], out);
+    if (!oldScript) return std::nullopt;
+    std::optional<ScriptInput> newScript = ReadSide(files[1], out);
+    if (!newScript) return std::nullopt;
     oldScript->name = shownNames[0];
     newScript->name = shownNames[1];
-    return CompareScripts(*oldScript, *newScript, out, style);
+    return std::array<ScriptInput, 2>{std::move(*oldScript), std::move(*newScript)};
 }
 
 // The Windows console prints the terminal's escapes as text unless a
@@ -173,19 +192,21 @@ constexpr std::size_t GitWordCount = 7;
 // and the new file, its hash and mode; on a rename or a copy the new path
 // and git's lines of similarity follow, and words a later git may add
 // after those are not this report's. The report is headed by the old path
-// and the new one; a side that is no script (a file added or deleted,
-// whose other side is /dev/null, among them) leaves only the line that
-// git gives two binary files. git takes any exit code but 0 as a failure,
-// and stops the whole diff at it.
+// and the new one, or /dev/null for the missing side of a file added or
+// deleted, which is the empty script. A side that is no script leaves
+// only the line that git gives two binary files. git takes any exit code
+// but 0 as a failure and stops the whole diff at it: so only a file that
+// cannot be read, which is one, gives another.
 int CompareForGit(const std::vector<std::string>& words, const ReportStyle& style, TextOutput& out)
 {
     const std::string& oldPath = words[0];
     const std::string& newPath = words.size() > GitWordCount ? words[GitWordCount] : oldPath;
-    const std::array<std::string, 2> names = {words[1] == "/dev/null" ? words[1] : "a/" + oldPath,
-                                              words[4] == "/dev/null" ? words[4] : "b/" + newPath};
+    const std::array<std::string, 2> names = {words[1] == GitsMissingSide ? words[1] : "a/" + oldPath,
+                                              words[4] == GitsMissingSide ? words[4] : "b/" + newPath};
+    std::optional<std::array<ScriptInput, 2>> sides = ReadSides({words[1], words[4]}, names, out);
+    if (!sides) return CompareTrouble;
     TextOutput report;
-    const int exitCode = CompareFiles(words[1], words[4], report, style, names);
-    if (exitCode == CompareTrouble) {
+    if (CompareScripts((*sides)[0], (*sides)[1], report, style) == CompareTrouble) {
         WriteLine(out, "Binary files " + names[0] + " and " + names[1] + " differ");
         return 0;
     }
@@ -238,7 +259,9 @@ int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)
     const ReportStyle style{*colour};
     try {
         if (words.size() >= GitWordCount) return CompareForGit(words, style, out);
-        return CompareFiles(words[0], words[1], out, style, {words[0], words[1]});
+        std::optional<std::array<ScriptInput, 2>> sides = ReadSides({words[0], words[1]}, {words[0], words[1]}, out);
+        if (!sides) return CompareTrouble;
+        return CompareScripts((*sides)[0], (*sides)[1], out, style);
     } catch (const std::bad_alloc&) {
         WriteErrorMessage(out, OutOfMemory);
     } catch (const std::length_error&) {  // a store asked for more than it can ever hold

@@ -14,6 +14,7 @@ namespace zelt {
 struct ScriptInput {
     std::string name;  // shown where this side is the trouble
     std::vector<std::uint8_t> bytes;
+    bool emptyScript = false;  // no script at all, as git's side of an added or deleted file
 };
 
 // Exit codes, as those of diff and cmp.

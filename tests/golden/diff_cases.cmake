@@ -111,6 +111,20 @@ foreach(row IN ITEMS
   zelt_diff_case(${what} ${row} EXPECT diff/${expect}.out EXIT 1)
 endforeach()
 
+# /dev/null, git's side of an added or deleted file, is the empty script:
+# against it every unit and event of the other side is added or removed,
+# the units grouped by that side's programs, none of them sharing a
+# program as before or no longer; the empty side's place is its name.
+# Against itself it says the same.
+foreach(row IN ITEMS "script_added|NEW_HEX;images/minimal_example.hex;ARGS;/dev/null;new.img|every_unit_and_event_added|1"
+                     "script_removed|OLD_PARTS;${DIFF_EXAMPLE_LISTING};ARGS;old.src;/dev/null|every_unit_and_event_removed|1"
+                     "no_script_on_either_side|ARGS;/dev/null;/dev/null|scripts_say_the_same|0")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row what)
+  list(POP_BACK row exit_code expect)
+  zelt_diff_case(${what} ${row} EXPECT diff/${expect}.out EXIT ${exit_code})
+endforeach()
+
 # A block moved to another place of the listing runs the same code.
 zelt_diff_case(moved_block_says_the_same
   OLD_PARTS ${DIFF_MOVE_LOOP_HEAD} diff/move_loop_events.src
@@ -179,17 +193,32 @@ foreach(row IN ITEMS "code_appended_behind_the_global_blocks|${DIFF_EXAMPLE_LIST
     EXPECT diff/in_new_src.out list/error_invalid_input_file.out EXPECT_STDERR diff/${stderr}.err EXIT 2)
 endforeach()
 
-zelt_diff_case(trouble_missing_file OLD_HEX images/minimal_example.hex ARGS old.img missing.img
-  EXPECT diff/missing_new_img.out EXPECT_STDERR diff/missing_new_img.err EXIT 2)
+# A file that cannot be opened or read is trouble on the command line and
+# as git's external diff alike, where it stops git's diff as a failure
+# should: never exit code 0. Each row: the form's suffix to the case name
+# (none for the command line), then the words before the new file, which
+# git gives fifth of seven. A file that opens but cannot be read: the
+# process's own memory, whose first page is mapped by no process.
+foreach(row IN ITEMS "-|old.img" "_as_gits_external_diff|units.img;old.img;0;100644")
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row form)
+  set(after "")
+  if(form STREQUAL "-")
+    set(form "")
+  else()
+    set(after 0 100644)
+  endif()
+  zelt_diff_case(trouble_missing_file${form} OLD_HEX images/minimal_example.hex ARGS ${row} missing.img ${after}
+    EXPECT diff/missing_new_img.out EXPECT_STDERR diff/missing_new_img.err EXIT 2)
+  if(EXISTS /proc/self/mem AND NOT CMAKE_CROSSCOMPILING)
+    zelt_diff_case(trouble_file_that_cannot_be_read${form} OLD_HEX images/minimal_example.hex
+      ARGS ${row} /proc/self/mem ${after}
+      EXPECT diff/in_proc_self_mem.out list/error_reading_input_file.out
+      EXPECT_STDERR diff/cannot_read_process_memory.err EXIT 2)
+  endif()
+endforeach()
 zelt_diff_case(trouble_folder OLD_HEX images/minimal_example.hex ARGS old.img .
   EXPECT diff/folder_new.out EXPECT_STDERR diff/folder_new.err EXIT 2)
-# A file that opens but cannot be read: the process's own memory, whose
-# first page is mapped by no process.
-if(EXISTS /proc/self/mem AND NOT CMAKE_CROSSCOMPILING)
-  zelt_diff_case(trouble_file_that_cannot_be_read OLD_HEX images/minimal_example.hex ARGS old.img /proc/self/mem
-    EXPECT diff/in_proc_self_mem.out list/error_reading_input_file.out
-    EXPECT_STDERR diff/cannot_read_process_memory.err EXIT 2)
-endif()
 
 # --- Command line ----------------------------------------------------------
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # zeltdiff inside a real git repository: as the external diff of a diff
-# driver (diff.zelt.command with "*.img diff=zelt"), on a change, a rename
-# and a copy, and as GIT_EXTERNAL_DIFF on a file that is no script;
+# driver (diff.zelt.command with "*.img diff=zelt"), on a change, a rename,
+# a copy, an image added and one deleted, in git diff and in git log -p
+# --ext-diff, and as GIT_EXTERNAL_DIFF on a file that is no script;
 # zeltlist as the driver's textconv for git log -p. Skipped (exit code 77)
 # without git.
 #
@@ -67,5 +68,37 @@ code=$?
 [ "$(cat "$out")" = "$(printf 'zeltdiff a/units.img b/copy.img\r\nthe scripts say the same\r\nBinary files a/notes.img and b/notes.img differ\r')" ] &&
   held=yes || held=no
 check "git diff of a copy through the driver" "$code" "$held"
+
+# An image added and one deleted: git gives /dev/null as the missing
+# side, the empty script, against which every unit and event is added or
+# removed; exit code 0 lets git go on to the files after each, a note
+# added, which is no script, and a text file after the deleted image. Rename detection is off, as it
+# would pair the two nearly alike images as a rename. git diff --cached
+# shows it staged, git log -p --ext-diff committed (git log runs no
+# external diff without it).
+git reset -q --hard && "$hex2bin" "$old_hex" added.img && printf 'a new note' >added_note.img &&
+  printf 'a note on both' >notes.img && printf 'the last file\n' >zones.txt &&
+  git add added.img added_note.img notes.img zones.txt && git rm -q units.img || exit 1
+shown_files() {  # each file's first line and each report's last, in order
+  grep -E '^(zeltdiff |Binary files |diff --git |[0-9]+ units and [0-9]+ events? differ)' "$out" | tr -d '\r'
+}
+expected_files='zeltdiff /dev/null b/added.img
+139 units and 19 events differ
+Binary files /dev/null and b/added_note.img differ
+Binary files a/notes.img and b/notes.img differ
+zeltdiff a/units.img /dev/null
+139 units and 19 events differ
+diff --git a/zones.txt b/zones.txt'
+git -c diff.zelt.command="'$zeltdiff'" diff --cached --no-renames >"$out" 2>&1
+code=$?
+[ "$(shown_files)" = "$expected_files" ] && grep -q "^+	WAIT        10" "$out" && grep -q "^-	SOUND" "$out" &&
+  grep -q "^+the last file" "$out" && held=yes || held=no
+check "git diff of an added and a deleted image through the driver" "$code" "$held"
+
+git commit -qm "an image added, one deleted" || exit 1
+git -c diff.zelt.command="'$zeltdiff'" log -p --ext-diff --no-renames -1 >"$out" 2>&1
+code=$?
+[ "$(shown_files)" = "$expected_files" ] && held=yes || held=no
+check "git log -p --ext-diff of an added and a deleted image" "$code" "$held"
 
 [ "$failures" -eq 0 ]
