@@ -5,7 +5,8 @@
 #   cmake --build --preset mingw --target vsix     # zelt-script-1.0.0-win32-x64.vsix
 #
 # It carries the zeltls of the packages, stripped as cpack strips them: on
-# Linux the static one, which starts on any x86-64 Linux. It is not part of
+# Linux the static one, which starts on any x86-64 Linux (the same bytes
+# as the tarball's). It is not part of
 # the default build: npm installs the extension's packages (the language
 # client, and vsce, which packs the .vsix) from the npm registry.
 #
@@ -52,6 +53,11 @@ add_custom_command(OUTPUT ${installed}
 
 set(stage ${CMAKE_BINARY_DIR}/vsix-${vsix_platform})
 set(server ${stage}/$<TARGET_FILE_NAME:${vsix_server}>)
+# MSVC has no strip: it keeps the symbols in a .pdb beside the program.
+set(strip "")
+if(CMAKE_STRIP)
+  set(strip COMMAND ${CMAKE_STRIP} ${server})
+endif()
 file(GLOB_RECURSE extension_files CONFIGURE_DEPENDS ${extension}/syntaxes/*)
 list(APPEND extension_files ${extension}/package.mjs ${extension}/extension.js ${extension}/README.md
             ${extension}/language-configuration.json ${extension}/.vscodeignore ${PROJECT_SOURCE_DIR}/LICENSE
@@ -59,7 +65,7 @@ list(APPEND extension_files ${extension}/package.mjs ${extension}/extension.js $
 add_custom_command(OUTPUT ${ZELT_VSIX} ${ZELT_VSIX}.sha256
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
                    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${vsix_server}> ${server}
-                   COMMAND ${CMAKE_STRIP} ${server}
+                   ${strip}
                    COMMAND ${ZELT_NODE} ${extension}/package.mjs --target ${vsix_platform} --zeltls ${server}
                            --licence ${PROJECT_SOURCE_DIR}/LICENSE --notices ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
                            --out ${ZELT_VSIX}
