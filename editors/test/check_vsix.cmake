@@ -1,6 +1,7 @@
 # Looks inside a .vsix of the VS Code extension: the manifest names the
-# platform, the client and its language client library are there, and
-# bin/ holds exactly the given zeltls program.
+# platform, the client, its language client library and the notices of
+# what is linked into zeltls are there, and bin/ holds exactly the given
+# zeltls program.
 #
 #   cmake -DVSIX=zelt-script-linux-x64.vsix -DTARGET=linux-x64 -DPROGRAM=zeltls -P check_vsix.cmake
 foreach(variable VSIX TARGET PROGRAM)
@@ -15,6 +16,7 @@ if(failed)
   message(FATAL_ERROR "${VSIX} is no zip")
 endif()
 foreach(entry extension.vsixmanifest extension/package.json extension/extension.js extension/LICENSE.txt
+              extension/THIRD-PARTY-NOTICES.txt
               extension/syntaxes/zelt.tmLanguage.json extension/language-configuration.json
               extension/node_modules/vscode-languageclient/package.json extension/bin/${program_name})
   string(FIND "${entries}" "${entry}\n" at)
