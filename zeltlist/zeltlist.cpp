@@ -329,7 +329,7 @@ std::optional<std::string> WrongKindNote(std::string_view name, const std::vecto
 {
     const std::string quoted = "\"" + std::string(name) + "\"";
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (StartsWithUtf16Mark(text)) {
+    if (IsUtf16Text(text)) {
         if (StartsAsScriptSource(NarrowUtf16(text))) return Utf16SourceNote(name);
         return quoted + " is a text saved as UTF-16, no script image";
     }

@@ -92,7 +92,7 @@ int Stopped(Assembly& run, const AssemblyStopped& stop, TextOutput& out)
 // tell: a script image, or a text saved as UTF-16.
 std::optional<std::string> SourceKindNote(const std::string& name, std::string_view bytes)
 {
-    if (StartsWithUtf16Mark(bytes)) return Utf16SourceNote(name);
+    if (IsUtf16Text(bytes)) return Utf16SourceNote(name);
     if (HasImageHeader(bytes)) return "\"" + name + "\" is a binary script image, no source: zeltlist lists it";
     return std::nullopt;
 }

@@ -260,13 +260,16 @@ zelt_terminal_case(zeltlist terminal_error_shows_only_the_file_note ARGS missing
   EXPECT_STDERR list/terminal_error_shows_only_the_file_note.err)
 
 # A source given to zeltlist gets a note that it is one, saved as UTF-16
-# or not.
+# or not; UTF-16 is told by its byte order mark or, without one, by the
+# NUL in every second byte of the first line.
 zelt_terminal_case(zeltlist terminal_note_on_a_source_given_as_image
   INPUT_FILE ${PROJECT_SOURCE_DIR}/samples/units.src ARGS @INPUT@
   EXPECT_STDERR list/note_on_a_source_given_as_image.err EXIT 1)
-zelt_terminal_case(zeltlist terminal_note_on_a_source_saved_as_utf16
-  INPUT_FILE ${ZELT_GOLDEN_DIR}/make/saved_as_utf16.src ARGS @INPUT@
-  EXPECT_STDERR list/note_on_a_source_saved_as_utf16.err EXIT 1)
+foreach(source IN ITEMS saved_as_utf16 saved_as_utf16_without_a_mark)
+  zelt_terminal_case(zeltlist terminal_note_on_a_source_${source}
+    INPUT_FILE ${ZELT_GOLDEN_DIR}/make/${source}.src ARGS @INPUT@
+    EXPECT_STDERR list/note_on_a_source_saved_as_utf16.err EXIT 1)
+endforeach()
 
 # A file longer than it says it is (a device) is read one byte past the
 # largest image, no further.
