@@ -325,7 +325,11 @@ std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
     return std::move(stop->message);
 }
 
-std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes)
+namespace {
+
+// What a file of text is: a script source (saved as UTF-16 or not), or
+// another text saved as UTF-16; none for any other file.
+std::optional<std::string> TextKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes)
 {
     const std::string quoted = "\"" + std::string(name) + "\"";
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -334,9 +338,17 @@ std::optional<std::string> WrongKindNote(std::string_view name, const std::vecto
         return quoted + " is a text saved as UTF-16, no script image";
     }
     if (StartsAsScriptSource(text)) return quoted + " is a script source, no image: zeltmake assembles it";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes)
+{
+    if (std::optional<std::string> note = TextKindNote(name, bytes)) return note;
     const std::optional<ListingStopped> stop = CheckListing(bytes);
     if (!stop || stop->fault.kind == ImageFaultKind::None) return std::nullopt;
-    return quoted + " is no script image: " + DescribeImageFault(stop->fault, bytes.size());
+    return "\"" + std::string(name) + "\" is no script image: " + DescribeImageFault(stop->fault, bytes.size());
 }
 
 int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out)
@@ -360,7 +372,22 @@ int ListFile(const std::string& name, TextOutput& out)
 
 }  // namespace
 
-int ReadAndListImage(const std::string& name, TextOutput& out) { return ListFile(name, out); }
+int ReadAndListImage(const std::string& name, TextOutput& out)
+{
+    ImageFile image;
+    try {
+        image = ReadImageFile(name);
+    } catch (const ListingStopped& stop) {
+        return Stopped(out, stop);
+    }
+    if (image.readFailure.empty()) {
+        if (std::optional<std::string> note = TextKindNote(name, image.bytes)) {
+            out.notes.push_back(std::move(*note));
+            return 1;
+        }
+    }
+    return ListedFile(out, name, image.bytes, image.readFailure);
+}
 
 namespace {
 

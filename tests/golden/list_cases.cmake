@@ -344,6 +344,18 @@ zelt_list_case(dot_no_such_event_of_the_unit
 zelt_list_stderr_case(dot_of_a_damaged_image code_runs_past_the_end
   INPUT_HEX images/run_without_goto.hex INPUT_NAME damaged.img ARGS --dot damaged.img
   EXPECT list/error_invalid_input_file.out)
+# A file of text in the image's place gets only the note on what it is:
+# the message of its listing would be about letters read as offsets. Each
+# row: case name | the file | its note.
+foreach(row IN ITEMS "a_source|../../samples/units.src|note_on_a_source_given_as_image"
+                     "a_source_saved_as_utf16|make/saved_as_utf16.src|note_on_a_source_saved_as_utf16")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 file)
+  list(GET row 2 note)
+  zelt_list_case(dot_of_${what}_gives_only_its_note
+    INPUT_PARTS ${file} INPUT_NAME input ARGS --dot input 0 E1 EXPECT_STDERR list/${note}.err EXIT 1)
+endforeach()
 zelt_list_case(dot_without_an_image_is_usage ARGS --dot EXPECT list/usage.out EXIT 1)
 
 # A graph of more blocks than Graphviz's dot lays out in a few seconds
