@@ -322,9 +322,10 @@ zelt_list_case(dot_events_of_one_unit
 zelt_list_case(dot_every_event_with_its_blocks_shared
   INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@
   EXPECT list/dot_every_event.out EXIT 0)
-# An event given by its number, or its letters in lower case, is the same
-# event. Each row: case name | unit word | event word.
-foreach(row IN ITEMS "by_number|0|0" "in_lower_case|u0|e0")
+# An event given by its number, by its name as the graph's title gives it,
+# or by either in lower case, is the same event. Each row: case name |
+# unit word | event word.
+foreach(row IN ITEMS "by_number|0|0" "in_lower_case|u0|e0" "by_name|0|AfterDie" "by_name_in_lower_case|0|afterdie")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 what)
   list(GET row 1 unit)
@@ -337,9 +338,21 @@ endforeach()
 zelt_list_case(dot_no_such_unit
   INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 139 E0
   EXPECT list/dot_no_unit_139.out EXIT 1)
-zelt_list_case(dot_no_such_event_of_the_unit
-  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 110 E3
-  EXPECT list/dot_unit_110_has_no_event_3.out EXIT 1)
+# An event past the unit's count, by number or by name, and a name that no
+# event has (the name whole, not its start). Each row: case name | unit
+# word | event word | expected message.
+foreach(row IN ITEMS "of_the_unit|110|E3|dot_unit_110_has_no_event_3"
+                     "of_the_unit_by_name|110|Move|dot_unit_110_has_no_event_move"
+                     "by_that_name|0|Dies|dot_unit_0_has_no_event_dies")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 unit)
+  list(GET row 2 event)
+  list(GET row 3 message)
+  zelt_list_case(dot_no_such_event_${what}
+    INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ ${unit} ${event}
+    EXPECT list/${message}.out EXIT 1)
+endforeach()
 # A damaged image gets the listing's message and notes, without the listing.
 zelt_list_stderr_case(dot_of_a_damaged_image code_runs_past_the_end
   INPUT_HEX images/run_without_goto.hex INPUT_NAME damaged.img ARGS --dot damaged.img
