@@ -1,5 +1,6 @@
 #include "zeltlist.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
@@ -90,6 +91,14 @@ constexpr std::array<std::string_view, 3> UsageLines = {
     "Usage: ZELTLIST <entry-278-file>",
     "To save to a file use output redirection.",
     "Example: ZELTLIST 278.DAT >278.SRC",
+};
+
+// The usage after a command line that misuses -o, for standard error:
+// standard output keeps the lines above, which recommend the redirection
+// that -o is there to replace.
+constexpr std::array<std::string_view, 2> OutputOptionUsageLines = {
+    "Usage: zeltlist IMAGE -o SOURCE",
+    "-o (or --output), before or behind IMAGE, names the file that gets the listing, byte for byte as zeltmake reads it",
 };
 
 void ShowHelp(TextOutput& out)
@@ -465,6 +474,10 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
         return PrintEventGraph(std::span(args).subspan(1), out);
     }
     const std::optional<ListRequest> request = ListRequestOf(args);
+    if (!request && std::ranges::any_of(args, IsOutputOption)) {
+        WriteUsageAfterWrongArguments(out, UsageLines, OutputOptionUsageLines);
+        return 1;
+    }
     if (!request) {
         WriteUsageAfterWrongArguments(out, UsageLines);
         return 1;

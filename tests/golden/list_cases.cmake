@@ -252,9 +252,23 @@ zelt_list_stderr_case(jump_label_not_found jump_label_not_found
   EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/jump_label_not_found_events.out)
 zelt_add_golden(zeltlist standard_error_usage_after_a_wrong_command_line
   EXPECT list/usage.out EXPECT_STDERR list/usage.err EXIT 1)
+# A command line that misuses -o gets the usage of -o there in place of
+# the usage that recommends redirection; standard output is as it was.
+# Each row: case name | the words.
+foreach(row IN ITEMS "without_a_file|units.img;-o" "long_without_an_image|--output;units.src"
+                     "with_two_files|units.img;-o;a.src;b.src")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(SUBLIST row 1 -1 words)
+  zelt_add_golden(zeltlist standard_error_usage_after_output_option_${what}
+    ARGS ${words} EXPECT list/usage.out EXPECT_STDERR list/usage_of_the_output_option.err EXIT 1)
+endforeach()
 
 # With standard output on a terminal the message is shown there once, and
-# only the file's note goes to standard error.
+# only the file's note goes to standard error; so does the usage of -o
+# after a command line that misuses it.
+zelt_terminal_case(zeltlist terminal_usage_of_the_output_option ARGS units.img -o
+  SHOWN "Usage: ZELTLIST <entry-278-file>" EXPECT_STDERR list/usage_of_the_output_option.err EXIT 1)
 zelt_terminal_case(zeltlist terminal_error_shows_only_the_file_note ARGS missing/none.img
   SHOWN "Error: Cannot open input file \"missing/none.img\"." EXIT 1
   EXPECT_STDERR list/terminal_error_shows_only_the_file_note.err)
