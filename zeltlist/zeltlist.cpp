@@ -474,7 +474,7 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
         return PrintEventGraph(std::span(args).subspan(1), out);
     }
     const std::optional<ListRequest> request = ListRequestOf(args);
-    if (!request && std::ranges::any_of(args, IsOutputOption)) {
+    if (!request && std::any_of(args.begin(), args.end(), IsOutputOption)) {
         WriteUsageAfterWrongArguments(out, UsageLines, OutputOptionUsageLines);
         return 1;
     }
