@@ -61,16 +61,20 @@ std::optional<Utf16Layout> Utf16LayoutOf(std::string_view bytes)
 
 }  // namespace
 
-bool IsUtf16Text(std::string_view bytes) { return Utf16LayoutOf(bytes).has_value(); }
-
-std::string NarrowUtf16(std::string_view bytes)
+bool StartsWithUtf16Mark(std::string_view bytes)
 {
-    const Utf16Layout layout = Utf16LayoutOf(bytes).value_or(Utf16Layout{});
+    return bytes.starts_with(LittleEndianMark) || bytes.starts_with(BigEndianMark);
+}
+
+std::optional<std::string> NarrowUtf16(std::string_view bytes)
+{
+    const std::optional<Utf16Layout> layout = Utf16LayoutOf(bytes);
+    if (!layout) return std::nullopt;
     std::string text;
-    for (std::size_t at = layout.start; at + 1 < bytes.size(); at += 2) {
+    for (std::size_t at = layout->start; at + 1 < bytes.size(); at += 2) {
         const auto first = static_cast<unsigned char>(bytes[at]);
         const auto second = static_cast<unsigned char>(bytes[at + 1]);
-        const unsigned unit = layout.bigEndian ? first << 8 | second : second << 8 | first;
+        const unsigned unit = layout->bigEndian ? first << 8 | second : second << 8 | first;
         text += unit < 128 ? static_cast<char>(unit) : '?';
     }
     return text;

@@ -342,10 +342,8 @@ std::optional<std::string> TextKindNote(std::string_view name, const std::vector
 {
     const std::string quoted = "\"" + std::string(name) + "\"";
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (IsUtf16Text(text)) {
-        if (StartsAsScriptSource(NarrowUtf16(text))) return Utf16SourceNote(name);
-        return quoted + " is a text saved as UTF-16, no script image";
-    }
+    if (IsUtf16ScriptSource(text)) return Utf16SourceNote(name);
+    if (StartsWithUtf16Mark(text)) return quoted + " is a text saved as UTF-16, no script image";
     if (StartsAsScriptSource(text)) return quoted + " is a script source, no image: zeltmake assembles it";
     return std::nullopt;
 }

@@ -65,6 +65,8 @@ TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
     gotoCut[0x014C] = 0x0A;
     gotoCut[0x014D] = 0x03;
     gotoCut[0x014E] = 0x3C;
+    Bytes smallWords = ImageWithPrograms(0x004B, 0x004B, 0x004B, 300);
+    PutWord(smallWords, 2, 0x000A);  // unit 1's program
     const std::string start = "\"x.png\" is no script image: ";
     const std::string utf16Source =
         "\"x.png\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what > redirects so): "
@@ -83,8 +85,12 @@ TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
         {"a source in UTF-16 without a mark", BytesOf(Utf16("; mod\r\nUNITS:\r\n\tU0\tP\r\n", false, "")), utf16Source},
         {"a source in big-endian UTF-16 without a mark", BytesOf(Utf16("UNITS:\r\n\tU0\tP\r\n", true, "")),
          utf16Source},
-        {"other big-endian UTF-16 text of one line", BytesOf(Utf16("Hello", true, "")),
-         "\"x.png\" is a text saved as UTF-16, no script image"},
+        // Other bytes may look like UTF-16 without a mark: they are taken
+        // for it only where they read as a source.
+        {"other UTF-16 text without a mark", BytesOf(Utf16("Hello", true, "")),
+         start + "its 10 bytes end inside the unit table, which takes the first 278"},
+        {"an image whose first words read as \"K\" and a line feed", smallWords,
+         start + "units 0 and 105 share the program at 004B, but take 7 and 6 events"},
         // NULs alone are no text, nor are a line feed and its NUL.
         {"NULs", Bytes(300, 0), start + "units 0 and 105 share the program at 0000, but take 7 and 6 events"},
         {"programs at 0A00", ImageWithPrograms(0x0A00, 0x0A00, 0x0A00, 300),
