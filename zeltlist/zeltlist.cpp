@@ -365,8 +365,12 @@ int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes,
 
 namespace {
 
+// What becomes of a file of text: the listing's message, as zeltlist has
+// always given it, or only the note on what the file is.
+enum class TextFile : bool { Listed, Noted };
+
 // The listing of the image file `name`, or the message that stops it.
-int ListFile(const std::string& name, TextOutput& out)
+int ListFile(const std::string& name, TextOutput& out, TextFile text = TextFile::Listed)
 {
     ImageFile image;
     try {
@@ -374,20 +378,7 @@ int ListFile(const std::string& name, TextOutput& out)
     } catch (const ListingStopped& stop) {
         return Stopped(out, stop);
     }
-    return ListedFile(out, name, image.bytes, image.readFailure);
-}
-
-}  // namespace
-
-int ReadAndListImage(const std::string& name, TextOutput& out)
-{
-    ImageFile image;
-    try {
-        image = ReadImageFile(name);
-    } catch (const ListingStopped& stop) {
-        return Stopped(out, stop);
-    }
-    if (image.readFailure.empty()) {
+    if (text == TextFile::Noted && image.readFailure.empty()) {
         if (std::optional<std::string> note = TextKindNote(name, image.bytes)) {
             out.notes.push_back(std::move(*note));
             return 1;
@@ -395,6 +386,10 @@ int ReadAndListImage(const std::string& name, TextOutput& out)
     }
     return ListedFile(out, name, image.bytes, image.readFailure);
 }
+
+}  // namespace
+
+int ReadAndListImage(const std::string& name, TextOutput& out) { return ListFile(name, out, TextFile::Noted); }
 
 namespace {
 
