@@ -31,6 +31,13 @@ void WriteUsageAfterWrongArguments(TextOutput& out, std::span<const std::string_
     for (std::string_view line : lines) WriteErrorMessage(out, line);
 }
 
+void WriteUsageAfterWrongArguments(TextOutput& out, std::span<const std::string_view> lines,
+                                   std::span<const std::string_view> shown)
+{
+    WriteUsage(out, lines);
+    for (std::string_view line : shown) out.notes.emplace_back(line);
+}
+
 void PrintVersion(TextOutput& out, std::string_view program)
 {
     std::string line(program);

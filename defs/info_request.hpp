@@ -32,4 +32,10 @@ void WriteUsage(TextOutput& out, std::span<const std::string_view> lines);
 // terminal, as a message that ends the run.
 void WriteUsageAfterWrongArguments(TextOutput& out, std::span<const std::string_view> lines);
 
+// The same after a command line whose mistake `lines` do not fit: they go
+// to standard output as ever, and standard error, on a terminal too, gets
+// `shown`, the usage that fits, in their place.
+void WriteUsageAfterWrongArguments(TextOutput& out, std::span<const std::string_view> lines,
+                                   std::span<const std::string_view> shown);
+
 }  // namespace zelt

@@ -7,6 +7,7 @@
 
 #include "flow_graph.hpp"
 #include "script_defs.hpp"
+#include "source_lines.hpp"
 #include "source_model.hpp"
 #include "zeltlist.hpp"
 
@@ -23,6 +24,16 @@ std::optional<int> NumberOf(std::string_view word, char letter)
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
     if (word.empty() || error != std::errc{} || end != word.data() + word.size()) return std::nullopt;
     return number;
+}
+
+// An event by its number ("E1", "1") or by the name that the listing and
+// the graphs give it ("Die"), in any case; none for any other word.
+std::optional<int> SlotOf(std::string_view word)
+{
+    if (const std::optional<int> slot = NumberOf(word, 'E')) return slot;
+    for (int slot = 0; slot < EventSlotCount; ++slot)
+        if (SameTextNoCase(word, EventNames[static_cast<std::size_t>(slot)][1])) return slot;
+    return std::nullopt;
 }
 
 // The unit and event a command line names, or the message on what it
@@ -44,7 +55,7 @@ GraphWords ChoiceOf(std::span<const std::string> words)
     read.choice.unit = unit;
     if (words.size() < 2) return read;
     const int count = EventCounts[static_cast<std::size_t>(*unit)];
-    const std::optional<int> slot = NumberOf(words[1], 'E');
+    const std::optional<int> slot = SlotOf(words[1]);
     if (!slot || *slot < 0 || *slot >= count) {
         read.fault = "Error: Unit " + std::to_string(*unit) + " has no event \"" + words[1] + "\": its events are E0 to E" +
                      std::to_string(count - 1) + ".";

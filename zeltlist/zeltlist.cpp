@@ -1,5 +1,6 @@
 #include "zeltlist.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
@@ -90,6 +91,14 @@ constexpr std::array<std::string_view, 3> UsageLines = {
     "Usage: ZELTLIST <entry-278-file>",
     "To save to a file use output redirection.",
     "Example: ZELTLIST 278.DAT >278.SRC",
+};
+
+// The usage after a command line that misuses -o, for standard error:
+// standard output keeps the lines above, which recommend the redirection
+// that -o is there to replace.
+constexpr std::array<std::string_view, 2> OutputOptionUsageLines = {
+    "Usage: zeltlist IMAGE -o SOURCE",
+    "-o (or --output), before or behind IMAGE, names the file that gets the listing, byte for byte as zeltmake reads it",
 };
 
 void ShowHelp(TextOutput& out)
@@ -325,18 +334,28 @@ std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
     return std::move(stop->message);
 }
 
-std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes)
+namespace {
+
+// What a file of text is: a script source (saved as UTF-16 or not), or
+// another text saved as UTF-16; none for any other file.
+std::optional<std::string> TextKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes)
 {
     const std::string quoted = "\"" + std::string(name) + "\"";
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (StartsWithUtf16Mark(text)) {
-        if (StartsAsScriptSource(NarrowUtf16(text))) return Utf16SourceNote(name);
-        return quoted + " is a text saved as UTF-16, no script image";
-    }
+    if (IsUtf16ScriptSource(text)) return Utf16SourceNote(name);
+    if (StartsWithUtf16Mark(text)) return quoted + " is a text saved as UTF-16, no script image";
     if (StartsAsScriptSource(text)) return quoted + " is a script source, no image: zeltmake assembles it";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes)
+{
+    if (std::optional<std::string> note = TextKindNote(name, bytes)) return note;
     const std::optional<ListingStopped> stop = CheckListing(bytes);
     if (!stop || stop->fault.kind == ImageFaultKind::None) return std::nullopt;
-    return quoted + " is no script image: " + DescribeImageFault(stop->fault, bytes.size());
+    return "\"" + std::string(name) + "\" is no script image: " + DescribeImageFault(stop->fault, bytes.size());
 }
 
 int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out)
@@ -346,8 +365,12 @@ int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes,
 
 namespace {
 
+// What becomes of a file of text: the listing's message, as zeltlist has
+// always given it, or only the note on what the file is.
+enum class TextFile : bool { Listed, Noted };
+
 // The listing of the image file `name`, or the message that stops it.
-int ListFile(const std::string& name, TextOutput& out)
+int ListFile(const std::string& name, TextOutput& out, TextFile text = TextFile::Listed)
 {
     ImageFile image;
     try {
@@ -355,12 +378,18 @@ int ListFile(const std::string& name, TextOutput& out)
     } catch (const ListingStopped& stop) {
         return Stopped(out, stop);
     }
+    if (text == TextFile::Noted && image.readFailure.empty()) {
+        if (std::optional<std::string> note = TextKindNote(name, image.bytes)) {
+            out.notes.push_back(std::move(*note));
+            return 1;
+        }
+    }
     return ListedFile(out, name, image.bytes, image.readFailure);
 }
 
 }  // namespace
 
-int ReadAndListImage(const std::string& name, TextOutput& out) { return ListFile(name, out); }
+int ReadAndListImage(const std::string& name, TextOutput& out) { return ListFile(name, out, TextFile::Noted); }
 
 namespace {
 
@@ -438,6 +467,10 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
         return PrintEventGraph(std::span(args).subspan(1), out);
     }
     const std::optional<ListRequest> request = ListRequestOf(args);
+    if (!request && std::any_of(args.begin(), args.end(), IsOutputOption)) {
+        WriteUsageAfterWrongArguments(out, UsageLines, OutputOptionUsageLines);
+        return 1;
+    }
     if (!request) {
         WriteUsageAfterWrongArguments(out, UsageLines);
         return 1;

@@ -31,7 +31,10 @@ inline std::string CannotOpenInputFile(std::string_view name)
 int RunZeltlist(const std::vector<std::string>& args, TextOutput& out);
 
 // The listing of the image file `name`, read from its folder, or the
-// message that stops it.
+// message that stops it, as a tool new to the command line wants it: a
+// file of text (a script source, or text saved as UTF-16) gets only the
+// note of what it is, as the message of its listing would be about bytes
+// that are letters, and say nothing true.
 int ReadAndListImage(const std::string& name, TextOutput& out);
 
 // The listing of an image already in memory; bytes more than an image can

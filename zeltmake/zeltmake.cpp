@@ -89,10 +89,10 @@ int Stopped(Assembly& run, const AssemblyStopped& stop, TextOutput& out)
 }
 
 // What a source file that cannot be read as a source is, where its bytes
-// tell: a script image, or a text saved as UTF-16.
+// tell: a script image, or a text saved as UTF-16, which is never read.
 std::optional<std::string> SourceKindNote(const std::string& name, std::string_view bytes)
 {
-    if (StartsWithUtf16Mark(bytes)) return Utf16SourceNote(name);
+    if (StartsWithUtf16Mark(bytes) || IsUtf16ScriptSource(bytes)) return Utf16SourceNote(name);
     if (HasImageHeader(bytes)) return "\"" + name + "\" is a binary script image, no source: zeltlist lists it";
     return std::nullopt;
 }
@@ -231,6 +231,12 @@ bool StartsAsScriptSource(std::string_view bytes)
     } catch (const AssemblyStopped&) {  // a line that no source can hold
     }
     return false;
+}
+
+bool IsUtf16ScriptSource(std::string_view bytes)
+{
+    const std::optional<std::string> text = NarrowUtf16(bytes);
+    return text && StartsAsScriptSource(*text);
 }
 
 int RunZeltmake(const std::vector<std::string>& args, TextOutput& out)

@@ -51,4 +51,9 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out, boo
 // is told from an image, which is binary.
 bool StartsAsScriptSource(std::string_view bytes);
 
+// True when `bytes` are a script source saved as UTF-16, with a byte order
+// mark or without one. Without the mark only a text that reads as a source
+// is taken for one: the bytes of an image may look like UTF-16 by chance.
+bool IsUtf16ScriptSource(std::string_view bytes);
+
 }  // namespace zelt

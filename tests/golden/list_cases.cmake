@@ -258,21 +258,38 @@ zelt_list_stderr_case(jump_label_not_found jump_label_not_found
   EXPECT ${EXAMPLE_SECTIONS_1_2} list/events_heading.out list/jump_label_not_found_events.out)
 zelt_add_golden(zeltlist standard_error_usage_after_a_wrong_command_line
   EXPECT list/usage.out EXPECT_STDERR list/usage.err EXIT 1)
+# A command line that misuses -o gets the usage of -o there in place of
+# the usage that recommends redirection; standard output is as it was.
+# Each row: case name | the words.
+foreach(row IN ITEMS "without_a_file|units.img;-o" "long_without_an_image|--output;units.src"
+                     "with_two_files|units.img;-o;a.src;b.src")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(SUBLIST row 1 -1 words)
+  zelt_add_golden(zeltlist standard_error_usage_after_output_option_${what}
+    ARGS ${words} EXPECT list/usage.out EXPECT_STDERR list/usage_of_the_output_option.err EXIT 1)
+endforeach()
 
 # With standard output on a terminal the message is shown there once, and
-# only the file's note goes to standard error.
+# only the file's note goes to standard error; so does the usage of -o
+# after a command line that misuses it.
+zelt_terminal_case(zeltlist terminal_usage_of_the_output_option ARGS units.img -o
+  SHOWN "Usage: ZELTLIST <entry-278-file>" EXPECT_STDERR list/usage_of_the_output_option.err EXIT 1)
 zelt_terminal_case(zeltlist terminal_error_shows_only_the_file_note ARGS missing/none.img
   SHOWN "Error: Cannot open input file \"missing/none.img\"." EXIT 1
   EXPECT_STDERR list/terminal_error_shows_only_the_file_note.err)
 
 # A source given to zeltlist gets a note that it is one, saved as UTF-16
-# or not.
+# or not; UTF-16 is told by its byte order mark or, without one, by the
+# NUL in every second byte of the first line.
 zelt_terminal_case(zeltlist terminal_note_on_a_source_given_as_image
   INPUT_FILE ${PROJECT_SOURCE_DIR}/samples/units.src ARGS @INPUT@
   EXPECT_STDERR list/note_on_a_source_given_as_image.err EXIT 1)
-zelt_terminal_case(zeltlist terminal_note_on_a_source_saved_as_utf16
-  INPUT_FILE ${ZELT_GOLDEN_DIR}/make/saved_as_utf16.src ARGS @INPUT@
-  EXPECT_STDERR list/note_on_a_source_saved_as_utf16.err EXIT 1)
+foreach(source IN ITEMS saved_as_utf16 saved_as_utf16_without_a_mark)
+  zelt_terminal_case(zeltlist terminal_note_on_a_source_${source}
+    INPUT_FILE ${ZELT_GOLDEN_DIR}/make/${source}.src ARGS @INPUT@
+    EXPECT_STDERR list/note_on_a_source_saved_as_utf16.err EXIT 1)
+endforeach()
 
 # A file longer than it says it is (a device) is read one byte past the
 # largest image, no further.
@@ -325,9 +342,10 @@ zelt_list_case(dot_events_of_one_unit
 zelt_list_case(dot_every_event_with_its_blocks_shared
   INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@
   EXPECT list/dot_every_event.out EXIT 0)
-# An event given by its number, or its letters in lower case, is the same
-# event. Each row: case name | unit word | event word.
-foreach(row IN ITEMS "by_number|0|0" "in_lower_case|u0|e0")
+# An event given by its number, by its name as the graph's title gives it,
+# or by either in lower case, is the same event. Each row: case name |
+# unit word | event word.
+foreach(row IN ITEMS "by_number|0|0" "in_lower_case|u0|e0" "by_name|0|AfterDie" "by_name_in_lower_case|0|afterdie")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 what)
   list(GET row 1 unit)
@@ -340,13 +358,37 @@ endforeach()
 zelt_list_case(dot_no_such_unit
   INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 139 E0
   EXPECT list/dot_no_unit_139.out EXIT 1)
-zelt_list_case(dot_no_such_event_of_the_unit
-  INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ 110 E3
-  EXPECT list/dot_unit_110_has_no_event_3.out EXIT 1)
+# An event past the unit's count, by number or by name, and a name that no
+# event has (the name whole, not its start). Each row: case name | unit
+# word | event word | expected message.
+foreach(row IN ITEMS "of_the_unit|110|E3|dot_unit_110_has_no_event_3"
+                     "of_the_unit_by_name|110|Move|dot_unit_110_has_no_event_move"
+                     "by_that_name|0|Dies|dot_unit_0_has_no_event_dies")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 unit)
+  list(GET row 2 event)
+  list(GET row 3 message)
+  zelt_list_case(dot_no_such_event_${what}
+    INPUT_HEX images/graph_loop_with_a_shared_tail.hex ARGS --dot @INPUT@ ${unit} ${event}
+    EXPECT list/${message}.out EXIT 1)
+endforeach()
 # A damaged image gets the listing's message and notes, without the listing.
 zelt_list_stderr_case(dot_of_a_damaged_image code_runs_past_the_end
   INPUT_HEX images/run_without_goto.hex INPUT_NAME damaged.img ARGS --dot damaged.img
   EXPECT list/error_invalid_input_file.out)
+# A file of text in the image's place gets only the note on what it is:
+# the message of its listing would be about letters read as offsets. Each
+# row: case name | the file | its note.
+foreach(row IN ITEMS "a_source|../../samples/units.src|note_on_a_source_given_as_image"
+                     "a_source_saved_as_utf16|make/saved_as_utf16.src|note_on_a_source_saved_as_utf16")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 what)
+  list(GET row 1 file)
+  list(GET row 2 note)
+  zelt_list_case(dot_of_${what}_gives_only_its_note
+    INPUT_PARTS ${file} INPUT_NAME input ARGS --dot input 0 E1 EXPECT_STDERR list/${note}.err EXIT 1)
+endforeach()
 zelt_list_case(dot_without_an_image_is_usage ARGS --dot EXPECT list/usage.out EXIT 1)
 
 # A graph of more blocks than Graphviz's dot lays out in a few seconds

@@ -673,13 +673,16 @@ zelt_terminal_case(zeltmake terminal_warning_on_standard_error
   EXPECT_STDERR make/global_events_without_label_lines.err EXIT 0)
 
 # A file of the wrong kind gets a note on what it is: an image, a source
-# saved as UTF-16 (as Windows PowerShell 5 saves what > redirects).
+# saved as UTF-16 (as Windows PowerShell 5 saves what > redirects), with a
+# byte order mark or without one.
 zelt_terminal_case(zeltmake terminal_note_on_an_image_given_as_source
   INPUT_FILE ${PROJECT_SOURCE_DIR}/samples/units.img ARGS @INPUT@ @OUTPUT@
   EXPECT_STDERR make/note_on_an_image_given_as_source.err EXIT 1)
-zelt_terminal_case(zeltmake terminal_note_on_a_source_saved_as_utf16
-  INPUT_FILE ${ZELT_GOLDEN_DIR}/make/saved_as_utf16.src ARGS @INPUT@ @OUTPUT@
-  EXPECT_STDERR make/note_on_a_source_saved_as_utf16.err EXIT 1)
+foreach(source IN ITEMS saved_as_utf16 saved_as_utf16_without_a_mark)
+  zelt_terminal_case(zeltmake terminal_note_on_a_source_${source}
+    INPUT_FILE ${ZELT_GOLDEN_DIR}/make/${source}.src ARGS @INPUT@ @OUTPUT@
+    EXPECT_STDERR make/note_on_a_source_saved_as_utf16.err EXIT 1)
+endforeach()
 
 # --- Standard output that cannot be written -------------------------------
 

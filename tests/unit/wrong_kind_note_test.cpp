@@ -44,15 +44,16 @@ Bytes SmallImage()
     return image;
 }
 
-std::string Utf16LittleEndian(const std::string& text)
+// The text in UTF-16 of either byte order, behind `mark` (a byte order
+// mark, or nothing).
+std::string Utf16(const std::string& text, bool bigEndian, std::string mark)
 {
-    std::string bytes = "\xFF\xFE";
-    for (char c : text) {
-        bytes += c;
-        bytes += '\0';
-    }
+    std::string bytes = std::move(mark);
+    for (char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
     return bytes;
 }
+
+std::string Utf16LittleEndian(const std::string& text) { return Utf16(text, false, "\xFF\xFE"); }
 
 TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
 {
@@ -64,7 +65,12 @@ TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
     gotoCut[0x014C] = 0x0A;
     gotoCut[0x014D] = 0x03;
     gotoCut[0x014E] = 0x3C;
+    Bytes smallWords = ImageWithPrograms(0x004B, 0x004B, 0x004B, 300);
+    PutWord(smallWords, 2, 0x000A);  // unit 1's program
     const std::string start = "\"x.png\" is no script image: ";
+    const std::string utf16Source =
+        "\"x.png\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what > redirects so): "
+        "write the listing with zeltlist IMAGE -o SOURCE, or save the file as UTF-8";
     struct Case {
         const char* what;
         Bytes bytes;
@@ -73,10 +79,22 @@ TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
     const Case cases[] = {
         {"a source", BytesOf("; my mod\r\n\r\n  units:\r\n\tU0 P\r\n"),
          "\"x.png\" is a script source, no image: zeltmake assembles it"},
-        {"a source saved as UTF-16", BytesOf(Utf16LittleEndian("UNITS:\r\n\tU0\tP\r\n")),
-         "\"x.png\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what > redirects so): "
-         "write the listing with zeltlist IMAGE -o SOURCE, or save the file as UTF-8"},
+        {"a source saved as UTF-16", BytesOf(Utf16LittleEndian("UNITS:\r\n\tU0\tP\r\n")), utf16Source},
         {"other UTF-16 text", BytesOf(Utf16LittleEndian("Hello")), "\"x.png\" is a text saved as UTF-16, no script image"},
+        // Without a mark, the NULs of the first line's every second byte tell.
+        {"a source in UTF-16 without a mark", BytesOf(Utf16("; mod\r\nUNITS:\r\n\tU0\tP\r\n", false, "")), utf16Source},
+        {"a source in big-endian UTF-16 without a mark", BytesOf(Utf16("UNITS:\r\n\tU0\tP\r\n", true, "")),
+         utf16Source},
+        // Other bytes may look like UTF-16 without a mark: they are taken
+        // for it only where they read as a source.
+        {"other UTF-16 text without a mark", BytesOf(Utf16("Hello", true, "")),
+         start + "its 10 bytes end inside the unit table, which takes the first 278"},
+        {"an image whose first words read as \"K\" and a line feed", smallWords,
+         start + "units 0 and 105 share the program at 004B, but take 7 and 6 events"},
+        // NULs alone are no text, nor are a line feed and its NUL.
+        {"NULs", Bytes(300, 0), start + "units 0 and 105 share the program at 0000, but take 7 and 6 events"},
+        {"programs at 0A00", ImageWithPrograms(0x0A00, 0x0A00, 0x0A00, 300),
+         start + "units 0 and 105 share the program at 0A00, but take 7 and 6 events"},
         {"an empty file", {}, start + "it is empty"},
         {"a short file", Bytes(100, 'A'), start + "its 100 bytes end inside the unit table, which takes the first 278"},
         {"a pointer past the end", ImageWithPrograms(0x5089, 0x508F, 0x5095, 8431),

@@ -446,12 +446,14 @@ TEST(RunZeltmakeFiles, FullDeviceGivesTheReasonOfTheWrite)
 }
 
 // A file that is no source gets a note on what it is: an image (told by
-// its header words), a source saved as UTF-16 (told by its mark).
+// its header words), a source saved as UTF-16 (told by its mark, or by the
+// NULs of its first line).
 TEST(RunZeltmakeFiles, NoteSaysWhatAFileOfTheWrongKindIs)
 {
     SourceFolder folder;
-    std::string utf16 = "\xFF\xFE";
-    for (char c : SmallScriptHead()) utf16 += std::string{c, '\0'};
+    std::string unmarked;
+    for (char c : SmallScriptHead()) unmarked += std::string{c, '\0'};
+    const std::string utf16 = "\xFF\xFE" + unmarked;
     const std::string imageNote = "\"" + folder.source + "\" is a binary script image, no source: zeltlist lists it";
     const std::string utf16Note = "\"" + folder.source +
                                   "\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what "
@@ -460,6 +462,7 @@ TEST(RunZeltmakeFiles, NoteSaysWhatAFileOfTheWrongKindIs)
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {SmallImage(), {imageNote}},
         {utf16, {utf16Note}},
+        {unmarked, {utf16Note}},
         {"UNITS:\r\nWAIT 5\r\n", {}},
     };
     for (const auto& [bytes, notes] : cases) {
