@@ -627,6 +627,8 @@ void HandleParsed(Exchange& exchange, const json& message)
 
 }  // namespace
 
+std::string RefusedFrameAnswer(std::string_view fault) { return Dump(ErrorAnswer(nullptr, ParseError, fault)); }
+
 std::vector<std::string> HandleMessage(LanguageServer& server, std::string_view message)
 {
     std::vector<std::string> out;

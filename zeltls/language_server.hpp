@@ -28,6 +28,14 @@ struct LanguageServer {
     std::map<std::string, OpenDocument, std::less<>> documents;
 };
 
+// The largest message that is read: a document as large as the service
+// reads fits in it, however its text is escaped (a control character as
+// \u0000 takes six bytes).
+inline constexpr std::size_t LargestMessage = 8 * LargestDocument;
+
+// The error answer to a frame whose header was refused, for `fault`.
+std::string RefusedFrameAnswer(std::string_view fault);
+
 // Handles one message and gives the messages to send, in order.
 std::vector<std::string> HandleMessage(LanguageServer& server, std::string_view message);
 

@@ -198,26 +198,53 @@ TEST(LanguageServer, BytesThatAreNotUtf8AreReadAsTheReaderReadsThem)
     EXPECT_EQ(published["params"]["diagnostics"][0]["range"]["end"]["character"], 4);
 }
 
-TEST(Framing, MessagesAndAnInputThatEndsEarly)
-{
-    std::FILE* input = std::tmpfile();
-    ASSERT_NE(input, nullptr);
-    const std::string text = FramedMessage("{}") + "X-Other: 1\r\ncontent-length: 2\r\n\r\n[]" + "Content-Length: 99\r\n\r\n{\"a\"";
-    std::fwrite(text.data(), 1, text.size(), input);
-    std::rewind(input);
-    EXPECT_EQ(ReadFramedMessage(input), "{}");
-    EXPECT_EQ(ReadFramedMessage(input), "[]");
-    EXPECT_EQ(ReadFramedMessage(input), std::nullopt);
-    EXPECT_EQ(ReadFramedMessage(input), std::nullopt);
-    std::fclose(input);
-}
-
 std::FILE* FileHolding(std::string_view text)
 {
     std::FILE* file = std::tmpfile();
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
     return file;
+}
+
+// Each frame read from the input, "!" for one refused, until the end.
+std::vector<std::string> FramesOf(std::string_view input, std::size_t largest)
+{
+    std::FILE* file = FileHolding(input);
+    FrameReader reader{file};
+    std::vector<std::string> frames;
+    while (const std::optional<Frame> frame = ReadFrame(reader, largest)) frames.push_back(frame->fault.empty() ? frame->content : "!");
+    std::fclose(file);
+    return frames;
+}
+
+// A refused header costs its own frame only: the content is passed over
+// when its length is known (a text in it that looks like a header is not
+// read as one), else the next frame is found by its "Content-Length:".
+TEST(Framing, BadHeadersLoseNoFollowingFrame)
+{
+    const std::string next = FramedMessage("[2]");
+    const struct {
+        std::string_view name;
+        std::string input;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"frames, another header, any case, blanks", FramedMessage("{}") + "X-Other: 1\r\ncontent-length:\t2 \r\n\r\n[]", {"{}", "[]"}},
+        {"an input that ends in the content", FramedMessage("{}") + "Content-Length: 19\r\n\r\n{\"a\"", {"{}"}},
+        {"a blank line between frames", "\r\n\n" + next, {"[2]"}},
+        {"negative", "Content-Length: -5\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"a sign", "Content-Length: +7\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"not a number", "Content-Length: seven\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"no number", "Content-Length:\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"beyond 64 bits", "Content-Length: 18446744073709551616\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"digits beyond the line's room", "Content-Length: " + std::string(1100, '0') + "7\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"missing", "Content-Type: x\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"missing, the next header in lower case", "X: 1\r\n\r\n{}cOnTeNt-LeNgTh: 3\r\n\r\n[3]", {"!", "[3]"}},
+        {"a second one alike", "Content-Length: 2\r\nContent-Length: 2\r\n\r\n[]" + next, {"!", "[2]"}},
+        {"a second one that differs", "Content-Length: 2\r\nContent-Length: 9\r\n\r\n[1]" + next, {"!", "[2]"}},
+        {"too large", "Content-Length: 23\r\n\r\n\"Content-Length: 1\r\n\r\n\"" + next, {"!", "[2]"}},
+        {"refused at the end of the input", "Content-Length: x\r\n\r\n{}", {"!"}},
+    };
+    for (const auto& test : cases) EXPECT_EQ(FramesOf(test.input, 20), test.frames) << test.name;
 }
 
 std::string ContentOf(std::FILE* file)
@@ -255,6 +282,27 @@ TEST(Zeltls, ArgumentsAndTheEndOfTheInput)
         std::fclose(input);
         std::fclose(output);
     }
+}
+
+// The frames of a session: the refused one gets an error with no id,
+// and the requests around it are answered.
+TEST(Zeltls, ARefusedFrameThenARequest)
+{
+    const std::string input = FramedMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
+                              "Content-Length: -5\r\n\r\n" + R"({"jsonrpc":"2.0","id":9,"method":"shutdown"})" +
+                              FramedMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") +
+                              FramedMessage(R"({"jsonrpc":"2.0","method":"exit"})");
+    std::FILE* in = FileHolding(input);
+    std::FILE* output = std::tmpfile();
+    TextOutput out;
+    EXPECT_EQ(RunZeltls({}, in, output, out), 0);
+    const std::vector<std::string> answers = FramesOf(ContentOf(output), LargestMessage);
+    std::fclose(in);
+    std::fclose(output);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(json::parse(answers[1]), json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,)"
+                                                   R"("message":"the Content-Length is not a number of bytes: \"-5\""}})"));
+    EXPECT_EQ(json::parse(answers[2]), json::parse(R"({"jsonrpc":"2.0","id":2,"result":null})"));
 }
 
 }  // namespace
