@@ -8,6 +8,7 @@
 #endif
 
 #include "language_service.hpp"
+#include "text_changes.hpp"
 #include "version.hpp"
 
 namespace zelt {
@@ -44,6 +45,41 @@ json ErrorAnswer(const json& id, int code, std::string_view message)
     return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
 }
 
+// Numbers as the protocol types them: an integer (32 bits) and a uinteger
+// (0 up), both written without a fraction or an exponent. Any other value
+// refuses the request, before it is cast to a C++ integer.
+constexpr std::int64_t LeastInteger = -2147483648LL;
+constexpr std::int64_t MostInteger = 2147483647;
+
+std::int64_t IntegerMember(const json& object, const char* name, std::int64_t least)
+{
+    const json& value = object.at(name);
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= static_cast<std::uint64_t>(MostInteger))
+        return static_cast<std::int64_t>(value.get<std::uint64_t>());
+    if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() >= least &&
+        value.get<std::int64_t>() <= MostInteger)
+        return value.get<std::int64_t>();
+    throw RequestError{InvalidParams, "\"" + std::string(name) + "\" is not an integer from " + std::to_string(least) +
+                                          " to " + std::to_string(MostInteger) + ": " + Dump(value)};
+}
+
+std::uint32_t UintegerMember(const json& object, const char* name)
+{
+    return static_cast<std::uint32_t>(IntegerMember(object, name, 0));
+}
+
+// A document's version, where the client gives one.
+std::optional<long long> VersionOf(const json& document)
+{
+    if (!document.contains("version")) return std::nullopt;
+    return IntegerMember(document, "version", LeastInteger);
+}
+
+ClientPosition ClientPositionOf(const json& position)
+{
+    return {UintegerMember(position, "line"), UintegerMember(position, "character")};
+}
+
 // Positions: the service counts bytes of a line, the client the units of
 // the encoding agreed on at the start.
 std::string_view LineText(const SourceModel& model, std::uint32_t line)
@@ -75,9 +111,9 @@ json RangeJson(const Exchange& exchange, const SourceModel& model, const TextRan
 
 TextPosition PositionFrom(const Exchange& exchange, const SourceModel& model, const json& position)
 {
-    const auto line = position.at("line").get<std::uint32_t>();
-    const auto units = position.at("character").get<std::size_t>();
-    return {line, static_cast<std::uint32_t>(BytesOfUnits(LineText(model, line), units, exchange.server.encoding))};
+    const ClientPosition client = ClientPositionOf(position);
+    return {client.line, static_cast<std::uint32_t>(BytesOfUnits(LineText(model, client.line), client.character,
+                                                                 exchange.server.encoding))};
 }
 
 std::string UriOf(const json& params) { return params.at("textDocument").at("uri").get<std::string>(); }
@@ -122,38 +158,6 @@ void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document,
     PublishDiagnostics(exchange, uri, &document);
 }
 
-// The end of the line that goes on at `at`.
-std::size_t LineEndIn(std::string_view text, std::size_t at)
-{
-    while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
-    return at;
-}
-
-// The byte offset in `text` of a position of the client.
-std::size_t OffsetInText(const Exchange& exchange, std::string_view text, const json& position)
-{
-    const auto line = position.at("line").get<std::size_t>();
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < line; ++at) {
-        const std::size_t end = LineEndIn(text, start);
-        if (end == text.size()) return text.size();
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    const std::size_t end = LineEndIn(text, start);
-    return start + BytesOfUnits(text.substr(start, end - start), position.at("character").get<std::size_t>(),
-                                exchange.server.encoding);
-}
-
-// The same, while `text` is still the model's own: its line starts are
-// known, and a large document is not walked line by line for an edit.
-std::size_t OffsetInModel(const Exchange& exchange, const SourceModel& model, const json& position)
-{
-    const auto line = position.at("line").get<std::size_t>();
-    if (line >= model.lineStarts.size()) return model.text.size();
-    return model.lineStarts[line] + BytesOfUnits(LineText(model, static_cast<std::uint32_t>(line)),
-                                                  position.at("character").get<std::size_t>(), exchange.server.encoding);
-}
-
 json Initialize(Exchange& exchange, const json& params)
 {
     exchange.server.initialized = true;
@@ -196,32 +200,42 @@ json DidOpen(Exchange& exchange, const json& params)
 {
     const json& item = params.at("textDocument");
     const std::string uri = item.at("uri").get<std::string>();
+    const long long version = VersionOf(item).value_or(0);
+    std::string text = item.at("text").get<std::string>();
     OpenDocument& document = exchange.server.documents[uri];
-    document.version = item.value("version", 0LL);
-    Analyze(exchange, uri, document, item.at("text").get<std::string>());
+    document.version = version;
+    Analyze(exchange, uri, document, std::move(text));
     return nullptr;
+}
+
+// Every change is read before the first is applied: one that cannot be
+// read leaves the text as it was.
+std::vector<TextChange> ChangesOf(const json& params)
+{
+    const json& list = params.at("contentChanges");
+    if (!list.is_array()) throw RequestError{InvalidParams, "\"contentChanges\" is not an array"};
+    std::vector<TextChange> changes;
+    changes.reserve(list.size());
+    for (const json& change : list) {
+        TextChange read;
+        read.whole = !change.contains("range");
+        if (!read.whole) {
+            read.start = ClientPositionOf(change["range"].at("start"));
+            read.end = ClientPositionOf(change["range"].at("end"));
+        }
+        read.text = change.at("text").get<std::string>();
+        changes.push_back(std::move(read));
+    }
+    return changes;
 }
 
 json DidChange(Exchange& exchange, const json& params)
 {
     OpenDocument& document = DocumentOf(exchange, params);
-    std::string text = document.model.text;
-    bool changed = false;  // `text` is no longer the model's
-    const auto offset = [&](const json& position) {
-        return changed ? OffsetInText(exchange, text, position) : OffsetInModel(exchange, document.model, position);
-    };
-    for (const json& change : params.at("contentChanges")) {
-        if (!change.contains("range")) {
-            text = change.at("text").get<std::string>();
-            changed = true;
-            continue;
-        }
-        const std::size_t start = offset(change["range"].at("start"));
-        const std::size_t end = std::max(start, offset(change["range"].at("end")));
-        text.replace(start, end - start, change.at("text").get<std::string>());
-        changed = true;
-    }
-    document.version = params.at("textDocument").value("version", document.version + 1);
+    const std::vector<TextChange> changes = ChangesOf(params);
+    const std::optional<long long> version = VersionOf(params.at("textDocument"));
+    std::string text = ApplyChanges(document.model.text, changes, exchange.server.encoding);
+    document.version = version.value_or(document.version + 1);
     Analyze(exchange, UriOf(params), document, std::move(text));
     return nullptr;
 }

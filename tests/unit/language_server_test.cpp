@@ -183,6 +183,48 @@ TEST(LanguageServer, EveryRequestOfTheTable)
     EXPECT_EQ(client.Request("textDocument/hover", at)["error"]["code"], -32602);
 }
 
+// A number is taken as the protocol types it, an integer of 32 bits or a
+// uinteger, or the request is refused with the member named; none is
+// cast out of its range first.
+TEST(LanguageServer, NumbersOutOfTheirRangeAreInvalidParams)
+{
+    Client client;
+    const std::string source = SmallSource();
+    client.Open(source);
+    const auto hover = [&](const std::string& line, const std::string& character) {
+        const std::string message = R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"textDocument":)"
+                                    R"({"uri":"file:///a.src"},"position":{"line":)" + line + R"(,"character":)" + character + "}}}";
+        const std::vector<std::string> answers = HandleMessage(client.server, message);
+        return answers.size() == 1 ? json::parse(answers[0]) : json();
+    };
+    const std::pair<std::string, std::string> refused[] = {
+        {"1e20", "0"}, {"-1e20", "0"}, {"18446744073709551616", "0"}, {"1e300", "0"}, {"-1", "0"},
+        {"1.5", "0"}, {"2147483648", "0"}, {"\"3\"", "0"}, {"0", "-1"}, {"0", "4294967296"}, {"0", "1e30"},
+    };
+    for (const auto& [line, character] : refused) {
+        const json answer = hover(line, character);
+        EXPECT_EQ(answer["error"]["code"], -32602) << line << " " << character;
+        const std::string named = line == "0" ? "\"character\"" : "\"line\"";
+        EXPECT_TRUE(answer["error"]["message"].get<std::string>().starts_with(named + " is not an integer from 0 to 2147483647"))
+            << answer;
+    }
+    EXPECT_TRUE(hover("2147483647", "2147483647")["result"].is_null());
+
+    // A notification that cannot be read changes nothing: the document
+    // is not opened, a change is not applied.
+    const std::string badOpen = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+                                R"({"uri":"file:///b.src","version":1e30,"text":"UNITS:\n"}}})";
+    EXPECT_TRUE(HandleMessage(client.server, badOpen).empty());
+    EXPECT_EQ(client.Request("textDocument/hover", {{"textDocument", {{"uri", "file:///b.src"}}}, {"position", {{"line", 0}, {"character", 0}}}})
+                  ["error"]["message"], "the document is not open");
+    const std::string badChange = R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":)"
+                                  R"({"uri":"file:///a.src","version":3},"contentChanges":[{"text":"cleared"},)"
+                                  R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":-1}},"text":"x"}]}})";
+    EXPECT_TRUE(HandleMessage(client.server, badChange).empty());
+    EXPECT_EQ(client.server.documents.at("file:///a.src").model.text, source);
+    EXPECT_EQ(client.server.documents.at("file:///a.src").version, 1);
+}
+
 TEST(LanguageServer, BytesThatAreNotUtf8AreReadAsTheReaderReadsThem)
 {
     Client client;
