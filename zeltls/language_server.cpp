@@ -649,8 +649,9 @@ std::vector<std::string> HandleMessage(LanguageServer& server, std::string_view 
     Exchange exchange{server, out};
     json parsed = json::parse(message, nullptr, false);
     // A client that sends bytes which are not UTF-8 gets them read as the
-    // reader reads them: each a character of a word.
-    if (parsed.is_discarded()) parsed = json::parse(WithValidUtf8(message), nullptr, false);
+    // reader reads them: each a character of a word; and a lone surrogate
+    // as U+FFFD, as the JSON reader refuses it.
+    if (parsed.is_discarded()) parsed = json::parse(WithValidUtf8(WithoutLoneSurrogates(message)), nullptr, false);
     if (parsed.is_discarded()) {
         Send(exchange, ErrorAnswer(nullptr, ParseError, "the message is not JSON"));
         return out;

@@ -6,6 +6,7 @@
 #include "framing.hpp"
 #include "language_fixture.hpp"
 #include "language_server.hpp"
+#include "text_units.hpp"
 #include "version.hpp"
 #include "zeltls.hpp"
 
@@ -225,6 +226,22 @@ TEST(LanguageServer, NumbersOutOfTheirRangeAreInvalidParams)
     EXPECT_EQ(client.server.documents.at("file:///a.src").version, 1);
 }
 
+// A text from a broken file: the message is read with U+FFFD for the
+// lone surrogate, and the document gets its diagnostics.
+TEST(LanguageServer, ALoneSurrogateInADocumentIsReadAsReplacement)
+{
+    Client client;
+    client.Request("initialize", json::object());
+    const std::string message = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+                                R"({"uri":"file:///b.src","version":1,"text":"UNITS:\n\tU0\tProg_X\n\tQ\ud800Z\n"}}})";
+    const std::vector<std::string> answers = HandleMessage(client.server, message);
+    ASSERT_EQ(answers.size(), 1u);
+    const json published = json::parse(answers[0]);
+    EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "Error: invalid line in UNITS section.");
+    EXPECT_EQ(published["params"]["diagnostics"][0]["range"]["end"]["character"], 4);
+    EXPECT_EQ(client.server.documents.at("file:///b.src").model.text, "UNITS:\n\tU0\tProg_X\n\tQ\xEF\xBF\xBDZ\n");
+}
+
 TEST(LanguageServer, BytesThatAreNotUtf8AreReadAsTheReaderReadsThem)
 {
     Client client;
@@ -262,6 +279,27 @@ std::vector<std::string> FramesOf(std::string_view input, std::size_t largest)
 // A refused header costs its own frame only: the content is passed over
 // when its length is known (a text in it that looks like a header is not
 // read as one), else the next frame is found by its "Content-Length:".
+// Escapes of lone surrogates in strings, and only those, become U+FFFD.
+TEST(TextUnits, LoneSurrogatesInJsonStrings)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {R"(["\ud800"])", R"(["\ufffd"])"},
+        {R"(["a\uDBFFb"])", R"(["a\ufffdb"])"},
+        {R"(["\udc00"])", R"(["\ufffd"])"},
+        {R"(["\ud800\u0041"])", R"(["\ufffd\u0041"])"},
+        {R"(["\ud800\ud800\udc00"])", R"(["\ufffd\ud800\udc00"])"},
+        {R"(["\ud83d\ude00"])", R"(["\ud83d\ude00"])"},
+        {R"(["\\ud800"])", R"(["\\ud800"])"},
+        {R"(["\\\ud800"])", R"(["\\\ufffd"])"},
+        {R"(["\"\ud800"])", R"(["\"\ufffd"])"},
+        {R"(["x", \ud800])", R"(["x", \ud800])"},
+        {R"(["\ud80"])", R"(["\ud80"])"},
+        {R"(["\ud800)", R"(["\ufffd)"},
+        {R"(["\ud800\udc0)", R"(["\ufffd\udc0)"},
+    };
+    for (const auto& [json, mended] : cases) EXPECT_EQ(WithoutLoneSurrogates(json), mended) << json;
+}
+
 TEST(Framing, BadHeadersLoseNoFollowingFrame)
 {
     const std::string next = FramedMessage("[2]");
