@@ -103,9 +103,13 @@ void SkipContent(std::FILE* input, std::size_t length)
     }
 }
 
+// The room is taken once, for a length no more than the largest that is
+// read: the system backs only what the input fills, and the text does not
+// move while it grows.
 std::optional<std::string> ReadContent(std::FILE* input, std::size_t length)
 {
     std::string content;
+    content.reserve(length);
     while (content.size() < length) {
         const std::size_t want = std::min(Piece, length - content.size());
         const std::size_t had = content.size();

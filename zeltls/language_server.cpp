@@ -150,6 +150,10 @@ void PublishDiagnostics(Exchange& exchange, const std::string& uri, const OpenDo
     Send(exchange, notification);
 }
 
+// A document's text is taken out of its message, which is the handler's:
+// a large text is not copied.
+std::string TakeText(json& holder) { return std::move(holder.at("text").get_ref<std::string&>()); }
+
 // The new analysis takes the place of the old one, in its stores: two are
 // never held at once.
 void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document, std::string text)
@@ -158,7 +162,7 @@ void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document,
     PublishDiagnostics(exchange, uri, &document);
 }
 
-json Initialize(Exchange& exchange, const json& params)
+json Initialize(Exchange& exchange, json& params)
 {
     exchange.server.initialized = true;
     const json* offered = nullptr;
@@ -182,26 +186,26 @@ json Initialize(Exchange& exchange, const json& params)
             {"serverInfo", {{"name", "zeltls"}, {"version", ProjectVersion}}}};
 }
 
-json Shutdown(Exchange& exchange, const json&)
+json Shutdown(Exchange& exchange, json&)
 {
     exchange.server.shutDown = true;
     return nullptr;
 }
 
-json Exit(Exchange& exchange, const json&)
+json Exit(Exchange& exchange, json&)
 {
     exchange.server.exitCode = exchange.server.shutDown ? 0 : 1;
     return nullptr;
 }
 
-json Ignore(Exchange&, const json&) { return nullptr; }
+json Ignore(Exchange&, json&) { return nullptr; }
 
-json DidOpen(Exchange& exchange, const json& params)
+json DidOpen(Exchange& exchange, json& params)
 {
-    const json& item = params.at("textDocument");
+    json& item = params.at("textDocument");
     const std::string uri = item.at("uri").get<std::string>();
     const long long version = VersionOf(item).value_or(0);
-    std::string text = item.at("text").get<std::string>();
+    std::string text = TakeText(item);
     OpenDocument& document = exchange.server.documents[uri];
     document.version = version;
     Analyze(exchange, uri, document, std::move(text));
@@ -210,26 +214,26 @@ json DidOpen(Exchange& exchange, const json& params)
 
 // Every change is read before the first is applied: one that cannot be
 // read leaves the text as it was.
-std::vector<TextChange> ChangesOf(const json& params)
+std::vector<TextChange> ChangesOf(json& params)
 {
-    const json& list = params.at("contentChanges");
+    json& list = params.at("contentChanges");
     if (!list.is_array()) throw RequestError{InvalidParams, "\"contentChanges\" is not an array"};
     std::vector<TextChange> changes;
     changes.reserve(list.size());
-    for (const json& change : list) {
+    for (json& change : list) {
         TextChange read;
         read.whole = !change.contains("range");
         if (!read.whole) {
             read.start = ClientPositionOf(change["range"].at("start"));
             read.end = ClientPositionOf(change["range"].at("end"));
         }
-        read.text = change.at("text").get<std::string>();
+        read.text = TakeText(change);
         changes.push_back(std::move(read));
     }
     return changes;
 }
 
-json DidChange(Exchange& exchange, const json& params)
+json DidChange(Exchange& exchange, json& params)
 {
     OpenDocument& document = DocumentOf(exchange, params);
     const std::vector<TextChange> changes = ChangesOf(params);
@@ -240,7 +244,7 @@ json DidChange(Exchange& exchange, const json& params)
     return nullptr;
 }
 
-json DidClose(Exchange& exchange, const json& params)
+json DidClose(Exchange& exchange, json& params)
 {
     const std::string uri = UriOf(params);
     exchange.server.documents.erase(uri);
@@ -253,14 +257,14 @@ json Location(const Exchange& exchange, const json& params, const SourceModel& m
     return {{"uri", UriOf(params)}, {"range", RangeJson(exchange, model, range)}};
 }
 
-json Definition(Exchange& exchange, const json& params)
+json Definition(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     const std::optional<TextRange> found = FindDefinition(model, RequestPosition(exchange, model, params));
     return found ? Location(exchange, params, model, *found) : json(nullptr);
 }
 
-json References(Exchange& exchange, const json& params)
+json References(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     bool withDefinition = true;
@@ -271,7 +275,7 @@ json References(Exchange& exchange, const json& params)
     return locations;
 }
 
-json PrepareRenameAnswer(Exchange& exchange, const json& params)
+json PrepareRenameAnswer(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     const RenameTarget target = PrepareRename(model, RequestPosition(exchange, model, params));
@@ -286,7 +290,7 @@ json TextEdits(const Exchange& exchange, const SourceModel& model, const std::ve
     return list;
 }
 
-json Rename(Exchange& exchange, const json& params)
+json Rename(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     const RenameEdits rename =
@@ -515,7 +519,7 @@ void Symbols(Exchange& exchange, const json& params, const json& id)
     EndAnswer(exchange, writer);
 }
 
-json Hover(Exchange& exchange, const json& params)
+json Hover(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     const std::optional<HoverText> hover = HoverAt(model, RequestPosition(exchange, model, params));
@@ -523,7 +527,7 @@ json Hover(Exchange& exchange, const json& params)
     return {{"contents", {{"kind", "markdown"}, {"value", hover->markdown}}}, {"range", RangeJson(exchange, model, hover->range)}};
 }
 
-json Complete(Exchange& exchange, const json& params)
+json Complete(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     json items = json::array();
@@ -534,7 +538,7 @@ json Complete(Exchange& exchange, const json& params)
     return items;
 }
 
-json Format(Exchange& exchange, const json& params)
+json Format(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     return TextEdits(exchange, model, FormatSource(model));
@@ -563,7 +567,7 @@ void Folding(Exchange& exchange, const json& params, const json& id)
 // (AnswerWriter) where the result is large.
 struct Method {
     std::string_view name;
-    json (*handle)(Exchange&, const json&);
+    json (*handle)(Exchange&, json& params);  // the params are its own, to take texts from
     void (*writeAnswer)(Exchange&, const json&, const json&) = nullptr;
 };
 
@@ -604,7 +608,7 @@ std::optional<RequestError> OutOfOrder(const LanguageServer& server, std::string
     return std::nullopt;
 }
 
-void HandleParsed(Exchange& exchange, const json& message)
+void HandleParsed(Exchange& exchange, json& message)
 {
     if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
         // An answer to a request of ours (the server sends none) needs nothing.
@@ -616,7 +620,8 @@ void HandleParsed(Exchange& exchange, const json& message)
     const std::string name = message["method"].get<std::string>();
     const bool request = message.contains("id");
     const json id = request ? message["id"] : json(nullptr);
-    const json params = message.contains("params") ? message["params"] : json::object();
+    json noParams = json::object();
+    json& params = message.contains("params") ? message["params"] : noParams;
     const Method* method = FindMethod(name);
     try {
         if (const std::optional<RequestError> refusal = OutOfOrder(exchange.server, name)) throw *refusal;

@@ -29,9 +29,10 @@ struct LanguageServer {
 };
 
 // The largest message that is read: a document as large as the service
-// reads fits in it, however its text is escaped (a control character as
-// \u0000 takes six bytes).
-inline constexpr std::size_t LargestMessage = 8 * LargestDocument;
+// reads fits in it, escaped as any text is that holds no control
+// characters but tabs and line ends (two bytes each, as \t or \n). What
+// a message costs is then a small multiple of the largest document.
+inline constexpr std::size_t LargestMessage = 3 * LargestDocument;
 
 // The error answer to a frame whose header was refused, for `fault`.
 std::string RefusedFrameAnswer(std::string_view fault);

@@ -170,7 +170,8 @@ TEST(LanguageServer, EveryRequestOfTheTable)
     renameParams["newName"] = "Idle";
     EXPECT_EQ(client.Request("textDocument/rename", renameParams)["result"]["changes"]["file:///a.src"].size(), 21u);
     renameParams["newName"] = "Global_A";
-    EXPECT_EQ(client.Request("textDocument/rename", renameParams)["error"]["message"], "Label Global_A exists already.");
+    EXPECT_EQ(client.Request("textDocument/rename", renameParams)["error"],
+              json({{"code", -32803}, {"message", "Label Global_A exists already."}}));
     EXPECT_EQ(client.Request("textDocument/completion", {{"textDocument", Document}, {"position", {{"line", jump}, {"character", 6}}}})["result"][0]["label"],
               "Event_Idle");
     EXPECT_EQ(client.Request("textDocument/documentSymbol", {{"textDocument", Document}})["result"].size(), 3u);
@@ -240,6 +241,26 @@ TEST(LanguageServer, ALoneSurrogateInADocumentIsReadAsReplacement)
     EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "Error: invalid line in UNITS section.");
     EXPECT_EQ(published["params"]["diagnostics"][0]["range"]["end"]["character"], 4);
     EXPECT_EQ(client.server.documents.at("file:///b.src").model.text, "UNITS:\n\tU0\tProg_X\n\tQ\xEF\xBF\xBDZ\n");
+}
+
+// A document beyond the size that is read: no line of it is looked at,
+// and every request about it is answered all the same.
+TEST(LanguageServer, ADocumentBeyondTheSizeThatIsRead)
+{
+    Client client;
+    const json published = client.Open(std::string(LargestDocument + 1, '\n'));
+    EXPECT_EQ(published["diagnostics"],
+              json::parse(R"([{"message":"The document is larger than any script source (8 MB); it is not read.",)"
+                          R"("range":{"end":{"character":0,"line":0},"start":{"character":0,"line":0}},"severity":1,"source":"zeltls"}])"));
+    EXPECT_TRUE(client.server.documents.at("file:///a.src").model.lineStarts.empty());
+    const json at = {{"textDocument", Document}, {"position", {{"line", 5}, {"character", 0}}}};
+    for (const char* method : {"textDocument/hover", "textDocument/definition", "textDocument/completion"})
+        EXPECT_FALSE(client.Request(method, at).contains("error")) << method;
+    json renameParams = at;
+    renameParams["newName"] = "Idle";
+    EXPECT_EQ(client.Request("textDocument/rename", renameParams)["error"]["code"], -32803);
+    for (const char* method : {"textDocument/documentSymbol", "textDocument/foldingRange", "textDocument/formatting"})
+        EXPECT_EQ(client.Request(method, {{"textDocument", Document}})["result"], json::array()) << method;
 }
 
 TEST(LanguageServer, BytesThatAreNotUtf8AreReadAsTheReaderReadsThem)
