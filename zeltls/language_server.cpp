@@ -162,16 +162,40 @@ void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document,
     PublishDiagnostics(exchange, uri, &document);
 }
 
+// The member at the end of a path of names, or none where one is missing.
+const json* MemberAt(const json& value, std::initializer_list<const char*> path)
+{
+    const json* at = &value;
+    for (const char* name : path) {
+        if (!at->is_object() || !at->contains(name)) return nullptr;
+        at = &(*at)[name];
+    }
+    return at;
+}
+
+bool Offers(const json* offered, std::string_view value)
+{
+    return offered != nullptr && offered->is_array() && std::find(offered->begin(), offered->end(), value) != offered->end();
+}
+
+// Markdown unless the client's list of formats, in its order of liking,
+// names plain text before it.
+HoverFormat HoverFormatOf(const json* formats)
+{
+    if (formats != nullptr && formats->is_array())
+        for (const json& format : *formats) {
+            if (format == "markdown") return HoverFormat::Markdown;
+            if (format == "plaintext") return HoverFormat::PlainText;
+        }
+    return HoverFormat::Markdown;
+}
+
 json Initialize(Exchange& exchange, json& params)
 {
     exchange.server.initialized = true;
-    const json* offered = nullptr;
-    if (params.contains("capabilities") && params["capabilities"].contains("general"))
-        if (const json& general = params["capabilities"]["general"]; general.contains("positionEncodings"))
-            offered = &general["positionEncodings"];
-    const bool utf8 = offered != nullptr && offered->is_array() &&
-                      std::find(offered->begin(), offered->end(), "utf-8") != offered->end();
+    const bool utf8 = Offers(MemberAt(params, {"capabilities", "general", "positionEncodings"}), "utf-8");
     exchange.server.encoding = utf8 ? PositionEncoding::Utf8 : PositionEncoding::Utf16;
+    exchange.server.hoverFormat = HoverFormatOf(MemberAt(params, {"capabilities", "textDocument", "hover", "contentFormat"}));
     return {{"capabilities",
              {{"positionEncoding", utf8 ? "utf-8" : "utf-16"},
               {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
@@ -522,9 +546,11 @@ void Symbols(Exchange& exchange, const json& params, const json& id)
 json Hover(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
-    const std::optional<HoverText> hover = HoverAt(model, RequestPosition(exchange, model, params));
+    const HoverFormat format = exchange.server.hoverFormat;
+    const std::optional<HoverText> hover = HoverAt(model, RequestPosition(exchange, model, params), format);
     if (!hover) return nullptr;
-    return {{"contents", {{"kind", "markdown"}, {"value", hover->markdown}}}, {"range", RangeJson(exchange, model, hover->range)}};
+    return {{"contents", {{"kind", format == HoverFormat::PlainText ? "plaintext" : "markdown"}, {"value", hover->text}}},
+            {"range", RangeJson(exchange, model, hover->range)}};
 }
 
 json Complete(Exchange& exchange, json& params)

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language_service.hpp"
 #include "source_model.hpp"
 #include "text_units.hpp"
 
@@ -25,6 +26,7 @@ struct LanguageServer {
     bool shutDown = false;
     std::optional<int> exitCode;  // set by "exit": the server ends with it
     PositionEncoding encoding = PositionEncoding::Utf16;
+    HoverFormat hoverFormat = HoverFormat::Markdown;  // the first of the client's that the service writes
     std::map<std::string, OpenDocument, std::less<>> documents;
 };
 

@@ -158,6 +158,43 @@ TEST(LanguageServer, ColumnsCountUtf16Units)
     EXPECT_EQ(references["result"][1]["range"]["end"]["character"], 13);
 }
 
+// What the client offers at the start: the position encoding, and the
+// hover's format in the client's order of liking.
+TEST(LanguageServer, TheEncodingAndTheHoverFormatTheClientOffers)
+{
+    const struct {
+        json capabilities;
+        std::string encoding;
+        std::uint32_t referenceEnd;  // of "Caf\xC3\xA9_1" behind "\tGOTO\t": 6 units or 7 bytes
+        std::string hoverKind;
+        std::string hoverStart;
+    } cases[] = {
+        {json::object(), "utf-16", 12, "markdown", "Label `Caf\xC3\xA9_1`"},
+        {{{"general", {{"positionEncodings", {"utf-16", "utf-8"}}}}}, "utf-8", 13, "markdown", "Label `Caf\xC3\xA9_1`"},
+        {{{"general", {{"positionEncodings", {"utf-32"}}}}}, "utf-16", 12, "markdown", "Label `Caf\xC3\xA9_1`"},
+        {{{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}, "utf-16", 12, "plaintext", "Label Caf\xC3\xA9_1:"},
+        {{{"textDocument", {{"hover", {{"contentFormat", {"plaintext", "markdown"}}}}}}}, "utf-16", 12, "plaintext", "Label Caf\xC3\xA9_1:"},
+        {{{"textDocument", {{"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}}}, "utf-16", 12, "markdown", "Label `Caf\xC3\xA9_1`"},
+        {{{"textDocument", {{"hover", {{"contentFormat", "plaintext"}}}}}}, "utf-16", 12, "markdown", "Label `Caf\xC3\xA9_1`"},
+    };
+    const std::string source = SmallSource(std::string(IdleEvent) + "Caf\xC3\xA9_1:\n\tWAIT\t5\n\tGOTO\tCaf\xC3\xA9_1\n");
+    const std::uint32_t jump = LineHolding(source, "\tGOTO\tCaf");
+    for (const auto& test : cases) {
+        Client client;
+        const json answer = client.Request("initialize", {{"capabilities", test.capabilities}});
+        EXPECT_EQ(answer["result"]["capabilities"]["positionEncoding"], test.encoding) << test.capabilities;
+        client.Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                     {"params", {{"textDocument", {{"uri", "file:///a.src"}, {"version", 1}, {"text", source}}}}}});
+        const json at = {{"textDocument", Document}, {"position", {{"line", jump}, {"character", 7}}}};
+        const json references = client.Request("textDocument/references", at)["result"];
+        ASSERT_EQ(references.size(), 2u) << test.capabilities;
+        EXPECT_EQ(references[1]["range"]["end"], json({{"line", jump}, {"character", test.referenceEnd}})) << test.capabilities;
+        const json hover = client.Request("textDocument/hover", at)["result"]["contents"];
+        EXPECT_EQ(hover["kind"], test.hoverKind) << test.capabilities;
+        EXPECT_TRUE(hover["value"].get<std::string>().starts_with(test.hoverStart)) << hover;
+    }
+}
+
 TEST(LanguageServer, EveryRequestOfTheTable)
 {
     Client client;
