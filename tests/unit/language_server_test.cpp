@@ -59,6 +59,9 @@ TEST(LanguageServer, TheOrderOfTheProtocolAndBadMessages)
     EXPECT_EQ(client.Request("textDocument/unknown", json::object())["error"]["code"], -32601);
     EXPECT_EQ(client.Request("textDocument/hover", json::object())["error"]["code"], -32602);
     EXPECT_TRUE(client.Send({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 1}}}}).empty());
+    // A client's answer to a request (the server sends none) needs nothing.
+    EXPECT_TRUE(client.Send({{"jsonrpc", "2.0"}, {"id", 7}, {"result", nullptr}}).empty());
+    EXPECT_TRUE(client.Send({{"jsonrpc", "2.0"}, {"id", 8}, {"error", {{"code", -32601}, {"message", "no"}}}}).empty());
     EXPECT_TRUE(client.Request("shutdown", nullptr)["result"].is_null());
     EXPECT_EQ(client.Request("textDocument/hover", json::object())["error"]["code"], -32600);
     client.Notify("exit", nullptr);
@@ -337,6 +340,36 @@ std::vector<std::string> FramesOf(std::string_view input, std::size_t largest)
 // A refused header costs its own frame only: the content is passed over
 // when its length is known (a text in it that looks like a header is not
 // read as one), else the next frame is found by its "Content-Length:".
+// Bytes outside well-formed UTF-8 are one unit each, and U+FFFD each
+// where the text is mended: overlong forms, surrogates, beyond U+10FFFF.
+TEST(TextUnits, BytesThatAreNotWellFormedUtf8)
+{
+    const std::string_view replacement = "\xEF\xBF\xBD";
+    const struct {
+        std::string_view bytes;
+        std::size_t units;  // UTF-16 units
+        bool wellFormed;
+    } cases[] = {
+        {"\xC3\xA9", 1, true},           // U+00E9
+        {"\xED\x9F\xBF", 1, true},       // U+D7FF, the last before the surrogates
+        {"\xF4\x8F\xBF\xBF", 2, true},   // U+10FFFF: a surrogate pair
+        {"\xC0\x80", 2, false},          // U+0000 written long
+        {"\xE0\x9F\xBF", 3, false},      // U+07FF written long
+        {"\xF0\x8F\xBF\xBF", 4, false},  // U+FFFF written long
+        {"\xED\xA0\x80", 3, false},      // U+D800, a surrogate
+        {"\xF4\x90\x80\x80", 4, false},  // beyond U+10FFFF
+        {"\xC3", 1, false},              // cut short
+    };
+    for (const auto& [bytes, units, wellFormed] : cases) {
+        const std::string line = "a" + std::string(bytes) + "b";
+        EXPECT_EQ(UnitsOfBytes(line, line.size(), PositionEncoding::Utf16), units + 2) << line;
+        EXPECT_EQ(BytesOfUnits(line, units + 1, PositionEncoding::Utf16), line.size() - 1) << line;
+        std::string mended = "a";
+        for (std::size_t n = 0; n < bytes.size(); ++n) mended += replacement;
+        EXPECT_EQ(WithValidUtf8(line), wellFormed ? line : mended + "b") << line;
+    }
+}
+
 // Escapes of lone surrogates in strings, and only those, become U+FFFD.
 TEST(TextUnits, LoneSurrogatesInJsonStrings)
 {
