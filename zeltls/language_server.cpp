@@ -68,10 +68,10 @@ std::uint32_t UintegerMember(const json& object, const char* name)
     return static_cast<std::uint32_t>(IntegerMember(object, name, 0));
 }
 
-// A document's version, where the client gives one.
+// A document's version, where the client gives one (null is none).
 std::optional<long long> VersionOf(const json& document)
 {
-    if (!document.contains("version")) return std::nullopt;
+    if (!document.contains("version") || document["version"].is_null()) return std::nullopt;
     return IntegerMember(document, "version", LeastInteger);
 }
 
