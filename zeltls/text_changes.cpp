@@ -35,11 +35,15 @@ struct PieceTree {
     std::uint64_t seed = 0x243F6A8885A308D3;  // the priorities are the same on every run
 };
 
+// Every LF, and every CR but one before a LF; in one pass without a
+// branch, which the compiler turns into a few vector instructions for
+// many bytes at once.
 std::size_t LineEndsIn(std::string_view text)
 {
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size(); ++at)
-        if (text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) ++count;
+    if (text.empty()) return 0;
+    std::size_t count = text.back() == '\n' || text.back() == '\r';
+    for (std::size_t at = 0; at + 1 < text.size(); ++at)
+        count += static_cast<std::size_t>((text[at] == '\n') | ((text[at] == '\r') & (text[at + 1] != '\n')));
     return count;
 }
 
