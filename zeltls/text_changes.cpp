@@ -42,8 +42,12 @@ std::size_t LineEndsIn(std::string_view text)
 {
     if (text.empty()) return 0;
     std::size_t count = text.back() == '\n' || text.back() == '\r';
-    for (std::size_t at = 0; at + 1 < text.size(); ++at)
-        count += static_cast<std::size_t>((text[at] == '\n') | ((text[at] == '\r') & (text[at + 1] != '\n')));
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        const auto lineFeed = static_cast<std::size_t>(text[at] == '\n');
+        const auto carriageReturn = static_cast<std::size_t>(text[at] == '\r');
+        const auto beforeLineFeed = static_cast<std::size_t>(text[at + 1] == '\n');
+        count += lineFeed + carriageReturn * (1 - beforeLineFeed);
+    }
     return count;
 }
 
