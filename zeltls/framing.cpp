@@ -1,7 +1,6 @@
 #include "framing.hpp"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 
 namespace zelt {
@@ -76,9 +75,8 @@ void ReadLengthField(Header& header, std::string_view field, bool cut)
 {
     const std::string_view value = WithoutBlanks(field);
     std::size_t length = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
     const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits || error != std::errc() || end != value.data() + value.size() || cut) {
+    if (!digits || cut || std::from_chars(value.data(), value.data() + value.size(), length).ec != std::errc()) {
         header.lengthUnknown = true;
         if (header.fault.empty())
             header.fault = "the Content-Length is not a number of bytes: \"" + std::string(value.substr(0, 40)) + "\"";
@@ -95,7 +93,7 @@ void ReadLengthField(Header& header, std::string_view field, bool cut)
 // Passes over `length` bytes, or to the end of the input.
 void SkipContent(std::FILE* input, std::size_t length)
 {
-    std::array<char, Piece> piece;
+    std::string piece(Piece, '\0');
     while (length > 0) {
         const std::size_t want = std::min(Piece, length);
         if (std::fread(piece.data(), 1, want, input) < want) return;
@@ -121,9 +119,10 @@ std::optional<std::string> ReadContent(std::FILE* input, std::size_t length)
     return content;
 }
 
-}  // namespace
-
-std::optional<Frame> ReadFrame(FrameReader& reader, std::size_t largest)
+// The header's fields up to the blank line behind them, or none at the
+// end of the input. Behind a refused frame whose length is not known, the
+// header starts behind the next "Content-Length:" there is.
+std::optional<Header> ReadHeader(FrameReader& reader)
 {
     Header header;
     bool fieldsSeen = false;
@@ -138,27 +137,34 @@ std::optional<Frame> ReadFrame(FrameReader& reader, std::size_t largest)
     for (;;) {
         const std::optional<std::string> line = ReadHeaderLine(reader.input);
         if (!line) return std::nullopt;
-        if (line->empty()) {
-            if (fieldsSeen) break;
-            continue;  // a blank line between two frames
-        }
+        if (line->empty() && fieldsSeen) return header;
+        if (line->empty()) continue;  // a blank line between two frames
         fieldsSeen = true;
         if (StartsWithNoCase(*line, LengthHeader))
             ReadLengthField(header, std::string_view(*line).substr(LengthHeader.size()), line->size() > HeaderLineRoom);
     }
-    if (!header.length && !header.lengthUnknown) header.fault = "the header has no Content-Length";
-    if (header.length && !header.lengthUnknown && *header.length > largest && header.fault.empty())
-        header.fault = "the message is larger than the server reads (" + std::to_string(largest >> 20) + " MB)";
-    if (header.fault.empty()) {
-        std::optional<std::string> content = ReadContent(reader.input, *header.length);
+}
+
+}  // namespace
+
+std::optional<Frame> ReadFrame(FrameReader& reader, std::size_t largest)
+{
+    std::optional<Header> header = ReadHeader(reader);
+    if (!header) return std::nullopt;
+    const bool lengthKnown = header->length && !header->lengthUnknown;
+    if (!header->length && !header->lengthUnknown) header->fault = "the header has no Content-Length";
+    if (lengthKnown && *header->length > largest && header->fault.empty())
+        header->fault = "the message is larger than the server reads (" + std::to_string(largest >> 20) + " MB)";
+    if (header->fault.empty()) {
+        std::optional<std::string> content = ReadContent(reader.input, *header->length);
         if (!content) return std::nullopt;
         return Frame{std::move(*content), {}};
     }
-    if (header.length && !header.lengthUnknown)
-        SkipContent(reader.input, *header.length);
+    if (lengthKnown)
+        SkipContent(reader.input, *header->length);
     else
         reader.resynchronize = true;
-    return Frame{{}, std::move(header.fault)};
+    return Frame{{}, std::move(header->fault)};
 }
 
 namespace {
