@@ -254,17 +254,26 @@ TEST(LanguageServer, NumbersOutOfTheirRangeAreInvalidParams)
 
     // A notification that cannot be read changes nothing: the document
     // is not opened, a change is not applied.
-    const std::string badOpen = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
-                                R"({"uri":"file:///b.src","version":1e30,"text":"UNITS:\n"}}})";
-    EXPECT_TRUE(HandleMessage(client.server, badOpen).empty());
-    EXPECT_EQ(client.Request("textDocument/hover", {{"textDocument", {{"uri", "file:///b.src"}}}, {"position", {{"line", 0}, {"character", 0}}}})
-                  ["error"]["message"], "the document is not open");
-    const std::string badChange = R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":)"
-                                  R"({"uri":"file:///a.src","version":3},"contentChanges":[{"text":"cleared"},)"
-                                  R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":-1}},"text":"x"}]}})";
-    EXPECT_TRUE(HandleMessage(client.server, badChange).empty());
-    EXPECT_EQ(client.server.documents.at("file:///a.src").model.text, source);
-    EXPECT_EQ(client.server.documents.at("file:///a.src").version, 1);
+    for (const std::string version : {"1e30", "1.5", "2147483648", "-2147483649"}) {
+        const std::string badOpen = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+                                    R"({"uri":"file:///b.src","version":)" + version + R"(,"text":"UNITS:\n"}}})";
+        EXPECT_TRUE(HandleMessage(client.server, badOpen).empty()) << version;
+        EXPECT_FALSE(client.server.documents.contains("file:///b.src")) << version;
+    }
+    const std::string badChanges[] = {
+        R"({"uri":"file:///a.src","version":1e30},"contentChanges":[{"text":"cleared"}])",
+        R"({"uri":"file:///a.src","version":3},"contentChanges":[{"text":"cleared"},)"
+        R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":-1}},"text":"x"}])",
+    };
+    for (const std::string& badChange : badChanges) {
+        const std::string message = R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":)" + badChange + "}}";
+        EXPECT_TRUE(HandleMessage(client.server, message).empty()) << badChange;
+        EXPECT_EQ(client.server.documents.at("file:///a.src").model.text, source);
+        EXPECT_EQ(client.server.documents.at("file:///a.src").version, 1);
+    }
+    // The protocol's integer goes below 0.
+    client.Notify("textDocument/didOpen", {{"textDocument", {{"uri", "file:///c.src"}, {"version", -2147483648LL}, {"text", ""}}}});
+    EXPECT_EQ(client.server.documents.at("file:///c.src").version, -2147483648LL);
 }
 
 // A text from a broken file: the message is read with U+FFFD for the
