@@ -9,7 +9,11 @@ that does not exist, so that the text has an error), and times
 from each didChange sent to its publishDiagnostics read; then times
 document symbols, hover, definition, references, completion, formatting
 and folding ranges, each asked EDITS times. Prints medians and maxima in
-ms, and the server's peak memory beside the source's size. With
+ms, and the server's peak memory beside the source's size. Last, one
+didChange of CURSORS (30,000) one-character changes, one on each of as
+many lines, as an editor sends an edit made with a cursor on each line:
+once from the last line up and once from the
+first line down, each timed from its sending to its diagnostics. With
 --within, the one target is that the didOpen and every didChange get
 their diagnostics within MS ms: for a source that is not the worst case
 of the targets below, but made to find a cost that grows faster than the
@@ -51,6 +55,7 @@ def main():
         del arguments[at:at + 2]
     zeltls, source_path = arguments[0], arguments[1]
     edits = int(arguments[2]) if len(arguments) > 2 else 20
+    cursors = int(arguments[3]) if len(arguments) > 3 else 30000
     text = open(source_path, encoding="latin-1", newline="").read()
     lines = re.split(r"\r\n|\r|\n", text)
     server = subprocess.Popen([zeltls], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -113,6 +118,22 @@ def main():
 
     status = open("/proc/%d/status" % server.pid).read()
     peak = int(re.search(r"VmHWM:\s+(\d+) kB", status).group(1))
+    # Its peak memory is read before the message of 30,000 changes, which
+    # alone is some 4 MB of JSON.
+    # A blank put at the end of a line changes no line's meaning.
+    cursor_lines = list(range(min(cursors, len(lines))))
+    multi = []
+    for order in (reversed(cursor_lines), cursor_lines):
+        one_each = [{"range": {"start": {"line": n, "character": len(lines[n])},
+                               "end": {"line": n, "character": len(lines[n])}}, "text": " "} for n in order]
+        for n in cursor_lines:
+            lines[n] += " "
+        started = time.perf_counter()
+        send({"jsonrpc": "2.0", "method": "textDocument/didChange",
+              "params": {"textDocument": {"uri": uri, "version": edits + 2 + len(multi)}, "contentChanges": one_each}})
+        until_diagnostics()
+        multi.append((time.perf_counter() - started) * 1000)
+
     request("shutdown", None)
     send({"jsonrpc": "2.0", "method": "exit"})
     server.wait()
@@ -123,6 +144,8 @@ def main():
     print("  didChange to its diagnostics, %d edits: median %.2f ms, max %.2f ms" % (edits, statistics.median(changes), max(changes)))
     for name, values in times.items():
         print("  %-15s median %7.2f ms, max %7.2f ms" % (name, statistics.median(values), max(values)))
+    print("  one didChange of %d one-character changes, last line first: %.0f ms, first line first: %.0f ms"
+          % (len(cursor_lines), multi[0], multi[1]))
     print("  peak memory: %d KiB, %.1f times the source" % (peak, peak * 1024 / size))
     print("Targets")
     if within is not None:
@@ -134,6 +157,8 @@ def main():
     symbols = statistics.median(times["documentSymbol"])
     print("  didChange to publishDiagnostics <= 16 ms (median): %.2f ms  %s" % (change, "holds" if change <= 16 else "MISSED"))
     print("  document symbols <= 50 ms (median):               %.2f ms  %s" % (symbols, "holds" if symbols <= 50 else "MISSED"))
+    print("  %d changes in one didChange <= 1000 ms:        %.0f ms  %s"
+          % (len(cursor_lines), max(multi), "holds" if max(multi) <= 1000 else "MISSED"))
     print("  peak memory <= 20 times the source:               %.1f  %s" % (peak * 1024 / size, "holds" if peak * 1024 <= 20 * size else "MISSED"))
 
 

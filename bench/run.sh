@@ -20,10 +20,11 @@
 #     image with the chain's last operand changed), whose report walks
 #     every event's whole chain on both sides;
 #   - last, zeltls under a scripted client (bench/lsp_client.py) on the
-#     listing of the 65535-byte worst case: didOpen, 20 didChange edits and
-#     each request 20 times; then the same on the sample's listing with
-#     200,000 label lines put right after EVENTS: (2 MB), whose
-#     diagnostics must come within one second.
+#     listing of the 65535-byte worst case: didOpen, 20 didChange edits,
+#     each request 20 times, then one didChange of 30,000 one-character
+#     changes (a cursor on each line) in each order; then the same on the
+#     sample's listing with 200,000 label lines put right after EVENTS:
+#     (2 MB), whose diagnostics must come within one second.
 # Then it prints the ratios to xxd, the growth from 4 KiB to 65535 bytes of
 # the time above each program's floor, and the peak memory of each run, and
 # checks them against the targets, zeltdiff (against itself and against

@@ -1,7 +1,8 @@
-// Any bytes as a sequence of messages to the language server: split at
-// zero bytes, each piece one message, sent after an initialize and a
-// didOpen of the piece itself, so the service reads random sources too.
-// Nothing may crash, and every answer must be JSON.
+// Any bytes to the language server, read twice. First as its standard
+// input: a stream of frames, through the same run as the program's. Then
+// as a document: split at zero bytes, each piece one message, sent after
+// an initialize and a didOpen of the whole input, so the service reads
+// random sources too. Nothing may crash, and every answer must be JSON.
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,8 @@
 #include <string_view>
 
 #include "language_server.hpp"
+#include "text_output.hpp"
+#include "zeltls.hpp"
 
 namespace {
 
@@ -21,11 +24,19 @@ void Check(const std::vector<std::string>& answers)
         }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+void ServeFrames(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (size == 0) return;  // fmemopen takes no empty buffer
+    static std::FILE* const nowhere = std::fopen("/dev/null", "wb");
+    std::FILE* input = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    if (input == nullptr || nowhere == nullptr) std::abort();
+    zelt::TextOutput out;
+    zelt::RunZeltls({}, input, nowhere, out);
+    std::fclose(input);
+}
+
+void ServeMessages(std::string_view input)
+{
     zelt::LanguageServer server;
     Check(zelt::HandleMessage(server, R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})"));
     const nlohmann::json open = {{"jsonrpc", "2.0"},
@@ -41,5 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(zelt::HandleMessage(server, input.substr(start, end - start)));
         start = end + 1;
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    ServeFrames(data, size);
+    ServeMessages(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

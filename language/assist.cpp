@@ -1,4 +1,5 @@
 // Hover and completion.
+#include <algorithm>
 #include <unordered_map>
 
 #include "abort_assembly.hpp"
@@ -14,13 +15,29 @@ constexpr std::size_t MostReachersShown = 12;
 
 bool Inside(Span span, std::size_t offset) { return span.begin != span.end && offset >= span.begin && offset <= span.end; }
 
-std::string Code(std::string_view text) { return "`" + std::string(text) + "`"; }
+// A name as written. In Markdown a code span, whose fence is one backtick
+// longer than the longest run of backticks in the name, with a blank
+// inside it where the name starts or ends with one (the blanks are not
+// shown), so the whole name stays in the span.
+std::string Code(std::string_view name, HoverFormat format)
+{
+    if (format == HoverFormat::PlainText) return std::string(name);
+    std::size_t longest = 0;
+    for (std::size_t at = 0, run = 0; at < name.size(); ++at) {
+        run = name[at] == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    const std::string fence(longest + 1, '`');
+    const bool padded = !name.empty() && (name.front() == '`' || name.back() == '`');
+    const std::string pad = padded ? " " : "";
+    return fence + pad + std::string(name) + pad + fence;
+}
 
-std::string CommandHover(Opcode op)
+std::string CommandHover(Opcode op, HoverFormat format)
 {
     const CommandRow& row = CommandTable[op];
-    std::string text = Code(row.names[2]) + ", also " + Code(row.names[1]) + " and " + Code(row.names[0]) +
-                       ": opcode " + std::to_string(op) + ", ";
+    std::string text = Code(row.names[2], format) + ", also " + Code(row.names[1], format) + " and " +
+                       Code(row.names[0], format) + ": opcode " + std::to_string(op) + ", ";
     if (op == GotoOpcode) return text + "2 operand bytes: the offset of the label it jumps to.";
     if (row.operandCount == 0) return text + "no operand bytes.";
     return text + std::to_string(row.operandCount) + (row.operandCount == 1 ? " operand byte" : " operand bytes") +
@@ -69,10 +86,10 @@ std::string ReachText(const std::vector<std::string>& reachers)
     return text + ".";
 }
 
-std::string LabelHover(const SourceModel& model, std::uint32_t label)
+std::string LabelHover(const SourceModel& model, std::uint32_t label, HoverFormat format)
 {
     const ModelLabel& entry = model.labels[label];
-    std::string text = "Label " + Code(entry.name);
+    std::string text = "Label " + Code(entry.name, format);
     if (entry.definition == NoIndex) return text + ": not defined.";
     text += model.assembles ? ": offset " + MakeLabel("$", entry.value) + " when assembled now."
                             : ": offset " + MakeLabel("$", entry.value) + " by the lines above it (the text does not assemble now).";
@@ -128,18 +145,18 @@ bool NamesGoto(std::string_view word)
 
 }  // namespace
 
-std::optional<HoverText> HoverAt(const SourceModel& model, TextPosition position)
+std::optional<HoverText> HoverAt(const SourceModel& model, TextPosition position, HoverFormat format)
 {
     if (const LabelMention* mention = MentionAt(model, position))
-        return HoverText{RangeOf(model, mention->span), LabelHover(model, mention->label)};
+        return HoverText{RangeOf(model, mention->span), LabelHover(model, mention->label, format)};
     if (position.line >= model.lines.size()) return std::nullopt;
     const ModelLine& line = model.lines[position.line];
     const std::size_t offset = OffsetOf(model, position);
     if (!Inside(line.firstWord, offset)) return std::nullopt;
     const TextRange range = RangeOf(model, line.firstWord);
-    if (line.kind == LineKind::Instruction) return HoverText{range, CommandHover(line.op)};
+    if (line.kind == LineKind::Instruction) return HoverText{range, CommandHover(line.op, format)};
     if (line.kind == LineKind::UnitLine && line.number >= 0)
-        return HoverText{range, "Unit " + std::to_string(line.number) + ": " + Code(UnitNames[line.number])};
+        return HoverText{range, "Unit " + std::to_string(line.number) + ": " + Code(UnitNames[line.number], format)};
     if (line.kind == LineKind::EventLine && line.number >= 0)
         return HoverText{range, "Event " + std::to_string(line.number) + ": " + std::string(EventNames[line.number][1])};
     return std::nullopt;

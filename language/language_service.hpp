@@ -55,12 +55,14 @@ std::vector<DocumentSymbol> OutlineSymbols(const SourceModel& model);
 // of its children.
 void VisitOutline(const SourceModel& model, const std::function<void(const DocumentSymbol&)>& visit);
 
-// A hover: Markdown text on the range it is about.
+// A hover: text on the range it is about, in Markdown or in plain text as
+// the editor shows it; a name of the text shows as written in either.
+enum class HoverFormat : std::uint8_t { Markdown, PlainText };
 struct HoverText {
     TextRange range;
-    std::string markdown;
+    std::string text;
 };
-std::optional<HoverText> HoverAt(const SourceModel& model, TextPosition position);
+std::optional<HoverText> HoverAt(const SourceModel& model, TextPosition position, HoverFormat format);
 
 enum class CompletionKind : std::uint8_t { Command, Label };
 struct Completion {

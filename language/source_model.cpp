@@ -247,14 +247,17 @@ void Reanalyze(SourceModel& model, std::string text)
     // On the heap even when short, so that the label table's views of it
     // survive a move of the model.
     model.text.reserve(sizeof(std::string));
-    FindLineStarts(model.text, model.lineStarts);
+    // Before any work on the text: its line starts alone take eight bytes
+    // for each line feed. A document that is not read has none.
     if (model.text.size() > LargestDocument) {
         model.tooLarge = true;
+        model.lineStarts.clear();
         model.diagnostics.push_back({{}, Severity::Error,
                                      "The document is larger than any script source (" +
                                          std::to_string(LargestDocument >> 20) + " MB); it is not read."});
         return;
     }
+    FindLineStarts(model.text, model.lineStarts);
     ReadModel(model);
     AddDiagnostics(model);
 }

@@ -8,6 +8,7 @@
 #endif
 
 #include "language_service.hpp"
+#include "text_changes.hpp"
 #include "version.hpp"
 
 namespace zelt {
@@ -44,6 +45,41 @@ json ErrorAnswer(const json& id, int code, std::string_view message)
     return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
 }
 
+// Numbers as the protocol types them: an integer (32 bits) and a uinteger
+// (0 up), both written without a fraction or an exponent. Any other value
+// refuses the request, before it is cast to a C++ integer.
+constexpr std::int64_t LeastInteger = -2147483648LL;
+constexpr std::int64_t MostInteger = 2147483647;
+
+std::int64_t IntegerMember(const json& object, const char* name, std::int64_t least)
+{
+    const json& value = object.at(name);
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= static_cast<std::uint64_t>(MostInteger))
+        return static_cast<std::int64_t>(value.get<std::uint64_t>());
+    if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() >= least &&
+        value.get<std::int64_t>() <= MostInteger)
+        return value.get<std::int64_t>();
+    throw RequestError{InvalidParams, "\"" + std::string(name) + "\" is not an integer from " + std::to_string(least) +
+                                          " to " + std::to_string(MostInteger) + ": " + Dump(value)};
+}
+
+std::uint32_t UintegerMember(const json& object, const char* name)
+{
+    return static_cast<std::uint32_t>(IntegerMember(object, name, 0));
+}
+
+// A document's version, where the client gives one (null is none).
+std::optional<long long> VersionOf(const json& document)
+{
+    if (!document.contains("version") || document["version"].is_null()) return std::nullopt;
+    return IntegerMember(document, "version", LeastInteger);
+}
+
+ClientPosition ClientPositionOf(const json& position)
+{
+    return {UintegerMember(position, "line"), UintegerMember(position, "character")};
+}
+
 // Positions: the service counts bytes of a line, the client the units of
 // the encoding agreed on at the start.
 std::string_view LineText(const SourceModel& model, std::uint32_t line)
@@ -75,9 +111,9 @@ json RangeJson(const Exchange& exchange, const SourceModel& model, const TextRan
 
 TextPosition PositionFrom(const Exchange& exchange, const SourceModel& model, const json& position)
 {
-    const auto line = position.at("line").get<std::uint32_t>();
-    const auto units = position.at("character").get<std::size_t>();
-    return {line, static_cast<std::uint32_t>(BytesOfUnits(LineText(model, line), units, exchange.server.encoding))};
+    const ClientPosition client = ClientPositionOf(position);
+    return {client.line, static_cast<std::uint32_t>(BytesOfUnits(LineText(model, client.line), client.character,
+                                                                 exchange.server.encoding))};
 }
 
 std::string UriOf(const json& params) { return params.at("textDocument").at("uri").get<std::string>(); }
@@ -114,6 +150,10 @@ void PublishDiagnostics(Exchange& exchange, const std::string& uri, const OpenDo
     Send(exchange, notification);
 }
 
+// A document's text is taken out of its message, which is the handler's:
+// a large text is not copied.
+std::string TakeText(json& holder) { return std::move(holder.at("text").get_ref<std::string&>()); }
+
 // The new analysis takes the place of the old one, in its stores: two are
 // never held at once.
 void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document, std::string text)
@@ -122,48 +162,40 @@ void Analyze(Exchange& exchange, const std::string& uri, OpenDocument& document,
     PublishDiagnostics(exchange, uri, &document);
 }
 
-// The end of the line that goes on at `at`.
-std::size_t LineEndIn(std::string_view text, std::size_t at)
+// The member at the end of a path of names, or none where one is missing.
+const json* MemberAt(const json& value, std::initializer_list<const char*> path)
 {
-    while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
+    const json* at = &value;
+    for (const char* name : path) {
+        if (!at->is_object() || !at->contains(name)) return nullptr;
+        at = &(*at)[name];
+    }
     return at;
 }
 
-// The byte offset in `text` of a position of the client.
-std::size_t OffsetInText(const Exchange& exchange, std::string_view text, const json& position)
+bool Offers(const json* offered, std::string_view value)
 {
-    const auto line = position.at("line").get<std::size_t>();
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < line; ++at) {
-        const std::size_t end = LineEndIn(text, start);
-        if (end == text.size()) return text.size();
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    const std::size_t end = LineEndIn(text, start);
-    return start + BytesOfUnits(text.substr(start, end - start), position.at("character").get<std::size_t>(),
-                                exchange.server.encoding);
+    return offered != nullptr && offered->is_array() && std::find(offered->begin(), offered->end(), value) != offered->end();
 }
 
-// The same, while `text` is still the model's own: its line starts are
-// known, and a large document is not walked line by line for an edit.
-std::size_t OffsetInModel(const Exchange& exchange, const SourceModel& model, const json& position)
+// Markdown unless the client's list of formats, in its order of liking,
+// names plain text before it.
+HoverFormat HoverFormatOf(const json* formats)
 {
-    const auto line = position.at("line").get<std::size_t>();
-    if (line >= model.lineStarts.size()) return model.text.size();
-    return model.lineStarts[line] + BytesOfUnits(LineText(model, static_cast<std::uint32_t>(line)),
-                                                  position.at("character").get<std::size_t>(), exchange.server.encoding);
+    if (formats != nullptr && formats->is_array())
+        for (const json& format : *formats) {
+            if (format == "markdown") return HoverFormat::Markdown;
+            if (format == "plaintext") return HoverFormat::PlainText;
+        }
+    return HoverFormat::Markdown;
 }
 
-json Initialize(Exchange& exchange, const json& params)
+json Initialize(Exchange& exchange, json& params)
 {
     exchange.server.initialized = true;
-    const json* offered = nullptr;
-    if (params.contains("capabilities") && params["capabilities"].contains("general"))
-        if (const json& general = params["capabilities"]["general"]; general.contains("positionEncodings"))
-            offered = &general["positionEncodings"];
-    const bool utf8 = offered != nullptr && offered->is_array() &&
-                      std::find(offered->begin(), offered->end(), "utf-8") != offered->end();
+    const bool utf8 = Offers(MemberAt(params, {"capabilities", "general", "positionEncodings"}), "utf-8");
     exchange.server.encoding = utf8 ? PositionEncoding::Utf8 : PositionEncoding::Utf16;
+    exchange.server.hoverFormat = HoverFormatOf(MemberAt(params, {"capabilities", "textDocument", "hover", "contentFormat"}));
     return {{"capabilities",
              {{"positionEncoding", utf8 ? "utf-8" : "utf-16"},
               {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
@@ -178,55 +210,65 @@ json Initialize(Exchange& exchange, const json& params)
             {"serverInfo", {{"name", "zeltls"}, {"version", ProjectVersion}}}};
 }
 
-json Shutdown(Exchange& exchange, const json&)
+json Shutdown(Exchange& exchange, json&)
 {
     exchange.server.shutDown = true;
     return nullptr;
 }
 
-json Exit(Exchange& exchange, const json&)
+json Exit(Exchange& exchange, json&)
 {
     exchange.server.exitCode = exchange.server.shutDown ? 0 : 1;
     return nullptr;
 }
 
-json Ignore(Exchange&, const json&) { return nullptr; }
+json Ignore(Exchange&, json&) { return nullptr; }
 
-json DidOpen(Exchange& exchange, const json& params)
+json DidOpen(Exchange& exchange, json& params)
 {
-    const json& item = params.at("textDocument");
+    json& item = params.at("textDocument");
     const std::string uri = item.at("uri").get<std::string>();
+    const long long version = VersionOf(item).value_or(0);
+    std::string text = TakeText(item);
     OpenDocument& document = exchange.server.documents[uri];
-    document.version = item.value("version", 0LL);
-    Analyze(exchange, uri, document, item.at("text").get<std::string>());
+    document.version = version;
+    Analyze(exchange, uri, document, std::move(text));
     return nullptr;
 }
 
-json DidChange(Exchange& exchange, const json& params)
+// Every change is read before the first is applied: one that cannot be
+// read leaves the text as it was.
+std::vector<TextChange> ChangesOf(json& params)
+{
+    json& list = params.at("contentChanges");
+    if (!list.is_array()) throw RequestError{InvalidParams, "\"contentChanges\" is not an array"};
+    std::vector<TextChange> changes;
+    changes.reserve(list.size());
+    for (json& change : list) {
+        TextChange read;
+        read.whole = !change.contains("range");
+        if (!read.whole) {
+            read.start = ClientPositionOf(change["range"].at("start"));
+            read.end = ClientPositionOf(change["range"].at("end"));
+        }
+        read.text = TakeText(change);
+        changes.push_back(std::move(read));
+    }
+    return changes;
+}
+
+json DidChange(Exchange& exchange, json& params)
 {
     OpenDocument& document = DocumentOf(exchange, params);
-    std::string text = document.model.text;
-    bool changed = false;  // `text` is no longer the model's
-    const auto offset = [&](const json& position) {
-        return changed ? OffsetInText(exchange, text, position) : OffsetInModel(exchange, document.model, position);
-    };
-    for (const json& change : params.at("contentChanges")) {
-        if (!change.contains("range")) {
-            text = change.at("text").get<std::string>();
-            changed = true;
-            continue;
-        }
-        const std::size_t start = offset(change["range"].at("start"));
-        const std::size_t end = std::max(start, offset(change["range"].at("end")));
-        text.replace(start, end - start, change.at("text").get<std::string>());
-        changed = true;
-    }
-    document.version = params.at("textDocument").value("version", document.version + 1);
+    const std::vector<TextChange> changes = ChangesOf(params);
+    const std::optional<long long> version = VersionOf(params.at("textDocument"));
+    std::string text = ApplyChanges(document.model.text, changes, exchange.server.encoding);
+    document.version = version.value_or(document.version + 1);
     Analyze(exchange, UriOf(params), document, std::move(text));
     return nullptr;
 }
 
-json DidClose(Exchange& exchange, const json& params)
+json DidClose(Exchange& exchange, json& params)
 {
     const std::string uri = UriOf(params);
     exchange.server.documents.erase(uri);
@@ -239,14 +281,14 @@ json Location(const Exchange& exchange, const json& params, const SourceModel& m
     return {{"uri", UriOf(params)}, {"range", RangeJson(exchange, model, range)}};
 }
 
-json Definition(Exchange& exchange, const json& params)
+json Definition(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     const std::optional<TextRange> found = FindDefinition(model, RequestPosition(exchange, model, params));
     return found ? Location(exchange, params, model, *found) : json(nullptr);
 }
 
-json References(Exchange& exchange, const json& params)
+json References(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     bool withDefinition = true;
@@ -257,7 +299,7 @@ json References(Exchange& exchange, const json& params)
     return locations;
 }
 
-json PrepareRenameAnswer(Exchange& exchange, const json& params)
+json PrepareRenameAnswer(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     const RenameTarget target = PrepareRename(model, RequestPosition(exchange, model, params));
@@ -272,7 +314,7 @@ json TextEdits(const Exchange& exchange, const SourceModel& model, const std::ve
     return list;
 }
 
-json Rename(Exchange& exchange, const json& params)
+json Rename(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     const RenameEdits rename =
@@ -501,15 +543,17 @@ void Symbols(Exchange& exchange, const json& params, const json& id)
     EndAnswer(exchange, writer);
 }
 
-json Hover(Exchange& exchange, const json& params)
+json Hover(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
-    const std::optional<HoverText> hover = HoverAt(model, RequestPosition(exchange, model, params));
+    const HoverFormat format = exchange.server.hoverFormat;
+    const std::optional<HoverText> hover = HoverAt(model, RequestPosition(exchange, model, params), format);
     if (!hover) return nullptr;
-    return {{"contents", {{"kind", "markdown"}, {"value", hover->markdown}}}, {"range", RangeJson(exchange, model, hover->range)}};
+    return {{"contents", {{"kind", format == HoverFormat::PlainText ? "plaintext" : "markdown"}, {"value", hover->text}}},
+            {"range", RangeJson(exchange, model, hover->range)}};
 }
 
-json Complete(Exchange& exchange, const json& params)
+json Complete(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     json items = json::array();
@@ -520,7 +564,7 @@ json Complete(Exchange& exchange, const json& params)
     return items;
 }
 
-json Format(Exchange& exchange, const json& params)
+json Format(Exchange& exchange, json& params)
 {
     const SourceModel& model = DocumentOf(exchange, params).model;
     return TextEdits(exchange, model, FormatSource(model));
@@ -549,7 +593,7 @@ void Folding(Exchange& exchange, const json& params, const json& id)
 // (AnswerWriter) where the result is large.
 struct Method {
     std::string_view name;
-    json (*handle)(Exchange&, const json&);
+    json (*handle)(Exchange&, json& params);  // the params are its own, to take texts from
     void (*writeAnswer)(Exchange&, const json&, const json&) = nullptr;
 };
 
@@ -590,7 +634,7 @@ std::optional<RequestError> OutOfOrder(const LanguageServer& server, std::string
     return std::nullopt;
 }
 
-void HandleParsed(Exchange& exchange, const json& message)
+void HandleParsed(Exchange& exchange, json& message)
 {
     if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
         // An answer to a request of ours (the server sends none) needs nothing.
@@ -602,7 +646,8 @@ void HandleParsed(Exchange& exchange, const json& message)
     const std::string name = message["method"].get<std::string>();
     const bool request = message.contains("id");
     const json id = request ? message["id"] : json(nullptr);
-    const json params = message.contains("params") ? message["params"] : json::object();
+    json noParams = json::object();
+    json& params = message.contains("params") ? message["params"] : noParams;
     const Method* method = FindMethod(name);
     try {
         if (const std::optional<RequestError> refusal = OutOfOrder(exchange.server, name)) throw *refusal;
@@ -627,14 +672,17 @@ void HandleParsed(Exchange& exchange, const json& message)
 
 }  // namespace
 
+std::string RefusedFrameAnswer(std::string_view fault) { return Dump(ErrorAnswer(nullptr, ParseError, fault)); }
+
 std::vector<std::string> HandleMessage(LanguageServer& server, std::string_view message)
 {
     std::vector<std::string> out;
     Exchange exchange{server, out};
     json parsed = json::parse(message, nullptr, false);
     // A client that sends bytes which are not UTF-8 gets them read as the
-    // reader reads them: each a character of a word.
-    if (parsed.is_discarded()) parsed = json::parse(WithValidUtf8(message), nullptr, false);
+    // reader reads them: each a character of a word; and a lone surrogate
+    // as U+FFFD, as the JSON reader refuses it.
+    if (parsed.is_discarded()) parsed = json::parse(WithValidUtf8(WithoutLoneSurrogates(message)), nullptr, false);
     if (parsed.is_discarded()) {
         Send(exchange, ErrorAnswer(nullptr, ParseError, "the message is not JSON"));
         return out;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language_service.hpp"
 #include "source_model.hpp"
 #include "text_units.hpp"
 
@@ -25,8 +26,18 @@ struct LanguageServer {
     bool shutDown = false;
     std::optional<int> exitCode;  // set by "exit": the server ends with it
     PositionEncoding encoding = PositionEncoding::Utf16;
+    HoverFormat hoverFormat = HoverFormat::Markdown;  // the first of the client's that the service writes
     std::map<std::string, OpenDocument, std::less<>> documents;
 };
+
+// The largest message that is read: a document as large as the service
+// reads fits in it, escaped as any text is that holds no control
+// characters but tabs and line ends (two bytes each, as \t or \n). What
+// a message costs is then a small multiple of the largest document.
+inline constexpr std::size_t LargestMessage = 3 * LargestDocument;
+
+// The error answer to a frame whose header was refused, for `fault`.
+std::string RefusedFrameAnswer(std::string_view fault);
 
 // Handles one message and gives the messages to send, in order.
 std::vector<std::string> HandleMessage(LanguageServer& server, std::string_view message);

@@ -1,5 +1,7 @@
 #include "text_units.hpp"
 
+#include <optional>
+
 namespace zelt {
 
 namespace {
@@ -86,6 +88,61 @@ std::string WithValidUtf8(std::string_view text)
         }
     }
     return valid;
+}
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape at `at`, or none.
+std::optional<unsigned> EscapedUnit(std::string_view text, std::size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0) return std::nullopt;
+        unit = unit * 16 + static_cast<unsigned>(digit);
+    }
+    return unit;
+}
+
+bool IsHighSurrogate(std::optional<unsigned> unit) { return unit && *unit >= 0xD800 && *unit <= 0xDBFF; }
+bool IsLowSurrogate(std::optional<unsigned> unit) { return unit && *unit >= 0xDC00 && *unit <= 0xDFFF; }
+
+}  // namespace
+
+std::string WithoutLoneSurrogates(std::string_view json)
+{
+    std::string mended(json);
+    bool inString = false;
+    for (std::size_t at = 0; at < json.size(); ++at) {
+        if (!inString) {
+            inString = json[at] == '"';
+            continue;
+        }
+        if (json[at] == '"') {
+            inString = false;
+            continue;
+        }
+        if (json[at] != '\\') continue;
+        const std::optional<unsigned> unit = EscapedUnit(json, at);
+        if (IsHighSurrogate(unit) && IsLowSurrogate(EscapedUnit(json, at + 6))) {
+            at += 11;  // the pair, which stands for one character
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            mended.replace(at, 6, "\\ufffd");
+            at += 5;
+        } else {
+            ++at;  // the escaped character, which may be a backslash
+        }
+    }
+    return mended;
 }
 
 }  // namespace zelt

@@ -23,4 +23,11 @@ std::size_t UnitsOfBytes(std::string_view line, std::size_t bytes, PositionEncod
 // just as it takes the byte.
 std::string WithValidUtf8(std::string_view text);
 
+// A JSON text with every escape of a lone UTF-16 surrogate (a \ud800 not
+// followed by a \udc00 to \udfff, or one of those alone) in a string
+// replaced by \ufffd, which the JSON reader takes where it refuses the
+// message for the surrogate; an editor sends one for a broken file.
+// Other escapes, such as the "\\" before "ud800", are passed as they are.
+std::string WithoutLoneSurrogates(std::string_view json);
+
 }  // namespace zelt

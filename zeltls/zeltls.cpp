@@ -17,12 +17,16 @@ constexpr std::array<std::string_view, 2> UsageLines = {
 };
 
 // Messages until "exit" or the end of the input; a client that goes away
-// without "shutdown" ends the run as "exit" without it would.
+// without "shutdown" ends the run as "exit" without it would. A frame
+// whose header is refused gets an error, and the frames after it are read.
 int Serve(std::FILE* input, std::FILE* output)
 {
     LanguageServer server;
-    while (const std::optional<std::string> message = ReadFramedMessage(input)) {
-        for (const std::string& answer : HandleMessage(server, *message))
+    FrameReader reader{input};
+    while (const std::optional<Frame> frame = ReadFrame(reader, LargestMessage)) {
+        const std::vector<std::string> answers =
+            frame->fault.empty() ? HandleMessage(server, frame->content) : std::vector{RefusedFrameAnswer(frame->fault)};
+        for (const std::string& answer : answers)
             if (!WriteFramedMessage(output, answer)) return 1;
         if (server.exitCode) return *server.exitCode;
     }

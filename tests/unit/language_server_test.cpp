@@ -6,6 +6,7 @@
 #include "framing.hpp"
 #include "language_fixture.hpp"
 #include "language_server.hpp"
+#include "text_units.hpp"
 #include "version.hpp"
 #include "zeltls.hpp"
 
@@ -58,6 +59,9 @@ TEST(LanguageServer, TheOrderOfTheProtocolAndBadMessages)
     EXPECT_EQ(client.Request("textDocument/unknown", json::object())["error"]["code"], -32601);
     EXPECT_EQ(client.Request("textDocument/hover", json::object())["error"]["code"], -32602);
     EXPECT_TRUE(client.Send({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 1}}}}).empty());
+    // A client's answer to a request (the server sends none) needs nothing.
+    EXPECT_TRUE(client.Send({{"jsonrpc", "2.0"}, {"id", 7}, {"result", nullptr}}).empty());
+    EXPECT_TRUE(client.Send({{"jsonrpc", "2.0"}, {"id", 8}, {"error", {{"code", -32601}, {"message", "no"}}}}).empty());
     EXPECT_TRUE(client.Request("shutdown", nullptr)["result"].is_null());
     EXPECT_EQ(client.Request("textDocument/hover", json::object())["error"]["code"], -32600);
     client.Notify("exit", nullptr);
@@ -157,6 +161,43 @@ TEST(LanguageServer, ColumnsCountUtf16Units)
     EXPECT_EQ(references["result"][1]["range"]["end"]["character"], 13);
 }
 
+// What the client offers at the start: the position encoding, and the
+// hover's format in the client's order of liking.
+TEST(LanguageServer, TheEncodingAndTheHoverFormatTheClientOffers)
+{
+    const struct {
+        json capabilities;
+        std::string encoding;
+        std::uint32_t referenceEnd;  // of "Caf\xC3\xA9_1" behind "\tGOTO\t": 6 units or 7 bytes
+        std::string hoverKind;
+        std::string hoverStart;
+    } cases[] = {
+        {json::object(), "utf-16", 12, "markdown", "Label `Caf\xC3\xA9_1`"},
+        {{{"general", {{"positionEncodings", {"utf-16", "utf-8"}}}}}, "utf-8", 13, "markdown", "Label `Caf\xC3\xA9_1`"},
+        {{{"general", {{"positionEncodings", {"utf-32"}}}}}, "utf-16", 12, "markdown", "Label `Caf\xC3\xA9_1`"},
+        {{{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}, "utf-16", 12, "plaintext", "Label Caf\xC3\xA9_1:"},
+        {{{"textDocument", {{"hover", {{"contentFormat", {"plaintext", "markdown"}}}}}}}, "utf-16", 12, "plaintext", "Label Caf\xC3\xA9_1:"},
+        {{{"textDocument", {{"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}}}, "utf-16", 12, "markdown", "Label `Caf\xC3\xA9_1`"},
+        {{{"textDocument", {{"hover", {{"contentFormat", "plaintext"}}}}}}, "utf-16", 12, "markdown", "Label `Caf\xC3\xA9_1`"},
+    };
+    const std::string source = SmallSource(std::string(IdleEvent) + "Caf\xC3\xA9_1:\n\tWAIT\t5\n\tGOTO\tCaf\xC3\xA9_1\n");
+    const std::uint32_t jump = LineHolding(source, "\tGOTO\tCaf");
+    for (const auto& test : cases) {
+        Client client;
+        const json answer = client.Request("initialize", {{"capabilities", test.capabilities}});
+        EXPECT_EQ(answer["result"]["capabilities"]["positionEncoding"], test.encoding) << test.capabilities;
+        client.Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                     {"params", {{"textDocument", {{"uri", "file:///a.src"}, {"version", 1}, {"text", source}}}}}});
+        const json at = {{"textDocument", Document}, {"position", {{"line", jump}, {"character", 7}}}};
+        const json references = client.Request("textDocument/references", at)["result"];
+        ASSERT_EQ(references.size(), 2u) << test.capabilities;
+        EXPECT_EQ(references[1]["range"]["end"], json({{"line", jump}, {"character", test.referenceEnd}})) << test.capabilities;
+        const json hover = client.Request("textDocument/hover", at)["result"]["contents"];
+        EXPECT_EQ(hover["kind"], test.hoverKind) << test.capabilities;
+        EXPECT_TRUE(hover["value"].get<std::string>().starts_with(test.hoverStart)) << hover;
+    }
+}
+
 TEST(LanguageServer, EveryRequestOfTheTable)
 {
     Client client;
@@ -169,7 +210,8 @@ TEST(LanguageServer, EveryRequestOfTheTable)
     renameParams["newName"] = "Idle";
     EXPECT_EQ(client.Request("textDocument/rename", renameParams)["result"]["changes"]["file:///a.src"].size(), 21u);
     renameParams["newName"] = "Global_A";
-    EXPECT_EQ(client.Request("textDocument/rename", renameParams)["error"]["message"], "Label Global_A exists already.");
+    EXPECT_EQ(client.Request("textDocument/rename", renameParams)["error"],
+              json({{"code", -32803}, {"message", "Label Global_A exists already."}}));
     EXPECT_EQ(client.Request("textDocument/completion", {{"textDocument", Document}, {"position", {{"line", jump}, {"character", 6}}}})["result"][0]["label"],
               "Event_Idle");
     EXPECT_EQ(client.Request("textDocument/documentSymbol", {{"textDocument", Document}})["result"].size(), 3u);
@@ -181,6 +223,93 @@ TEST(LanguageServer, EveryRequestOfTheTable)
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0]["params"]["diagnostics"], json::array());
     EXPECT_EQ(client.Request("textDocument/hover", at)["error"]["code"], -32602);
+}
+
+// A number is taken as the protocol types it, an integer of 32 bits or a
+// uinteger, or the request is refused with the member named; none is
+// cast out of its range first.
+TEST(LanguageServer, NumbersOutOfTheirRangeAreInvalidParams)
+{
+    Client client;
+    const std::string source = SmallSource();
+    client.Open(source);
+    const auto hover = [&](const std::string& line, const std::string& character) {
+        const std::string message = R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"textDocument":)"
+                                    R"({"uri":"file:///a.src"},"position":{"line":)" + line + R"(,"character":)" + character + "}}}";
+        const std::vector<std::string> answers = HandleMessage(client.server, message);
+        return answers.size() == 1 ? json::parse(answers[0]) : json();
+    };
+    const std::pair<std::string, std::string> refused[] = {
+        {"1e20", "0"}, {"-1e20", "0"}, {"18446744073709551616", "0"}, {"1e300", "0"}, {"-1", "0"},
+        {"1.5", "0"}, {"2147483648", "0"}, {"\"3\"", "0"}, {"0", "-1"}, {"0", "4294967296"}, {"0", "1e30"},
+    };
+    for (const auto& [line, character] : refused) {
+        const json answer = hover(line, character);
+        EXPECT_EQ(answer["error"]["code"], -32602) << line << " " << character;
+        const std::string named = line == "0" ? "\"character\"" : "\"line\"";
+        EXPECT_TRUE(answer["error"]["message"].get<std::string>().starts_with(named + " is not an integer from 0 to 2147483647"))
+            << answer;
+    }
+    EXPECT_TRUE(hover("2147483647", "2147483647")["result"].is_null());
+
+    // A notification that cannot be read changes nothing: the document
+    // is not opened, a change is not applied.
+    for (const std::string version : {"1e30", "1.5", "2147483648", "-2147483649"}) {
+        const std::string badOpen = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+                                    R"({"uri":"file:///b.src","version":)" + version + R"(,"text":"UNITS:\n"}}})";
+        EXPECT_TRUE(HandleMessage(client.server, badOpen).empty()) << version;
+        EXPECT_FALSE(client.server.documents.contains("file:///b.src")) << version;
+    }
+    const std::string badChanges[] = {
+        R"({"uri":"file:///a.src","version":1e30},"contentChanges":[{"text":"cleared"}])",
+        R"({"uri":"file:///a.src","version":3},"contentChanges":[{"text":"cleared"},)"
+        R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":-1}},"text":"x"}])",
+    };
+    for (const std::string& badChange : badChanges) {
+        const std::string message = R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":)" + badChange + "}}";
+        EXPECT_TRUE(HandleMessage(client.server, message).empty()) << badChange;
+        EXPECT_EQ(client.server.documents.at("file:///a.src").model.text, source);
+        EXPECT_EQ(client.server.documents.at("file:///a.src").version, 1);
+    }
+    // The protocol's integer goes below 0.
+    client.Notify("textDocument/didOpen", {{"textDocument", {{"uri", "file:///c.src"}, {"version", -2147483648LL}, {"text", ""}}}});
+    EXPECT_EQ(client.server.documents.at("file:///c.src").version, -2147483648LL);
+}
+
+// A text from a broken file: the message is read with U+FFFD for the
+// lone surrogate, and the document gets its diagnostics.
+TEST(LanguageServer, ALoneSurrogateInADocumentIsReadAsReplacement)
+{
+    Client client;
+    client.Request("initialize", json::object());
+    const std::string message = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+                                R"({"uri":"file:///b.src","version":1,"text":"UNITS:\n\tU0\tProg_X\n\tQ\ud800Z\n"}}})";
+    const std::vector<std::string> answers = HandleMessage(client.server, message);
+    ASSERT_EQ(answers.size(), 1u);
+    const json published = json::parse(answers[0]);
+    EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "Error: invalid line in UNITS section.");
+    EXPECT_EQ(published["params"]["diagnostics"][0]["range"]["end"]["character"], 4);
+    EXPECT_EQ(client.server.documents.at("file:///b.src").model.text, "UNITS:\n\tU0\tProg_X\n\tQ\xEF\xBF\xBDZ\n");
+}
+
+// A document beyond the size that is read: no line of it is looked at,
+// and every request about it is answered all the same.
+TEST(LanguageServer, ADocumentBeyondTheSizeThatIsRead)
+{
+    Client client;
+    const json published = client.Open(std::string(LargestDocument + 1, '\n'));
+    EXPECT_EQ(published["diagnostics"],
+              json::parse(R"([{"message":"The document is larger than any script source (8 MB); it is not read.",)"
+                          R"("range":{"end":{"character":0,"line":0},"start":{"character":0,"line":0}},"severity":1,"source":"zeltls"}])"));
+    EXPECT_TRUE(client.server.documents.at("file:///a.src").model.lineStarts.empty());
+    const json at = {{"textDocument", Document}, {"position", {{"line", 5}, {"character", 0}}}};
+    for (const char* method : {"textDocument/hover", "textDocument/definition", "textDocument/completion"})
+        EXPECT_FALSE(client.Request(method, at).contains("error")) << method;
+    json renameParams = at;
+    renameParams["newName"] = "Idle";
+    EXPECT_EQ(client.Request("textDocument/rename", renameParams)["error"]["code"], -32803);
+    for (const char* method : {"textDocument/documentSymbol", "textDocument/foldingRange", "textDocument/formatting"})
+        EXPECT_EQ(client.Request(method, {{"textDocument", Document}})["result"], json::array()) << method;
 }
 
 TEST(LanguageServer, BytesThatAreNotUtf8AreReadAsTheReaderReadsThem)
@@ -198,26 +327,104 @@ TEST(LanguageServer, BytesThatAreNotUtf8AreReadAsTheReaderReadsThem)
     EXPECT_EQ(published["params"]["diagnostics"][0]["range"]["end"]["character"], 4);
 }
 
-TEST(Framing, MessagesAndAnInputThatEndsEarly)
-{
-    std::FILE* input = std::tmpfile();
-    ASSERT_NE(input, nullptr);
-    const std::string text = FramedMessage("{}") + "X-Other: 1\r\ncontent-length: 2\r\n\r\n[]" + "Content-Length: 99\r\n\r\n{\"a\"";
-    std::fwrite(text.data(), 1, text.size(), input);
-    std::rewind(input);
-    EXPECT_EQ(ReadFramedMessage(input), "{}");
-    EXPECT_EQ(ReadFramedMessage(input), "[]");
-    EXPECT_EQ(ReadFramedMessage(input), std::nullopt);
-    EXPECT_EQ(ReadFramedMessage(input), std::nullopt);
-    std::fclose(input);
-}
-
 std::FILE* FileHolding(std::string_view text)
 {
     std::FILE* file = std::tmpfile();
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
     return file;
+}
+
+// Each frame read from the input, "!" for one refused, until the end.
+std::vector<std::string> FramesOf(std::string_view input, std::size_t largest)
+{
+    std::FILE* file = FileHolding(input);
+    FrameReader reader{file};
+    std::vector<std::string> frames;
+    while (const std::optional<Frame> frame = ReadFrame(reader, largest)) frames.push_back(frame->fault.empty() ? frame->content : "!");
+    std::fclose(file);
+    return frames;
+}
+
+// A refused header costs its own frame only: the content is passed over
+// when its length is known (a text in it that looks like a header is not
+// read as one), else the next frame is found by its "Content-Length:".
+// Bytes outside well-formed UTF-8 are one unit each, and U+FFFD each
+// where the text is mended: overlong forms, surrogates, beyond U+10FFFF.
+TEST(TextUnits, BytesThatAreNotWellFormedUtf8)
+{
+    const std::string_view replacement = "\xEF\xBF\xBD";
+    const struct {
+        std::string_view bytes;
+        std::size_t units;  // UTF-16 units
+        bool wellFormed;
+    } cases[] = {
+        {"\xC3\xA9", 1, true},           // U+00E9
+        {"\xED\x9F\xBF", 1, true},       // U+D7FF, the last before the surrogates
+        {"\xF4\x8F\xBF\xBF", 2, true},   // U+10FFFF: a surrogate pair
+        {"\xC0\x80", 2, false},          // U+0000 written long
+        {"\xE0\x9F\xBF", 3, false},      // U+07FF written long
+        {"\xF0\x8F\xBF\xBF", 4, false},  // U+FFFF written long
+        {"\xED\xA0\x80", 3, false},      // U+D800, a surrogate
+        {"\xF4\x90\x80\x80", 4, false},  // beyond U+10FFFF
+        {"\xC3", 1, false},              // cut short
+    };
+    for (const auto& [bytes, units, wellFormed] : cases) {
+        const std::string line = "a" + std::string(bytes) + "b";
+        EXPECT_EQ(UnitsOfBytes(line, line.size(), PositionEncoding::Utf16), units + 2) << line;
+        EXPECT_EQ(BytesOfUnits(line, units + 1, PositionEncoding::Utf16), line.size() - 1) << line;
+        std::string mended = "a";
+        for (std::size_t n = 0; n < bytes.size(); ++n) mended += replacement;
+        EXPECT_EQ(WithValidUtf8(line), wellFormed ? line : mended + "b") << line;
+    }
+}
+
+// Escapes of lone surrogates in strings, and only those, become U+FFFD.
+TEST(TextUnits, LoneSurrogatesInJsonStrings)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {R"(["\ud800"])", R"(["\ufffd"])"},
+        {R"(["a\uDBFFb"])", R"(["a\ufffdb"])"},
+        {R"(["\udc00"])", R"(["\ufffd"])"},
+        {R"(["\ud800\u0041"])", R"(["\ufffd\u0041"])"},
+        {R"(["\ud800\ud800\udc00"])", R"(["\ufffd\ud800\udc00"])"},
+        {R"(["\ud83d\ude00"])", R"(["\ud83d\ude00"])"},
+        {R"(["\\ud800"])", R"(["\\ud800"])"},
+        {R"(["\\\ud800"])", R"(["\\\ufffd"])"},
+        {R"(["\"\ud800"])", R"(["\"\ufffd"])"},
+        {R"(["x", \ud800])", R"(["x", \ud800])"},
+        {R"(["\ud80"])", R"(["\ud80"])"},
+        {R"(["\ud800)", R"(["\ufffd)"},
+        {R"(["\ud800\udc0)", R"(["\ufffd\udc0)"},
+    };
+    for (const auto& [json, mended] : cases) EXPECT_EQ(WithoutLoneSurrogates(json), mended) << json;
+}
+
+TEST(Framing, BadHeadersLoseNoFollowingFrame)
+{
+    const std::string next = FramedMessage("[2]");
+    const struct {
+        std::string_view name;
+        std::string input;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"frames, another header, any case, blanks", FramedMessage("{}") + "X-Other: 1\r\ncontent-length:\t2 \r\n\r\n[]", {"{}", "[]"}},
+        {"an input that ends in the content", FramedMessage("{}") + "Content-Length: 19\r\n\r\n{\"a\"", {"{}"}},
+        {"a blank line between frames", "\r\n\n" + next, {"[2]"}},
+        {"negative", "Content-Length: -5\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"a sign", "Content-Length: +7\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"not a number", "Content-Length: seven\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"no number", "Content-Length:\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"beyond 64 bits", "Content-Length: 18446744073709551616\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"digits beyond the line's room", "Content-Length: " + std::string(1100, '0') + "7\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"missing", "Content-Type: x\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
+        {"missing, the next header in lower case", "X: 1\r\n\r\n{}cOnTeNt-LeNgTh: 3\r\n\r\n[3]", {"!", "[3]"}},
+        {"a second one alike", "Content-Length: 2\r\nContent-Length: 2\r\n\r\n[]" + next, {"!", "[2]"}},
+        {"a second one that differs", "Content-Length: 2\r\nContent-Length: 9\r\n\r\n[1]" + next, {"!", "[2]"}},
+        {"too large", "Content-Length: 23\r\n\r\n\"Content-Length: 1\r\n\r\n\"" + next, {"!", "[2]"}},
+        {"refused at the end of the input", "Content-Length: x\r\n\r\n{}", {"!"}},
+    };
+    for (const auto& test : cases) EXPECT_EQ(FramesOf(test.input, 20), test.frames) << test.name;
 }
 
 std::string ContentOf(std::FILE* file)
@@ -255,6 +462,27 @@ TEST(Zeltls, ArgumentsAndTheEndOfTheInput)
         std::fclose(input);
         std::fclose(output);
     }
+}
+
+// The frames of a session: the refused one gets an error with no id,
+// and the requests around it are answered.
+TEST(Zeltls, ARefusedFrameThenARequest)
+{
+    const std::string input = FramedMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
+                              "Content-Length: -5\r\n\r\n" + R"({"jsonrpc":"2.0","id":9,"method":"shutdown"})" +
+                              FramedMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") +
+                              FramedMessage(R"({"jsonrpc":"2.0","method":"exit"})");
+    std::FILE* in = FileHolding(input);
+    std::FILE* output = std::tmpfile();
+    TextOutput out;
+    EXPECT_EQ(RunZeltls({}, in, output, out), 0);
+    const std::vector<std::string> answers = FramesOf(ContentOf(output), LargestMessage);
+    std::fclose(in);
+    std::fclose(output);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(json::parse(answers[1]), json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,)"
+                                                   R"("message":"the Content-Length is not a number of bytes: \"-5\""}})"));
+    EXPECT_EQ(json::parse(answers[2]), json::parse(R"({"jsonrpc":"2.0","id":2,"result":null})"));
 }
 
 }  // namespace

@@ -277,18 +277,51 @@ TEST(LanguageHover, CommandsLabelsAndUnits)
 {
     const std::string source = SmallSource();
     const SourceModel model = AnalyzeSource(source);
-    const auto hover = [&](std::string_view part, std::uint32_t column) {
-        const std::optional<HoverText> text = HoverAt(model, {LineHolding(source, part), column});
-        return text ? text->markdown : std::string("(none)");
+    const auto hover = [&](std::string_view part, std::uint32_t column, HoverFormat format = HoverFormat::Markdown) {
+        const std::optional<HoverText> text = HoverAt(model, {LineHolding(source, part), column}, format);
+        return text ? text->text : std::string("(none)");
     };
     EXPECT_EQ(hover("\tWAIT\t5", 2), "`WAIT`, also `WAIT1` and `CMD_1`: opcode 1, 1 operand byte, each 0 to 255.");
+    EXPECT_EQ(hover("\tWAIT\t5", 2, HoverFormat::PlainText), "WAIT, also WAIT1 and CMD_1: opcode 1, 1 operand byte, each 0 to 255.");
+    EXPECT_EQ(hover("\tTASK_WAIT", 3), "`TASK_WAIT`, also `RESET` and `CMD_0`: opcode 0, no operand bytes.");
+    EXPECT_EQ(hover("\tGOTO\tEvent_Idle", 2),
+              "`GOTO`, also `GOTO` and `CMD_3`: opcode 3, 2 operand bytes: the offset of the label it jumps to.");
     EXPECT_EQ(hover("\tU22\t", 2), "Unit 22: `Kurdan and Sky'ree`");
     const std::string idle = hover("Event_Idle:", 3);
     EXPECT_TRUE(idle.starts_with("Label `Event_Idle`: offset $013C when assembled now.\n\nRun by: Footman (U0) AfterDie (E0), "))
         << idle;
-    EXPECT_NE(idle.find(" more."), std::string::npos) << idle;
+    // 105 units run Prog_Seven's 7 event lines, 5 Prog_Six's 6 and 29
+    // Prog_Three's 3, all at Event_Idle, and the three global events jump
+    // to it: 855 in all, of which 12 are named.
+    EXPECT_TRUE(idle.ends_with(", Death Knight (U11) AfterDie (E0) and 843 more.")) << idle;
     EXPECT_EQ(hover("Global_B:", 3), "Label `Global_B`: offset $0147 when assembled now.\n\nRun by: the global event at $0147.");
     EXPECT_EQ(hover("\tE0\t", 8).substr(0, 30), "Label `Event_Idle`: offset $01");
+}
+
+// A name holding backticks stays whole in its code span: the fence is
+// longer than any run of backticks in it, padded where it starts or ends
+// with one; plain text shows it as it is.
+TEST(LanguageHover, NamesAsWritten)
+{
+    const std::pair<std::string_view, std::string_view> names[] = {
+        {"Plain", "`Plain`"},
+        {"a`b", "``a`b``"},
+        {"a``b`c", "```a``b`c```"},
+        {"`ab", "`` `ab ``"},
+        {"ab`", "`` ab` ``"},
+        {"``", "``` `` ```"},
+    };
+    for (const auto& [name, span] : names) {
+        const std::string events = std::string(name) + ":\n\tWAIT\t5\n\tGOTO\t" + std::string(name) + "\n";
+        const std::string source = SmallSource(std::string(IdleEvent) + events);
+        const SourceModel model = AnalyzeSource(source);
+        const TextPosition at{LineHolding(source, "\tGOTO\t" + std::string(name)), 7};
+        const std::optional<HoverText> markdown = HoverAt(model, at, HoverFormat::Markdown);
+        const std::optional<HoverText> plain = HoverAt(model, at, HoverFormat::PlainText);
+        ASSERT_TRUE(markdown && plain) << name;
+        EXPECT_TRUE(markdown->text.starts_with("Label " + std::string(span) + ": offset $")) << markdown->text;
+        EXPECT_TRUE(plain->text.starts_with("Label " + std::string(name) + ": offset $")) << plain->text;
+    }
 }
 
 TEST(LanguageCompletion, CommandsAtTheStartAndLabelsWhereALabelGoes)
