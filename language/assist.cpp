@@ -1,6 +1,7 @@
 // Hover and completion.
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "abort_assembly.hpp"
 #include "code_reach.hpp"
@@ -44,10 +45,24 @@ std::string CommandHover(Opcode op, HoverFormat format)
            ", each 0 to 255.";
 }
 
+// The runs of a block: those shown by name, and how many there are in all.
+// Only the first MostReachersShown are named, so that a block run by the
+// events of many unit lines costs their count, not a string each.
+struct Reachers {
+    std::vector<std::string> shown;
+    std::size_t count = 0;
+};
+
+void AddReacher(Reachers& reachers, std::string text)
+{
+    if (reachers.shown.size() < MostReachersShown) reachers.shown.push_back(std::move(text));
+    ++reachers.count;
+}
+
 // Every event that runs a block: "Footman (U0) Attack (E4)" for each unit
 // of each program whose event line names a block at an event start that
 // reaches it, and the global events.
-std::vector<std::string> ReachersOf(const SourceModel& model, std::uint32_t start)
+Reachers ReachersOf(const SourceModel& model, std::uint32_t start)
 {
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> unitsOfProgram;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> eventLinesOfStart;
@@ -59,30 +74,35 @@ std::vector<std::string> ReachersOf(const SourceModel& model, std::uint32_t star
         if (line.kind == LineKind::EventLine && definition != NoIndex)
             eventLinesOfStart[FirstInstructionFrom(model, definition)].push_back(at);
     }
-    std::vector<std::string> reachers;
+    Reachers reachers;
     for (std::uint32_t eventStart : StartsReaching(model, start)) {
         const auto events = eventLinesOfStart.find(eventStart);
         if (events == eventLinesOfStart.end()) {
-            reachers.push_back("the global event at " + MakeLabel("$", model.lines[eventStart].address));
+            AddReacher(reachers, "the global event at " + MakeLabel("$", model.lines[eventStart].address));
             continue;
         }
         for (std::uint32_t at : events->second) {
             const ModelLine& line = model.lines[at];
-            for (std::uint32_t unit : unitsOfProgram[line.program])
-                reachers.push_back(std::string(UnitNames[unit]) + " (U" + std::to_string(unit) + ") " +
-                                   std::string(EventNames[line.number][1]) + " (E" + std::to_string(line.number) + ")");
+            const std::vector<std::uint32_t>& units = unitsOfProgram[line.program];
+            if (reachers.shown.size() >= MostReachersShown) {
+                reachers.count += units.size();
+                continue;
+            }
+            for (std::uint32_t unit : units)
+                AddReacher(reachers, std::string(UnitNames[unit]) + " (U" + std::to_string(unit) + ") " +
+                                         std::string(EventNames[line.number][1]) + " (E" + std::to_string(line.number) + ")");
         }
     }
     return reachers;
 }
 
-std::string ReachText(const std::vector<std::string>& reachers)
+std::string ReachText(const Reachers& reachers)
 {
-    if (reachers.empty()) return "No event reaches it.";
+    if (reachers.count == 0) return "No event reaches it.";
     std::string text = "Run by: ";
-    for (std::size_t i = 0; i < reachers.size() && i < MostReachersShown; ++i) text += (i > 0 ? ", " : "") + reachers[i];
-    if (reachers.size() > MostReachersShown)
-        text += " and " + std::to_string(reachers.size() - MostReachersShown) + " more";
+    for (std::size_t i = 0; i < reachers.shown.size(); ++i) text += (i > 0 ? ", " : "") + reachers.shown[i];
+    if (reachers.count > reachers.shown.size())
+        text += " and " + std::to_string(reachers.count - reachers.shown.size()) + " more";
     return text + ".";
 }
 
