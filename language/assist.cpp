@@ -1,7 +1,6 @@
 // Hover and completion.
 #include <unordered_map>
 
-#include "abort_assembly.hpp"
 #include "code_reach.hpp"
 #include "language_service.hpp"
 #include "source_lines.hpp"

@@ -51,6 +51,21 @@ std::string SmallScriptHead(const std::string& extraEventLines = "")
     return text + "EVENTS:\r\nStart:\r\n";
 }
 
+// Where the error stands that zeltmake prints, if it names a line.
+std::optional<SourcePlace> ErrorPlace(const AssemblyResult& result)
+{
+    const AssemblyFault* error = FirstError(result.faults);
+    return error != nullptr ? error->place : std::nullopt;
+}
+
+std::vector<AssemblyFault> WarningsOf(const AssemblyResult& result)
+{
+    std::vector<AssemblyFault> warnings;
+    for (const AssemblyFault& fault : result.faults)
+        if (fault.kind == FaultKind::Warning) warnings.push_back(fault);
+    return warnings;
+}
+
 std::size_t LineCount(const std::string& text)
 {
     std::size_t lines = 0;
@@ -159,10 +174,11 @@ TEST(AssembleSource, FaultPlaceIsTheWordTheMessageIsAbout)
         const AssemblyResult result = AssembleSource(head + c.tail, out);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(out.text.starts_with(std::string(c.message) + "\r\nat line ")) << out.text;
-        ASSERT_TRUE(result.faultPlace);
-        EXPECT_EQ(result.faultPlace->line, LineCount(head) + c.lineInTail);
-        EXPECT_EQ(result.faultPlace->column, c.column);
-        EXPECT_EQ(result.faultPlace->length, c.length);
+        const std::optional<SourcePlace> place = ErrorPlace(result);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->line, LineCount(head) + c.lineInTail);
+        EXPECT_EQ(place->column, c.column);
+        EXPECT_EQ(place->length, c.length);
     }
 }
 
@@ -177,11 +193,11 @@ TEST(AssembleSource, FaultPlaceInTheUnitsSection)
     for (const auto& [source, place] : cases) {
         SCOPED_TRACE(source);
         TextOutput out;
-        const AssemblyResult result = AssembleSource(source, out);
-        ASSERT_TRUE(result.faultPlace);
-        EXPECT_EQ(result.faultPlace->line, place.line);
-        EXPECT_EQ(result.faultPlace->column, place.column);
-        EXPECT_EQ(result.faultPlace->length, place.length);
+        const std::optional<SourcePlace> found = ErrorPlace(AssembleSource(source, out));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->line, place.line);
+        EXPECT_EQ(found->column, place.column);
+        EXPECT_EQ(found->length, place.length);
     }
 }
 
@@ -189,8 +205,8 @@ TEST(AssembleSource, NoFaultPlaceForAnErrorWithoutLine)
 {
     TextOutput out;
     const std::string head = SmallScriptHead();
-    EXPECT_FALSE(AssembleSource(head.substr(0, head.find("EVENTS:")), out).faultPlace);
-    EXPECT_FALSE(AssembleSource(head + "WAIT 5\r\n", out).faultPlace);
+    EXPECT_FALSE(ErrorPlace(AssembleSource(head.substr(0, head.find("EVENTS:")), out)));
+    EXPECT_FALSE(ErrorPlace(AssembleSource(head + "WAIT 5\r\n", out)));
 }
 
 TEST(AssembleSource, EventLinesThatOutgrowTheImageStop)
@@ -292,10 +308,11 @@ TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
         EXPECT_FALSE(out.message) << c.tail;
         EXPECT_EQ(out.warnings, c.warnings) << c.tail;
         std::optional<std::uint64_t> line;
-        if (!result.warnings.empty() && result.warnings.back().place) {
-            EXPECT_EQ(result.warnings.back().place->column, 0u) << c.tail;
-            EXPECT_EQ(result.warnings.back().place->length, 0u) << c.tail;
-            line = result.warnings.back().place->line;
+        const std::vector<AssemblyFault> warnings = WarningsOf(result);
+        if (!warnings.empty() && warnings.back().place) {
+            EXPECT_EQ(warnings.back().place->column, 0u) << c.tail;
+            EXPECT_EQ(warnings.back().place->length, 0u) << c.tail;
+            line = warnings.back().place->line;
         }
         EXPECT_EQ(line, c.line) << c.tail;
     }
@@ -328,13 +345,14 @@ TEST(AssembleSource, WarnsOfTextBehindTheLastOperand)
     };
     EXPECT_EQ(out.warnings, texts);
     const SourcePlace places[] = {{163, 13, 3}, {164, 7, 2}, {165, 14, 1}};
-    ASSERT_EQ(result.warnings.size(), 3u);
+    const std::vector<AssemblyFault> warnings = WarningsOf(result);
+    ASSERT_EQ(warnings.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(result.warnings[i].text, texts[i]);
-        ASSERT_TRUE(result.warnings[i].place);
-        EXPECT_EQ(result.warnings[i].place->line, places[i].line);
-        EXPECT_EQ(result.warnings[i].place->column, places[i].column);
-        EXPECT_EQ(result.warnings[i].place->length, places[i].length);
+        EXPECT_EQ(warnings[i].message, texts[i]);
+        ASSERT_TRUE(warnings[i].place);
+        EXPECT_EQ(warnings[i].place->line, places[i].line);
+        EXPECT_EQ(warnings[i].place->column, places[i].column);
+        EXPECT_EQ(warnings[i].place->length, places[i].length);
     }
     const Bytes& image = result.image;
     EXPECT_EQ(Bytes(image.begin() + 316, image.begin() + 324), (Bytes{0x0F, 0x01, 0x05, 0x06, 0x01, 0x02, 0x01, 0x07}));
