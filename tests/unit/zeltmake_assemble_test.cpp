@@ -228,6 +228,66 @@ void ReplaceOnce(std::string& text, std::string_view from, std::string_view to)
     text.replace(text.find(from), from.size(), to);
 }
 
+// A fault as a line of the test: its message's first line and its line in
+// the tail, or what it is about where it names no line.
+std::string Described(const AssemblyFault& fault, std::size_t headLines)
+{
+    std::string text = fault.message.substr(0, fault.message.find("\r\n"));
+    if (fault.place) return text + " @" + std::to_string(fault.place->line - headLines);
+    switch (fault.subject) {
+    case FaultSubject::Unit: return text + " for unit " + std::to_string(fault.unit);
+    case FaultSubject::Label: return text + " for label " + fault.label;
+    case FaultSubject::EndOfText: return text + " at the end";
+    default: return text;
+    }
+}
+
+// One run records every fault it can tell, in the order in which they win
+// (zeltmake prints the first): the lines' forms in the order of the lines,
+// then what pass 2 finds. The reading goes on behind a word that names no
+// command, as that line takes no bytes, and stops at a fault behind which
+// no mend is clear.
+TEST(AssembleSource, OneRunRecordsItsFaultsInTheOrderTheyWin)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> edits;  // of the head
+        std::string tail;
+        std::vector<std::string> faults;
+    };
+    const Case cases[] = {
+        {{},
+         "WAIT 300\r\nBOGUS\r\nGOTO Nowhere\r\nJUMP 1\r\nWALK_SHOW 1\r\n",
+         {"Error: Invalid command. @2", "Error: Invalid command. @4", "Error: parameter invalid. @1",
+          "Error: Label Nowhere: not found. @3", "Error: parameter expected. @5"}},
+        {{}, "BOGUS\r\nA B:\r\nWAIT 300\r\nJUMP\r\n", {"Error: Invalid command. @1", "Error: no spaces allowed in label. @2"}},
+        // BOGUS takes no bytes: the second Start: stands where the first does.
+        {{}, "BOGUS\r\nStart:\r\nWAIT 1\r\nStart:\r\nWAIT 300\r\n",
+         {"Error: Invalid command. @1", "Error: duplicate label: Start @4"}},
+        // Units 110 to 138 have an event too few; two event labels that no
+        // label line defines, each once by its lowest unit and slot.
+        {{{"\tE5 Start", "\tE5 Absent"}, {"\tE6 Start", "\tE6 Missing"},
+          {"P3:\r\n\tE0 Start\r\n\tE1 Start\r\n\tE2 Start\r\n", "P3:\r\n\tE0 Start\r\n\tE1 Start\r\n"}},
+         "GOTO Missing\r\nGOTO Absent\r\n",
+         {"Error: Wrong number of events for unit 110. for unit 110", "Error: Label Missing has zero value. @1",
+          "Error: Label Absent has zero value. @2", "Error: Label Absent has zero value. for label Absent",
+          "Error: Label Missing has zero value. for label Missing"}},
+        {{}, "", {"Error: cannot find EVENTS: label. at the end"}},
+    };
+    for (const Case& c : cases) {
+        std::string head = SmallScriptHead();
+        for (const auto& [from, to] : c.edits) ReplaceOnce(head, from, to);
+        if (c.faults.back().ends_with("at the end")) head.resize(head.find("EVENTS:"));
+        TextOutput out;
+        const AssemblyResult result = AssembleSource(head + c.tail, out);
+        std::vector<std::string> faults;
+        for (const AssemblyFault& fault : result.faults) faults.push_back(Described(fault, LineCount(head)));
+        EXPECT_EQ(faults, c.faults) << c.tail;
+        ASSERT_FALSE(result.faults.empty());
+        EXPECT_EQ(FirstError(result.faults), &result.faults.front());
+        EXPECT_TRUE(out.text.starts_with(result.faults.front().message)) << out.text;
+    }
+}
+
 TEST(AssembleSource, EventLabelWithoutDefinitionStopsAfterEverythingElse)
 {
     // Units 0 to 104 wait for "Missing" in their last slot, units 110 to 138
