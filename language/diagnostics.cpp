@@ -80,16 +80,17 @@ Span EventsSectionLine(const SourceModel& model)
 // line.
 Span SpanOfSubject(const SourceModel& model, const AssemblyFault& fault)
 {
-    const std::uint32_t label = fault.subject == FaultSubject::Label ? FindModelLabel(model, fault.label) : NoIndex;
     switch (fault.subject) {
     case FaultSubject::Unit:
         for (const ModelLine& line : model.lines)
             if (line.kind == LineKind::UnitLine && line.number == fault.unit) return LineCode(line);
         break;
-    case FaultSubject::Label:
+    case FaultSubject::Label: {
+        const std::uint32_t label = FindModelLabel(model, fault.label);
         for (const ModelLine& line : model.lines)
-            if (label != NoIndex && line.kind == LineKind::EventLine && line.label == label) return line.labelSpan;
+            if (line.kind == LineKind::EventLine && line.label == label && label != NoIndex) return line.labelSpan;
         break;
+    }
     case FaultSubject::EndOfText: return MakeSpan(model.text.size(), model.text.size());
     case FaultSubject::EventsSection: return EventsSectionLine(model);
     case FaultSubject::Line:

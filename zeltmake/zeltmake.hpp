@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "script_defs.hpp"
 #include "assembly_fault.hpp"
+#include "script_defs.hpp"
 #include "text_output.hpp"
 
 namespace zelt {
