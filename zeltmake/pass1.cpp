@@ -83,16 +83,20 @@ void Stop(PassOne& pass, std::string_view message, std::optional<std::string_vie
     pass.stopped = true;
 }
 
+// The label table refused `name` of the current line as a duplicate.
+void StopAtDuplicate(PassOne& pass, std::string_view name)
+{
+    AddLineError(pass.layout, pass.source, DuplicateLabelMessage(name), name);
+    pass.stopped = true;
+}
+
 // A label that the current line names or defines, entered under its name
 // as it stands in the source text; NoLabel for a duplicate, which stops.
 LabelNumber NoteLineLabelUse(PassOne& pass, std::string_view name)
 {
     const std::string_view written = InSourceText(pass.source, name);
     const LabelNumber number = NoteLabelUse(pass.layout.labels, written);
-    if (number == NoLabel) {
-        AddLineError(pass.layout, pass.source, DuplicateLabelMessage(written), written);
-        pass.stopped = true;
-    }
+    if (number == NoLabel) StopAtDuplicate(pass, written);
     return number;
 }
 
@@ -100,10 +104,7 @@ LabelNumber DefineLineLabel(PassOne& pass, std::string_view name, ImageOffset of
 {
     const std::string_view written = InSourceText(pass.source, name);
     const LabelNumber number = DefineLabel(pass.layout.labels, written, offset);
-    if (number == NoLabel) {
-        AddLineError(pass.layout, pass.source, DuplicateLabelMessage(written), written);
-        pass.stopped = true;
-    }
+    if (number == NoLabel) StopAtDuplicate(pass, written);
     return number;
 }
 
@@ -267,6 +268,13 @@ std::optional<ImageOffset> GlobalEventNamed(std::string_view name)
     return static_cast<ImageOffset>(value);
 }
 
+// A word that names no command: the line takes no bytes, and the lines
+// behind it are read as they stand.
+void NoteInvalidCommand(PassOne& pass, std::string_view line)
+{
+    AddLineError(pass.layout, pass.source, std::string(InvalidCommand), FirstWord(line));
+}
+
 void HandleEventsLine(PassOne& pass, std::string_view line)
 {
     SourceLayout& layout = pass.layout;
@@ -283,10 +291,8 @@ void HandleEventsLine(PassOne& pass, std::string_view line)
             layout.places.labels.emplace_back(CurrentAddress(layout), InSourceText(pass.source, name));
         return;
     }
-    // A word that names no command: the line takes no bytes, and the lines
-    // behind it are read as they stand.
     const std::optional<Opcode> op = LookupCommand(line);
-    if (!op) return AddLineError(layout, pass.source, std::string(InvalidCommand), FirstWord(line));
+    if (!op) return NoteInvalidCommand(pass, line);
     if (layout.keepPlaces) layout.places.lines.emplace_back(CurrentAddress(layout), pass.source.LineNumber);
     AddToAddress(pass, InstructionLength(*op));
     if (!pass.stopped) EncodeInstruction(pass, *op, RestOfLine(line));

@@ -81,19 +81,28 @@ LineShape WalkWords(std::string_view text, LineBuffer& buffer)
 // The second half: a line with a colon is a label line, which must end at
 // its first colon, hold one word and have a name; it takes the form
 // ":Name", the colon moved to the front.
-NormalLine FinishLabelForm(const LineShape& shape, LineBuffer& buffer)
+// A line of a wrong form keeps its words as they are and gets its fault,
+// which is left empty for every other line.
+std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer, std::optional<LineFault>& fault)
 {
     const std::string_view words(buffer.data() + 1, shape.size);
-    if (shape.colon == 0) return {words, std::nullopt};
+    if (shape.colon == 0) return words;
     if (shape.colon != shape.size) {
         std::string_view behindColon = words.substr(shape.colon);
         if (behindColon.front() == ' ') behindColon.remove_prefix(1);
-        return {words, LineFault{"Error: no commands allowed in same line as label.", behindColon}};
+        fault = LineFault{"Error: no commands allowed in same line as label.", behindColon};
+        return words;
     }
-    if (shape.wordCount > 1) return {words, LineFault{"Error: no spaces allowed in label.", std::nullopt}};
-    if (shape.size == 1) return {words, LineFault{"Error: invalid line.", std::nullopt}};
+    if (shape.wordCount > 1) {
+        fault = LineFault{"Error: no spaces allowed in label.", std::nullopt};
+        return words;
+    }
+    if (shape.size == 1) {
+        fault = LineFault{"Error: invalid line.", std::nullopt};
+        return words;
+    }
     buffer[0] = ':';
-    return {{buffer.data(), shape.size}, std::nullopt};
+    return {buffer.data(), shape.size};
 }
 
 // The line ends from `begin` (a line's start) to `end` (at most the text's
@@ -142,9 +151,8 @@ void ReadSourceLine(SourceReader& source)
     source.position += next;
     ++source.LineNumber;
     source.RawLine = rest.substr(0, std::min(length, ShortTextCapacity));
-    const NormalLine normal = FinishLabelForm(shape, source.normalized);
-    source.SourceLine = normal.text;
-    source.lineFault = normal.fault;
+    source.lineFault.reset();
+    source.SourceLine = FinishLabelForm(shape, source.normalized, source.lineFault);
     source.lastWord = shape.lastWord;
     source.lastWordInRaw = shape.lastWordInText;
 }
@@ -237,7 +245,9 @@ AssemblyFault FaultOfLine(const SourceReader& source, FaultKind kind, std::strin
 
 NormalLine NormalizeLine(std::string_view line, LineBuffer& buffer)
 {
-    return FinishLabelForm(WalkWords(line.substr(0, ShortTextCapacity), buffer), buffer);
+    NormalLine normal;
+    normal.text = FinishLabelForm(WalkWords(line.substr(0, ShortTextCapacity), buffer), buffer, normal.fault);
+    return normal;
 }
 
 bool IsSectionLabel(std::string_view line, std::string_view name)
