@@ -160,7 +160,8 @@ void HandleUnitsLine(PassOne& pass, std::string_view line)
         return Stop(pass, "Error: invalid unit number.", NumberOfFirstWord(line));
     LabelNumber& program = pass.layout.UnitProgramLabels[unit.value];
     if (program != NoLabel)
-        return Stop(pass, "Error: duplicate program assignment for unit " + std::to_string(unit.value), FirstWord(line));
+        return Stop(pass, "Error: duplicate program assignment for unit " + std::to_string(unit.value),
+                    FirstWord(line));
     const std::string_view label = SecondWord(line);
     if (label.empty()) return Stop(pass, "Error: missing program label.", EndOf(line));
     program = NoteLineLabelUse(pass, label);

@@ -66,21 +66,16 @@ void PutWord(SourceLayout& layout, std::size_t offset, ImageOffset value)
     WriteWord(layout.image, offset, value);
 }
 
-// Records an error that names no line, about `subject`; `reason` makes the
-// note that explains it, asked for only where the error is the one printed.
-template <typename Reason>
-AssemblyFault& AddErrorWithoutLine(SourceLayout& layout, FaultSubject subject, const std::string& message,
-                                   Reason reason)
+// An error that names no line, about `subject`. Its note, where it has
+// one, reads the source again: it is made only for the error that is
+// printed, the first.
+AssemblyFault ErrorAbout(FaultSubject subject, std::string_view message)
 {
     AssemblyFault fault;
     fault.subject = subject;
     fault.message = ShortText(message);
-    if (!HasError(layout)) fault.reason = reason();
-    AddFault(layout, std::move(fault));
-    return layout.faults.back();
+    return fault;
 }
-
-std::string NoReason() { return {}; }
 
 // A program label that no label line defines has no offset; 0 stands in
 // for it, as WritePrograms then finds its unit's program without events.
@@ -90,9 +85,10 @@ bool WriteUnitTable(SourceLayout& layout)
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelNumber program = layout.UnitProgramLabels[unit];
         if (program == NoLabel) {
-            AddErrorWithoutLine(layout, FaultSubject::Unit,
-                                "Error: Program for unit " + std::to_string(unit) + " not defined.", NoReason)
-                .unit = unit;
+            AssemblyFault fault =
+                ErrorAbout(FaultSubject::Unit, "Error: Program for unit " + std::to_string(unit) + " not defined.");
+            fault.unit = unit;
+            AddFault(layout, std::move(fault));
             return false;
         }
         PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit),
@@ -141,9 +137,11 @@ void WritePrograms(const SourceReader& source, SourceLayout& layout)
             const std::string message = "Error: Wrong number of events for unit " + std::to_string(unit) + ".\r\n" +
                                         std::to_string(EventCounts[unit]) + " events were expected, but " +
                                         std::to_string(count) + " defined.\r\n";
-            AddErrorWithoutLine(layout, FaultSubject::Unit, message, [&] {
-                return ProgramLinesNote(source, unit, LabelName(LabelAt(layout.labels, program)));
-            }).unit = unit;
+            AssemblyFault fault = ErrorAbout(FaultSubject::Unit, message);
+            fault.unit = unit;
+            const std::string_view name = LabelName(LabelAt(layout.labels, program));
+            if (!HasError(layout)) fault.reason = ProgramLinesNote(source, unit, name);
+            AddFault(layout, std::move(fault));
             return;
         }
         const std::size_t start = LabelAt(layout.labels, program).value.value_or(0);
@@ -158,7 +156,7 @@ void WritePrograms(const SourceReader& source, SourceLayout& layout)
 bool CheckEventsSectionFound(SourceLayout& layout)
 {
     if (layout.EventsStart != 0) return true;
-    AddErrorWithoutLine(layout, FaultSubject::EndOfText, "Error: cannot find EVENTS: label.", NoReason);
+    AddFault(layout, ErrorAbout(FaultSubject::EndOfText, "Error: cannot find EVENTS: label."));
     return false;
 }
 
@@ -220,9 +218,11 @@ void CheckEventLabelsDefined(const SourceReader& source, SourceLayout& layout)
             if (event.state == LabelState::Defined) continue;
             recorded[events[slot]] = true;
             const std::string_view name = LabelName(event);
-            AddErrorWithoutLine(layout, FaultSubject::Label, "Error: Label " + std::string(name) + " has zero value.",
-                                [&] { return UndefinedLabelNote(source, name); })
-                .label = name;
+            AssemblyFault fault =
+                ErrorAbout(FaultSubject::Label, "Error: Label " + std::string(name) + " has zero value.");
+            fault.label = name;
+            if (!HasError(layout)) fault.reason = UndefinedLabelNote(source, name);
+            AddFault(layout, std::move(fault));
         }
     }
 }

@@ -75,7 +75,8 @@ int Report(Assembly& run, TextOutput& out)
     WriteErrorMessage(out, error->message);
     if (error->place) {
         ReturnToLine(run.source, {error->lineStart});
-        WriteErrorMessage(out, "at line " + std::to_string(error->place->line) + ": " + std::string(run.source.RawLine));
+        const std::string line = std::to_string(error->place->line);
+        WriteErrorMessage(out, "at line " + line + ": " + std::string(run.source.RawLine));
     }
     if (!error->reason.empty()) out.notes.push_back(error->reason);
     if (run.kindNote) out.notes.push_back(*run.kindNote);
