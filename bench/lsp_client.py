@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A scripted client of zeltls for bench/run.sh.
 
-    bench/lsp_client.py ZELTLS SOURCE [EDITS] [--within MS]
+    bench/lsp_client.py ZELTLS SOURCE [EDITS] [--within MS] [--errors COUNTS]
 
 Opens SOURCE, makes EDITS (20) incremental edits of one line each (a
 command of one byte becomes another; one edit in five writes a command
@@ -17,7 +17,11 @@ first line down, each timed from its sending to its diagnostics. With
 --within, the one target is that the didOpen and every didChange get
 their diagnostics within MS ms: for a source that is not the worst case
 of the targets below, but made to find a cost that grows faster than the
-text.
+text. With --errors (a list such as 0,1,10,30), SOURCE is opened once
+more for each count with that many GOTOs, spread over the text, aimed at
+labels that no line defines, and EDITS edits of one line that keep the
+count are timed on it; the target is that the most errors cost at most
+1.5 times the fewest.
 """
 import json
 import re
@@ -52,6 +56,11 @@ def main():
     if "--within" in arguments:
         at = arguments.index("--within")
         within = float(arguments[at + 1])
+        del arguments[at:at + 2]
+    error_counts = []
+    if "--errors" in arguments:
+        at = arguments.index("--errors")
+        error_counts = [int(count) for count in arguments[at + 1].split(",")]
         del arguments[at:at + 2]
     zeltls, source_path = arguments[0], arguments[1]
     edits = int(arguments[2]) if len(arguments) > 2 else 20
@@ -88,19 +97,26 @@ def main():
     opened = (time.perf_counter() - started) * 1000
 
     # Commands of one byte, for the edits.
+    pristine = list(lines)
     targets = [n for n, line in enumerate(lines) if re.match(r"\t(SOUND|SHOOT|NEUTRALIZE|TASK_WAIT)\s*$", line)]
-    changes = []
-    for i in range(edits):
-        line = targets[(i * 997) % len(targets)]
-        value = "\tBOGUS" if i % 5 == 4 else ("\tSHOOT" if i % 2 else "\tSOUND")
-        edit = {"range": {"start": {"line": line, "character": 0},
-                          "end": {"line": line, "character": len(lines[line])}}, "text": value}
-        lines[line] = value
-        started = time.perf_counter()
-        send({"jsonrpc": "2.0", "method": "textDocument/didChange",
-              "params": {"textDocument": {"uri": uri, "version": i + 2}, "contentChanges": [edit]}})
-        until_diagnostics()
-        changes.append((time.perf_counter() - started) * 1000)
+
+    def time_edits(uri, lines, bogus):
+        """Each edit's didChange to its publishDiagnostics, in ms."""
+        times = []
+        for i in range(edits):
+            line = targets[(i * 997) % len(targets)]
+            value = "\tBOGUS" if bogus and i % 5 == 4 else ("\tSHOOT" if i % 2 else "\tSOUND")
+            edit = {"range": {"start": {"line": line, "character": 0},
+                              "end": {"line": line, "character": len(lines[line])}}, "text": value}
+            lines[line] = value
+            started = time.perf_counter()
+            send({"jsonrpc": "2.0", "method": "textDocument/didChange",
+                  "params": {"textDocument": {"uri": uri, "version": i + 2}, "contentChanges": [edit]}})
+            until_diagnostics()
+            times.append((time.perf_counter() - started) * 1000)
+        return times
+
+    changes = time_edits(uri, lines, True)
 
     document = {"uri": uri}
     jump = next(n for n, line in enumerate(lines) if line.startswith("\tGOTO"))
@@ -134,6 +150,23 @@ def main():
         until_diagnostics()
         multi.append((time.perf_counter() - started) * 1000)
 
+
+    # The same edits on texts with a number of errors each, after the peak
+    # above: each text is opened, edited and closed on its own.
+    jumps = [n for n, line in enumerate(pristine) if line.startswith("\tGOTO")]
+    with_errors = {}
+    for count in error_counts:
+        faulty = list(pristine)
+        for k in range(count):
+            faulty[jumps[(2 * k + 1) * len(jumps) // (2 * count)]] = "\tGOTO        Missing_%d" % k
+        counted_uri = "file:///bench/worst_%d_errors.src" % count
+        send({"jsonrpc": "2.0", "method": "textDocument/didOpen",
+              "params": {"textDocument": {"uri": counted_uri, "languageId": "zelt-script", "version": 1,
+                                          "text": "\r\n".join(faulty)}}})
+        until_diagnostics()
+        with_errors[count] = time_edits(counted_uri, faulty, False)
+        send({"jsonrpc": "2.0", "method": "textDocument/didClose", "params": {"textDocument": {"uri": counted_uri}}})
+        until_diagnostics()
     request("shutdown", None)
     send({"jsonrpc": "2.0", "method": "exit"})
     server.wait()
@@ -146,6 +179,9 @@ def main():
         print("  %-15s median %7.2f ms, max %7.2f ms" % (name, statistics.median(values), max(values)))
     print("  one didChange of %d one-character changes, last line first: %.0f ms, first line first: %.0f ms"
           % (len(cursor_lines), multi[0], multi[1]))
+    for count, values in with_errors.items():
+        print("  didChange to its diagnostics with %d errors (GOTOs to missing labels): median %.2f ms, max %.2f ms"
+              % (count, statistics.median(values), max(values)))
     print("  peak memory: %d KiB, %.1f times the source" % (peak, peak * 1024 / size))
     print("Targets")
     if within is not None:
@@ -160,6 +196,11 @@ def main():
     print("  %d changes in one didChange <= 1000 ms:        %.0f ms  %s"
           % (len(cursor_lines), max(multi), "holds" if max(multi) <= 1000 else "MISSED"))
     print("  peak memory <= 20 times the source:               %.1f  %s" % (peak * 1024 / size, "holds" if peak * 1024 <= 20 * size else "MISSED"))
+    if with_errors:
+        most, fewest = max(with_errors), min(with_errors)
+        ratio = statistics.median(with_errors[most]) / statistics.median(with_errors[fewest])
+        print("  didChange, %d errors / %d errors <= 1.5 (medians):    %.2f  %s"
+              % (most, fewest, ratio, "holds" if ratio <= 1.5 else "MISSED"))
 
 
 if __name__ == "__main__":

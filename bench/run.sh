@@ -21,10 +21,11 @@
 #     every event's whole chain on both sides;
 #   - last, zeltls under a scripted client (bench/lsp_client.py) on the
 #     listing of the 65535-byte worst case: didOpen, 20 didChange edits,
-#     each request 20 times, then one didChange of 30,000 one-character
-#     changes (a cursor on each line) in each order; then the same on the
-#     sample's listing with 200,000 label lines put right after EVENTS:
-#     (2 MB), whose diagnostics must come within one second.
+#     each request 20 times, one didChange of 30,000 one-character changes
+#     (a cursor on each line) in each order, and 20 edits more on the same
+#     listing with 0, 1, 10 and 30 GOTOs to missing labels; then the same
+#     on the sample's listing with 200,000 label lines put right after
+#     EVENTS: (2 MB), whose diagnostics must come within one second.
 # Then it prints the ratios to xxd, the growth from 4 KiB to 65535 bytes of
 # the time above each program's floor, and the peak memory of each run, and
 # checks them against the targets, zeltdiff (against itself and against
@@ -241,7 +242,7 @@ echo "hyperfine output: $build/hyperfine.txt; raw times: $build/times-*.csv (one
 
 # --- the language server ---------------------------------------------------
 echo
-python3 bench/lsp_client.py "$build/bin/zeltls" "$data/worst_65535.src" 20
+python3 bench/lsp_client.py "$build/bin/zeltls" "$data/worst_65535.src" 20 --errors 0,1,10,30
 # Labels in a row, each of which stands at the start of the same block:
 # the service must find a block's code once, not once for every label in
 # front of it.

@@ -75,15 +75,22 @@ RunMessage& MessageOf(TextOutput& out)
 
 }  // namespace
 
+std::vector<std::string> MessageLines(std::string_view message)
+{
+    std::vector<std::string> lines;
+    while (!message.empty()) {
+        const std::size_t end = message.find("\r\n");
+        if (end != 0) lines.emplace_back(message.substr(0, end));
+        message = end == std::string_view::npos ? std::string_view() : message.substr(end + 2);
+    }
+    return lines;
+}
+
 void WriteErrorMessage(TextOutput& out, std::string_view message)
 {
     RunMessage& kept = MessageOf(out);
     WriteLine(out, message);
-    while (!message.empty()) {
-        const std::size_t end = message.find("\r\n");
-        if (end != 0) kept.lines.emplace_back(message.substr(0, end));
-        message = end == std::string_view::npos ? std::string_view() : message.substr(end + 2);
-    }
+    for (std::string& line : MessageLines(message)) kept.lines.push_back(std::move(line));
 }
 
 void ForwardMessage(TextOutput& out, const TextOutput& run)

@@ -52,6 +52,9 @@ void WriteLine(TextOutput& out, std::string_view text = {});
 // Hands the buffered text to the file; true when every write so far succeeded.
 bool FlushOutput(TextOutput& out);
 
+// The lines of a message (lines end with CR LF) without their line ends,
+// an empty line left out.
+std::vector<std::string> MessageLines(std::string_view message);
 // Writes a message that ends the run (lines end with CR LF) as its line or
 // lines, and keeps it as (the next lines of) the run's message.
 void WriteErrorMessage(TextOutput& out, std::string_view message);

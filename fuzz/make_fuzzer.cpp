@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zelt::TextOutput out;
     const zelt::AssemblyResult result = zelt::AssembleSource(source, out);
     // A fault's place lies within its line, which keeps at most 255 bytes.
-    if (result.faultPlace && result.faultPlace->column + result.faultPlace->length > zelt::ShortTextCapacity) {
-        std::fprintf(stderr, "a fault at byte %zu, %zu long\n", result.faultPlace->column, result.faultPlace->length);
-        std::abort();
+    for (const zelt::AssemblyFault& fault : result.faults) {
+        if (fault.place && fault.place->column + fault.place->length > zelt::ShortTextCapacity) {
+            std::fprintf(stderr, "a fault at byte %zu, %zu long\n", fault.place->column, fault.place->length);
+            std::abort();
+        }
     }
     if (result.exitCode != 0) return 0;
     if (result.image.size() > zelt::MaxImageSize) {

@@ -3,7 +3,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "abort_assembly.hpp"
 #include "code_reach.hpp"
 #include "language_service.hpp"
 #include "source_lines.hpp"

@@ -1,7 +1,6 @@
 #include "diagnostics.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "code_reach.hpp"
 #include "text_output.hpp"
@@ -12,27 +11,6 @@ namespace zelt {
 namespace {
 
 Span LineCode(const ModelLine& line) { return line.code.begin == line.code.end ? line.whole : line.code; }
-
-// A number written behind `start` in a message, or -1.
-int NumberBehind(std::string_view message, std::string_view start)
-{
-    const std::size_t at = message.find(start);
-    if (at == std::string_view::npos) return -1;
-    int number = -1;
-    const char* first = message.data() + at + start.size();
-    std::from_chars(first, message.data() + message.size(), number);
-    return number;
-}
-
-// The label a message names between "Label " and `end`.
-std::string_view LabelNamed(std::string_view message, std::string_view end)
-{
-    constexpr std::string_view start = "Label ";
-    const std::size_t at = message.find(start);
-    const std::size_t stop = message.rfind(end);
-    if (at == std::string_view::npos || stop == std::string_view::npos || stop < at + start.size()) return {};
-    return message.substr(at + start.size(), stop - at - start.size());
-}
 
 // The word zeltmake names on a line, or the line's code where the
 // message is about the line as a whole.
@@ -49,56 +27,9 @@ bool OnModelLine(const SourceModel& model, const std::optional<SourcePlace>& pla
     return place && place->line > 0 && place->line <= model.lines.size();
 }
 
-// Messages that name no line are about a unit, an event label, or the
-// end of the text: they are shown where that is written.
-Span SpanWithoutLine(const SourceModel& model, std::string_view message)
-{
-    const int unit = NumberBehind(message, "for unit ");
-    const std::string_view label = LabelNamed(message, " has zero value.");
-    for (const ModelLine& line : model.lines) {
-        if (unit >= 0 && line.kind == LineKind::UnitLine && line.number == unit) return LineCode(line);
-        if (!label.empty() && line.kind == LineKind::EventLine && line.label == FindModelLabel(model, label))
-            return line.labelSpan;
-    }
-    if (message.find("EVENTS") != std::string_view::npos) return MakeSpan(model.text.size(), model.text.size());
-    return model.lines.empty() ? Span{} : LineCode(model.lines.front());
-}
-
 void AddDiagnostic(SourceModel& model, Span span, Severity severity, std::string message)
 {
     model.diagnostics.push_back({RangeOf(model, span), severity, std::move(message)});
-}
-
-// An instruction can go: the lines after it are read as they were, so
-// zeltmake goes on to the next error it finds, as it would once the line
-// is mended.
-bool ReaderCanGoOn(const SourceModel& model, const std::optional<SourcePlace>& place)
-{
-    if (!OnModelLine(model, place)) return false;
-    const std::uint64_t lineNumber = place->line;
-    return model.lines[lineNumber - 1].section == Section::Events &&
-           (model.lines[lineNumber - 1].kind == LineKind::Instruction ||
-            model.lines[lineNumber - 1].kind == LineKind::UnknownCommand);
-}
-
-void BlankLine(std::string& text, Span whole)
-{
-    for (std::size_t at = whole.begin; at < whole.end; ++at) text[at] = ' ';
-}
-
-void AddAssemblyErrors(SourceModel& model, AssemblyVerdict verdict)
-{
-    std::string mended;
-    for (int count = 0;; ++count) {
-        const std::optional<SourcePlace> place = verdict.place;
-        const Span span = OnModelLine(model, place) ? SpanOfPlace(model, *place) : SpanWithoutLine(model, verdict.message);
-        AddDiagnostic(model, span, Severity::Error, std::move(verdict.message));
-        if (count + 1 == MostErrors || !ReaderCanGoOn(model, place)) return;
-        if (mended.empty()) mended = model.text;
-        BlankLine(mended, model.lines[place->line - 1].whole);
-        verdict = JudgeAssembly(mended);
-        if (verdict.assembled || (verdict.place && verdict.place->line <= place->line)) return;
-    }
 }
 
 // A block that starts a global event is used by the game itself.
@@ -143,36 +74,69 @@ Span EventsSectionLine(const SourceModel& model)
     return {};
 }
 
-}  // namespace
-
-AssemblyVerdict JudgeAssembly(std::string_view text)
+// A fault that names no line is shown where what it is about is written:
+// its unit's line, the first event line that names its label, the end of
+// the text, or the "EVENTS:" line for the code as a whole; else the first
+// line.
+Span SpanOfSubject(const SourceModel& model, const AssemblyFault& fault)
 {
-    TextOutput out;
-    out.discard = true;
-    AssemblyResult result = AssembleSource(text, out);
-    AssemblyVerdict verdict{result.exitCode == 0, {}, result.faultPlace, std::move(result.warnings)};
-    // The message's lines and, for a run stopped at a line, the line itself
-    // last.
-    if (!out.message) return verdict;
-    const std::vector<std::string>& lines = out.message->lines;
-    std::size_t count = lines.size();
-    if (verdict.place && count > 0) --count;
-    for (std::size_t line = 0; line < count; ++line) {
-        if (line > 0) verdict.message += '\n';
-        verdict.message += lines[line];
+    switch (fault.subject) {
+    case FaultSubject::Unit:
+        for (const ModelLine& line : model.lines)
+            if (line.kind == LineKind::UnitLine && line.number == fault.unit) return LineCode(line);
+        break;
+    case FaultSubject::Label: {
+        const std::uint32_t label = FindModelLabel(model, fault.label);
+        for (const ModelLine& line : model.lines)
+            if (line.kind == LineKind::EventLine && line.label == label && label != NoIndex) return line.labelSpan;
+        break;
     }
-    return verdict;
+    case FaultSubject::EndOfText: return MakeSpan(model.text.size(), model.text.size());
+    case FaultSubject::EventsSection: return EventsSectionLine(model);
+    case FaultSubject::Line:
+    case FaultSubject::Run: break;
+    }
+    return model.lines.empty() ? Span{} : LineCode(model.lines.front());
 }
+
+Span SpanOfFault(const SourceModel& model, const AssemblyFault& fault)
+{
+    return OnModelLine(model, fault.place) ? SpanOfPlace(model, *fault.place) : SpanOfSubject(model, fault);
+}
+
+// The message as an editor shows it: its lines apart by "\n".
+std::string EditorText(std::string_view message)
+{
+    std::string text;
+    for (const std::string& line : MessageLines(message)) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+// zeltmake's errors of one run, in the order in which it ranks them (the
+// first is the one it prints), up to the cap, then its warnings.
+void AddAssemblyFaults(SourceModel& model, const std::vector<AssemblyFault>& faults)
+{
+    int errors = 0;
+    for (const AssemblyFault& fault : faults)
+        if (fault.kind == FaultKind::Error && errors++ < MostErrors)
+            AddDiagnostic(model, SpanOfFault(model, fault), Severity::Error, EditorText(fault.message));
+    for (const AssemblyFault& fault : faults)
+        if (fault.kind == FaultKind::Warning)
+            AddDiagnostic(model, SpanOfFault(model, fault), Severity::Warning, EditorText(fault.message));
+}
+
+}  // namespace
 
 void AddDiagnostics(SourceModel& model)
 {
-    AssemblyVerdict verdict = JudgeAssembly(model.text);
-    model.assembles = verdict.assembled;
-    for (AssemblyWarning& warning : verdict.warnings) {
-        const Span span = OnModelLine(model, warning.place) ? SpanOfPlace(model, *warning.place) : EventsSectionLine(model);
-        AddDiagnostic(model, span, Severity::Warning, std::move(warning.text));
-    }
-    if (!verdict.assembled) AddAssemblyErrors(model, std::move(verdict));
+    TextOutput out;
+    out.discard = true;
+    const AssemblyResult result = AssembleSource(model.text, out);
+    model.assembles = result.exitCode == 0;
+    AddAssemblyFaults(model, result.faults);
     const std::vector<std::uint32_t> starts = EventStarts(model);
     AddUnreachedBlocks(model, starts);
     AddUnusedLabels(model, starts);

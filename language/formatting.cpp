@@ -1,7 +1,6 @@
 // Formatting into the listing's layout: a tab, the long command name
 // padded to its field, the operands; unit and event lines as zeltlist
 // writes them; a comment kept behind a tab.
-#include "abort_assembly.hpp"
 #include "language_service.hpp"
 #include "source_lines.hpp"
 
@@ -39,16 +38,14 @@ std::string LaidOut(const SourceModel& model, const ModelLine& line)
 // the same opcode and operands.
 bool ReadAlike(std::string_view original, std::string_view laidOut, LineKind kind)
 {
-    try {
-        LineBuffer before;
-        LineBuffer after;
-        const std::string_view was = NormalizeLine(original, before);
-        const std::string_view now = NormalizeLine(laidOut, after);
-        if (kind != LineKind::Instruction) return was == now;
-        return LookupCommand(was) == LookupCommand(now) && RestOfLine(was) == RestOfLine(now);
-    } catch (const AssemblyStopped&) {
-        return false;
-    }
+    LineBuffer before;
+    LineBuffer after;
+    const NormalLine was = NormalizeLine(original, before);
+    const NormalLine now = NormalizeLine(laidOut, after);
+    if (was.fault || now.fault) return false;
+    if (kind != LineKind::Instruction) return was.text == now.text;
+    const std::optional<Opcode> op = LookupCommand(was.text);
+    return op && op == LookupCommand(now.text) && RestOfLine(was.text) == RestOfLine(now.text);
 }
 
 }  // namespace

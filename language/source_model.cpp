@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "abort_assembly.hpp"
 #include "diagnostics.hpp"
 #include "source_lines.hpp"
 
@@ -156,48 +155,50 @@ void ReadEventsLine(ModelReader& reader, ModelLine& line, std::string_view text)
         Mention(reader, line, LabelLineName(text), LabelRole::Block, true);
         return;
     }
-    line.kind = LineKind::UnknownCommand;
-    line.op = LookupCommand(text);
+    // A word that names no command takes no bytes, as zeltmake reads on.
+    const std::optional<Opcode> op = LookupCommand(text);
+    if (!op) {
+        line.kind = LineKind::UnknownCommand;
+        return;
+    }
     line.kind = LineKind::Instruction;
+    line.op = *op;
     reader.address += InstructionLength(line.op);
     const std::string_view operands = RestOfLine(text);
     if (line.op == GotoOpcode && !operands.empty() && operands.find(' ') == std::string_view::npos)
         Mention(reader, line, operands, LabelRole::Block, false);
 }
 
-// One line, in the section that zeltmake would be in; a line that stops
-// zeltmake is unreadable, and the reading goes on in the same section.
+// One line, in the section that zeltmake would be in; a line of a form
+// that zeltmake refuses is unreadable, and the reading goes on in the same
+// section.
 void ReadModelLine(ModelReader& reader)
 {
     ModelLine line;
     line.kind = LineKind::Unreadable;
     line.section = reader.section;
-    try {
-        ReadSourceLine(reader.source);
-        FindCode(reader, line);
-        const std::string_view text = reader.source.SourceLine;
-        if (text.empty()) {
-            line.kind = LineKind::Blank;
-        } else {
-            switch (reader.section) {
-            case Section::BeforeUnits:
-                if (IsSectionLabel(text, "UNITS")) {
-                    line.kind = LineKind::SectionLabel;
-                    reader.section = Section::Units;
-                }
-                break;
-            case Section::Units: ReadUnitsLine(reader, line, text); break;
-            case Section::Programs: ReadProgramsLine(reader, line, text); break;
-            case Section::Events: ReadEventsLine(reader, line, text); break;
+    ReadSourceLine(reader.source);
+    FindCode(reader, line);
+    const std::string_view text = reader.source.SourceLine;
+    if (reader.source.lineFault) {
+        line.kind = LineKind::Unreadable;
+    } else if (text.empty()) {
+        line.kind = LineKind::Blank;
+    } else {
+        switch (reader.section) {
+        case Section::BeforeUnits:
+            if (IsSectionLabel(text, "UNITS")) {
+                line.kind = LineKind::SectionLabel;
+                reader.section = Section::Units;
             }
+            break;
+        case Section::Units: ReadUnitsLine(reader, line, text); break;
+        case Section::Programs: ReadProgramsLine(reader, line, text); break;
+        case Section::Events: ReadEventsLine(reader, line, text); break;
         }
-    } catch (const AssemblyStopped&) {
-        FindCode(reader, line);
-        if (line.kind != LineKind::UnknownCommand) line.kind = LineKind::Unreadable;
     }
     const std::size_t start = reader.source.lineStart;
-    const std::string_view text = reader.source.text;
-    line.whole = MakeSpan(start, LineEndFrom(text, start));
+    line.whole = MakeSpan(start, LineEndFrom(reader.source.text, start));
     reader.model.lines.push_back(line);
 }
 

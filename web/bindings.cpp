@@ -89,11 +89,12 @@ val AssembleSource(const std::string& sourceBytes)
     // The word of the source that the message is about, in the bytes of its
     // line: where the page puts the caret. Null when no line was current.
     val place = val::null();
-    if (assembly.faultPlace) {
+    const zelt::AssemblyFault* error = zelt::FirstError(assembly.faults);
+    if (error != nullptr && error->place) {
         place = val::object();
-        place.set("line", static_cast<double>(assembly.faultPlace->line));
-        place.set("column", assembly.faultPlace->column);
-        place.set("length", assembly.faultPlace->length);
+        place.set("line", static_cast<double>(error->place->line));
+        place.set("column", error->place->column);
+        place.set("length", error->place->length);
     }
     result.set("faultPlace", place);
     return result;

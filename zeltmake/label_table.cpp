@@ -1,6 +1,7 @@
 #include "label_table.hpp"
 
-#include "abort_assembly.hpp"
+#include <stdexcept>
+
 #include "source_lines.hpp"
 
 namespace zelt {
@@ -70,7 +71,7 @@ LabelNumber FindOrMakeEntry(LabelTable& table, std::string_view name, LabelState
     IndexPlace& place = table.places[FindPlace(table, name, hash)];
     if (place.entry != 0) return place.entry - 1;
     // The last number is none, and the index counts entries from 1.
-    if (table.entries.size() + 1 >= NoLabel) AbortAssembly("Error: Out of memory.");
+    if (table.entries.size() + 1 >= NoLabel) throw std::length_error("more labels than their numbers can tell");
     table.entries.push_back({name.data(), static_cast<std::uint8_t>(name.size()), state, std::nullopt});
     place = {hash, static_cast<std::uint32_t>(table.entries.size())};
     return static_cast<LabelNumber>(table.entries.size() - 1);
@@ -102,7 +103,7 @@ LabelNumber NoteLabelUse(LabelTable& table, std::string_view name)
 {
     const LabelNumber number = FindOrMakeEntry(table, name, LabelState::Used);
     LabelEntry& entry = table.entries[number];
-    if (entry.state == LabelState::Defined) AbortAssembly("Error: duplicate label: ", name);
+    if (entry.state == LabelState::Defined) return NoLabel;
     entry.state = LabelState::Used;
     return number;
 }
@@ -111,10 +112,15 @@ LabelNumber DefineLabel(LabelTable& table, std::string_view name, ImageOffset of
 {
     const LabelNumber number = FindOrMakeEntry(table, name, LabelState::Defined);
     LabelEntry& entry = table.entries[number];
-    if (entry.value && *entry.value != offset) AbortAssembly("Error: duplicate label: ", name);
+    if (entry.value && *entry.value != offset) return NoLabel;
     entry.state = LabelState::Defined;
     entry.value = offset;
     return number;
+}
+
+std::string DuplicateLabelMessage(std::string_view name)
+{
+    return "Error: duplicate label: " + ShortText(name);
 }
 
 }  // namespace zelt

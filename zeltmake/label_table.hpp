@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,13 +90,17 @@ LabelNumber NoteJumpTarget(LabelTable& table, std::string_view name);
 
 // A unit or an event line names `name`: the label is Used. Of these only
 // an event line can come behind a label line, and a label defined by then
-// is a program's, which no event may share: a label defined already stops
-// the run with the duplicate message.
+// is a program's, which no event may share: a label defined already is a
+// duplicate, refused with NoLabel and left as it was.
 LabelNumber NoteLabelUse(LabelTable& table, std::string_view name);
 
 // A label line defines `name` at `offset`: the label is Defined there. A
-// label already defined at another offset stops the run with the duplicate
-// message; the same offset again is accepted.
+// label already defined at another offset is a duplicate, refused with
+// NoLabel; the same offset again is accepted.
 LabelNumber DefineLabel(LabelTable& table, std::string_view name, ImageOffset offset);
+
+// The message of a duplicate: the name as the current line writes it,
+// whole, behind the message's start.
+std::string DuplicateLabelMessage(std::string_view name);
 
 }  // namespace zelt

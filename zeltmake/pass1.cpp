@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "abort_assembly.hpp"
 
 namespace zelt {
 
@@ -46,6 +45,18 @@ void GrowImage(SourceLayout& layout, std::size_t end)
     if (layout.image.size() < end) layout.image.resize(end);
 }
 
+void AddFault(SourceLayout& layout, AssemblyFault fault)
+{
+    if (fault.kind == FaultKind::Error) layout.failed = true;
+    layout.faults.push_back(std::move(fault));
+}
+
+void AddLineError(SourceLayout& layout, const SourceReader& source, std::string message,
+                  std::optional<std::string_view> focus)
+{
+    AddFault(layout, FaultOfLine(source, FaultKind::Error, std::move(message), focus));
+}
+
 namespace {
 
 // A listing holds about one label for every 40 characters: the table is
@@ -61,25 +72,48 @@ struct PassOne {
     SourceLayout& layout;
     SectionState state = SectionState::BeforeUnits;
     LabelNumber CurrentProgram = NoLabel;
+    bool stopped = false;  // at a fault behind which no mend is clear
 };
 
+// Records an error of the current line (its first 255 characters) and
+// stops the reading there.
+void Stop(PassOne& pass, std::string_view message, std::optional<std::string_view> focus = std::nullopt)
+{
+    AddLineError(pass.layout, pass.source, ShortText(message), focus);
+    pass.stopped = true;
+}
+
+// The label table refused `name` of the current line as a duplicate.
+void StopAtDuplicate(PassOne& pass, std::string_view name)
+{
+    AddLineError(pass.layout, pass.source, DuplicateLabelMessage(name), name);
+    pass.stopped = true;
+}
+
 // A label that the current line names or defines, entered under its name
-// as it stands in the source text.
+// as it stands in the source text; NoLabel for a duplicate, which stops.
 LabelNumber NoteLineLabelUse(PassOne& pass, std::string_view name)
 {
-    return NoteLabelUse(pass.layout.labels, InSourceText(pass.source, name));
+    const std::string_view written = InSourceText(pass.source, name);
+    const LabelNumber number = NoteLabelUse(pass.layout.labels, written);
+    if (number == NoLabel) StopAtDuplicate(pass, written);
+    return number;
 }
 
 LabelNumber DefineLineLabel(PassOne& pass, std::string_view name, ImageOffset offset)
 {
-    return DefineLabel(pass.layout.labels, InSourceText(pass.source, name), offset);
+    const std::string_view written = InSourceText(pass.source, name);
+    const LabelNumber number = DefineLabel(pass.layout.labels, written, offset);
+    if (number == NoLabel) StopAtDuplicate(pass, written);
+    return number;
 }
 
 // Checked last on each line that takes bytes: the image may not outgrow
 // the largest offset.
-void AddToAddress(SourceLayout& layout, std::size_t bytes)
+void AddToAddress(PassOne& pass, std::size_t bytes)
 {
-    if (layout.AddressCounter + bytes > MaxImageSize) AbortAssembly("Error: Script image too large.");
+    SourceLayout& layout = pass.layout;
+    if (layout.AddressCounter + bytes > MaxImageSize) return Stop(pass, "Error: Script image too large.");
     layout.AddressCounter += bytes;
 }
 
@@ -98,7 +132,7 @@ std::string_view EndOf(std::string_view line) { return line.substr(line.size());
 
 void HandleBeforeUnits(PassOne& pass, std::string_view line)
 {
-    if (!IsSectionLabel(line, "UNITS")) AbortAssembly("Error: invalid line. \"UNITS:\" expected.");
+    if (!IsSectionLabel(line, "UNITS")) return Stop(pass, "Error: invalid line. \"UNITS:\" expected.");
     pass.state = SectionState::InUnits;
 }
 
@@ -106,7 +140,7 @@ void CloseUnitsSection(PassOne& pass)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         if (pass.layout.UnitProgramLabels[unit] != NoLabel) continue;
-        AbortAssembly("Error: \"U" + std::to_string(unit) + "\" line missing in UNITS section.");
+        return Stop(pass, "Error: \"U" + std::to_string(unit) + "\" line missing in UNITS section.");
     }
     pass.state = SectionState::InPrograms;
     pass.layout.AddressCounter = ProgramsOffset;
@@ -119,16 +153,17 @@ void HandleUnitsLine(PassOne& pass, std::string_view line)
         CloseUnitsSection(pass);
         return;
     }
-    if (FoldCase(line.front()) != 'U') AbortAssemblyAt("Error: invalid line in UNITS section.", FirstWord(line));
+    if (FoldCase(line.front()) != 'U') return Stop(pass, "Error: invalid line in UNITS section.", FirstWord(line));
 
     const ParsedNumber unit = ParseNumber(FirstWordTail(line));
     if (!unit.valid || unit.value < 0 || unit.value >= UnitCount)
-        AbortAssemblyAt("Error: invalid unit number.", NumberOfFirstWord(line));
+        return Stop(pass, "Error: invalid unit number.", NumberOfFirstWord(line));
     LabelNumber& program = pass.layout.UnitProgramLabels[unit.value];
     if (program != NoLabel)
-        AbortAssemblyAt("Error: duplicate program assignment for unit " + std::to_string(unit.value), FirstWord(line));
+        return Stop(pass, "Error: duplicate program assignment for unit " + std::to_string(unit.value),
+                    FirstWord(line));
     const std::string_view label = SecondWord(line);
-    if (label.empty()) AbortAssemblyAt("Error: missing program label.", EndOf(line));
+    if (label.empty()) return Stop(pass, "Error: missing program label.", EndOf(line));
     program = NoteLineLabelUse(pass, label);
 }
 
@@ -156,25 +191,25 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
         }
         return;
     }
-    if (pass.CurrentProgram == NoLabel) AbortAssembly("Error: invalid line. Label expected.");
-    if (FoldCase(line.front()) != 'E') AbortAssemblyAt("Error: invalid line in PROGRAMS section.", FirstWord(line));
+    if (pass.CurrentProgram == NoLabel) return Stop(pass, "Error: invalid line. Label expected.");
+    if (FoldCase(line.front()) != 'E') return Stop(pass, "Error: invalid line in PROGRAMS section.", FirstWord(line));
 
     const ParsedNumber slot = ParseNumber(FirstWordTail(line));
     if (!slot.valid || slot.value < 0 || slot.value >= EventSlotCount)
-        AbortAssemblyAt("Error: invalid event number.", NumberOfFirstWord(line));
+        return Stop(pass, "Error: invalid event number.", NumberOfFirstWord(line));
     const std::string_view label = SecondWord(line);
-    if (label.empty()) AbortAssemblyAt("Error: missing event label.", EndOf(line));
+    if (label.empty()) return Stop(pass, "Error: missing event label.", EndOf(line));
     const LabelNumber event = NoteLineLabelUse(pass, label);
+    if (pass.stopped) return;
     layout.programEventLabels.try_emplace(pass.CurrentProgram, NoEventLabels).first->second[slot.value] = event;
-    AddToAddress(layout, 2);
+    AddToAddress(pass, 2);
 }
 
-void NoteFault(PassOne& pass, std::size_t at, const OperandsRead& fault)
+// Wrong operands, which pass 2 reports among the GOTOs.
+void NoteOperandFault(PassOne& pass, const OperandsRead& fault)
 {
-    if (pass.layout.firstFault) return;
-    const std::string_view line = pass.source.SourceLine;
-    const auto operandStart = static_cast<std::size_t>(fault.operand.data() - line.data());
-    pass.layout.firstFault = Fault{at, fault.message, CurrentLine(pass.source), operandStart, fault.operand.size()};
+    pass.layout.operandFaults.push_back(
+        FaultOfLine(pass.source, FaultKind::Error, ShortText(fault.message), fault.operand));
 }
 
 // "NEUTRALIZE 200" assembles as NEUTRALIZE alone, and "WAIT 5,6" as WAIT
@@ -187,10 +222,7 @@ void WarnOfIgnoredText(PassOne& pass, Opcode op, std::string_view ignored)
     std::string text = std::string(FirstWord(source.SourceLine)) + " takes " + takes + "; \"" + std::string(ignored) +
                        "\" behind " + (count < 2 ? "it" : "them") + " is ignored, at line " +
                        std::to_string(source.LineNumber) + ": " + std::string(source.RawLine);
-    const std::optional<LineSpan> span = SpanInRawLine(source, ignored);
-    std::optional<SourcePlace> place;
-    if (span) place = SourcePlace{source.LineNumber, span->column, span->length};
-    pass.layout.warnings.push_back({std::move(text), place});
+    AddFault(pass.layout, FaultOfLine(source, FaultKind::Warning, std::move(text), ignored));
 }
 
 // Encodes the instruction of the current line, which ends at the address
@@ -206,10 +238,10 @@ void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
     if (op != GotoOpcode) {
         const std::span<std::uint8_t> bytes = std::span(layout.image).subspan(at + 1, length - 1);
         const OperandsRead read = TakeByteOperands(operands, bytes);
-        if (!read.message.empty()) NoteFault(pass, at, read);
+        if (!read.message.empty()) NoteOperandFault(pass, read);
         if (!read.ignored.empty()) WarnOfIgnoredText(pass, op, read.ignored);
     } else if (operands.empty()) {
-        NoteFault(pass, at, {ParameterExpected, operands, {}});
+        NoteOperandFault(pass, {ParameterExpected, operands, {}});
     } else {
         const bool oneWord = operands.find(' ') == std::string_view::npos;
         const LabelNumber target = oneWord ? NoteJumpTarget(layout.labels, InSourceText(pass.source, operands)) : NoLabel;
@@ -237,35 +269,49 @@ std::optional<ImageOffset> GlobalEventNamed(std::string_view name)
     return static_cast<ImageOffset>(value);
 }
 
+// A word that names no command: the line takes no bytes, and the lines
+// behind it are read as they stand.
+void NoteInvalidCommand(PassOne& pass, std::string_view line)
+{
+    AddLineError(pass.layout, pass.source, std::string(InvalidCommand), FirstWord(line));
+}
+
 void HandleEventsLine(PassOne& pass, std::string_view line)
 {
     SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
         const std::string_view name = LabelLineName(line);
         DefineLineLabel(pass, name, CurrentAddress(layout));
+        if (pass.stopped) return;
         layout.blockStarts[layout.AddressCounter] = true;
         if (const std::optional<ImageOffset> named = GlobalEventNamed(name))
             layout.globalLabels.push_back(
-                {InSourceText(pass.source, name), *named, CurrentAddress(layout), pass.source.LineNumber});
+                {InSourceText(pass.source, name), *named, CurrentAddress(layout), pass.source.LineNumber,
+                 pass.source.lineStart});
         if (layout.keepPlaces)
             layout.places.labels.emplace_back(CurrentAddress(layout), InSourceText(pass.source, name));
         return;
     }
-    const Opcode op = LookupCommand(line);
+    const std::optional<Opcode> op = LookupCommand(line);
+    if (!op) return NoteInvalidCommand(pass, line);
     if (layout.keepPlaces) layout.places.lines.emplace_back(CurrentAddress(layout), pass.source.LineNumber);
-    AddToAddress(layout, InstructionLength(op));
-    EncodeInstruction(pass, op, RestOfLine(line));
+    AddToAddress(pass, InstructionLength(*op));
+    if (!pass.stopped) EncodeInstruction(pass, *op, RestOfLine(line));
 }
 
 }  // namespace
 
-void RunPass1(SourceReader& source, SourceLayout& layout)
+bool RunPass1(SourceReader& source, SourceLayout& layout)
 {
     PassOne pass{source, layout};
     ReserveLabels(layout.labels, std::min(source.text.size() / CharactersPerLabel, MostLabelsExpected));
-    while (!AtEndOfSource(source)) {
+    while (!pass.stopped && !AtEndOfSource(source)) {
         ReadSourceLine(source);
         const std::string_view line = source.SourceLine;
+        if (source.lineFault) {
+            Stop(pass, source.lineFault->message, source.lineFault->focus);
+            break;
+        }
         if (line.empty()) continue;
         switch (pass.state) {
         case SectionState::BeforeUnits: HandleBeforeUnits(pass, line); break;
@@ -274,6 +320,7 @@ void RunPass1(SourceReader& source, SourceLayout& layout)
         case SectionState::InEvents: HandleEventsLine(pass, line); break;
         }
     }
+    return !pass.stopped;
 }
 
 }  // namespace zelt

@@ -4,27 +4,32 @@
 // as far as their lines tell: all but the targets of GOTOs, which may lie
 // further on.
 //
-// Which error a source with several gets is laid down here, once for both
-// passes. Pass 1 stops at the first line whose form is wrong: a section,
-// unit or event line, a label line, a duplicate label (NoteLabelUse and
-// DefineLabel tell when), a command name, an image grown too large. Such
-// an error wins over all of those below, wherever their lines stand. The
-// output file is opened after pass 1, so its errors come next. Pass 2 then
-// stops at the first of these, in this order:
+// Every fault is recorded as a value (assembly_fault.hpp), and the order in
+// which they are recorded, laid down here once for both passes, is the one
+// in which they win: zeltmake prints the first error. Pass 1 records, in the
+// order of the lines, what is wrong with a line's form: a section, unit or
+// event line, a label line, a duplicate label (NoteLabelUse and DefineLabel
+// tell when), a command name, an image grown too large. Behind a command
+// name that names no command the reading goes on, the line taking no bytes,
+// as the lines behind it are read as they stand; behind any other such
+// fault no mend is clear, and pass 1 stops there. Such an error wins over
+// all of those below, wherever their lines stand. The output file is opened
+// after a pass 1 without errors, so its errors come next. Pass 2 then
+// records these, in this order:
 //   1. a unit that no unit line gave a program (the source ended in the
-//      UNITS section), the lowest such unit;
+//      UNITS section), the lowest such unit; pass 2 stops there;
 //   2. a unit whose program has another number of events than the unit
 //      takes, the lowest such unit;
-//   3. a source without an "EVENTS:" line;
-//   4. the first instruction, in the order of the lines, that cannot be
+//   3. a source without an "EVENTS:" line; pass 2 stops there;
+//   4. every instruction, in the order of the lines, that cannot be
 //      written: a GOTO to a name that is no label or to a label that no
 //      label line defines (LabelState tells which message), or one whose
 //      operands are wrong;
-//   5. an event label that no label line defines, of the lowest unit and
-//      slot.
+//   5. every event label that no label line defines, by the lowest unit
+//      and slot that names it.
 // So pass 1 only notes what pass 2 reports, with its line: every GOTO
-// that names a target (Jump) and the first instruction with wrong
-// operands (Fault).
+// that names a target (Jump) and every instruction with wrong operands.
+// The warnings of the lines lie among the faults in the order of the lines.
 #pragma once
 
 #include <array>
@@ -32,14 +37,15 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "assembly_fault.hpp"
 #include "label_table.hpp"
 #include "script_defs.hpp"
 #include "source_lines.hpp"
-#include "source_place.hpp"
 #include "zeltmake.hpp"
 
 namespace zelt {
@@ -62,17 +68,6 @@ struct Jump {
     ImageOffset at = 0;
 };
 
-// The first instruction whose operands are wrong, which pass 2 reports in
-// the order given above. The operand it is about is kept as its place in
-// the normalised line, which pass 2 reads again.
-struct Fault {
-    std::size_t at = 0;
-    std::string_view message;
-    SourceLineAt line;
-    std::size_t operandStart = 0;
-    std::size_t operandLength = 0;
-};
-
 // A label line of the EVENTS section named as a listing names a global
 // event ("Global_" and the four hexadecimal digits of its offset): the
 // source's own name for the code that the game runs as that event.
@@ -81,6 +76,7 @@ struct GlobalLabel {
     ImageOffset named = 0;  // the offset that the name gives
     ImageOffset at = 0;     // the offset that the label has now
     std::uint64_t line = 0;
+    std::size_t lineStart = 0;  // where its line starts in the text
 };
 
 // What pass 1 learns and pass 2 writes into the image.
@@ -101,11 +97,14 @@ struct SourceLayout {
     // targets.
     std::vector<std::uint8_t> image;
     std::vector<Jump> jumps;  // in the order of their lines
-    std::optional<Fault> firstFault;
+    // The instructions whose operands are wrong, in the order of their
+    // lines, which pass 2 reports among the GOTOs (item 4 above).
+    std::vector<AssemblyFault> operandFaults;
+    std::vector<AssemblyFault> faults;  // in the order given above
+    bool failed = false;                // an error is among them
     // The offsets at which a label line of the EVENTS section starts a block.
     std::vector<bool> blockStarts;
     std::vector<GlobalLabel> globalLabels;  // in the order of their lines
-    std::vector<AssemblyWarning> warnings;  // of the lines, in their order
     bool keepPlaces = false;  // fill `places`: a comparer shows where code stands
     SourcePlaces places;
 };
@@ -132,8 +131,19 @@ const EventLabels& EventLabelsOf(const SourceLayout& layout, LabelNumber program
 // Makes the image at least `end` bytes long, zero-filled behind its old end.
 void GrowImage(SourceLayout& layout, std::size_t end);
 
-// Reads `source` from its current position to its end into `layout`; stops
-// the run on the first error.
-void RunPass1(SourceReader& source, SourceLayout& layout);
+// Every fault of the run goes through here, in the order given above.
+void AddFault(SourceLayout& layout, AssemblyFault fault);
+
+// True once an error is among the faults.
+inline bool HasError(const SourceLayout& layout) { return layout.failed; }
+
+// Records an error of the current line about `focus`, a view into its raw
+// or normalised text (none: the line as a whole).
+void AddLineError(SourceLayout& layout, const SourceReader& source, std::string message,
+                  std::optional<std::string_view> focus);
+
+// Reads `source` from its current position into `layout`, recording its
+// faults; true when it read to the end, false when it stopped at a fault.
+bool RunPass1(SourceReader& source, SourceLayout& layout);
 
 }  // namespace zelt

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "abort_assembly.hpp"
 
 namespace zelt {
 
@@ -67,17 +66,35 @@ void PutWord(SourceLayout& layout, std::size_t offset, ImageOffset value)
     WriteWord(layout.image, offset, value);
 }
 
+// An error that names no line, about `subject`. Its note, where it has
+// one, reads the source again: it is made only for the error that is
+// printed, the first.
+AssemblyFault ErrorAbout(FaultSubject subject, std::string_view message)
+{
+    AssemblyFault fault;
+    fault.subject = subject;
+    fault.message = ShortText(message);
+    return fault;
+}
+
 // A program label that no label line defines has no offset; 0 stands in
-// for it, as WritePrograms then stops at its unit, whose program has no
-// events.
-void WriteUnitTable(SourceLayout& layout)
+// for it, as WritePrograms then finds its unit's program without events.
+// False when a unit has no program: the source ended in the UNITS section.
+bool WriteUnitTable(SourceLayout& layout)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const LabelNumber program = layout.UnitProgramLabels[unit];
-        if (program == NoLabel) AbortAssembly("Error: Program for unit " + std::to_string(unit) + " not defined.");
+        if (program == NoLabel) {
+            AssemblyFault fault =
+                ErrorAbout(FaultSubject::Unit, "Error: Program for unit " + std::to_string(unit) + " not defined.");
+            fault.unit = unit;
+            AddFault(layout, std::move(fault));
+            return false;
+        }
         PutWord(layout, UnitTableOffset + 2 * static_cast<std::size_t>(unit),
                 LabelAt(layout.labels, program).value.value_or(0));
     }
+    return true;
 }
 
 void WriteHeaderWords(SourceLayout& layout)
@@ -106,7 +123,9 @@ std::string ProgramLinesNote(const SourceReader& source, UnitId unit, std::strin
 // A program that several units share is written once for each of them,
 // with the same bytes at the same place. Only a program label that a label
 // line defines has event lines. An event label that none defines gets 0,
-// and CheckEventLabelsDefined stops the run before the image is kept.
+// and CheckEventLabelsDefined keeps the image from being kept. The lowest
+// unit with another number of events than it takes is recorded, and no
+// program is written behind it.
 void WritePrograms(const SourceReader& source, SourceLayout& layout)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
@@ -114,11 +133,17 @@ void WritePrograms(const SourceReader& source, SourceLayout& layout)
         const EventLabels& events = EventLabelsOf(layout, program);
         const int count = CountEvents(events);
         // Two lines and an empty third.
-        if (count != EventCounts[unit])
-            AbortAssemblyWithNote("Error: Wrong number of events for unit " + std::to_string(unit) + ".\r\n" +
-                                      std::to_string(EventCounts[unit]) + " events were expected, but " +
-                                      std::to_string(count) + " defined.\r\n",
-                                  ProgramLinesNote(source, unit, LabelName(LabelAt(layout.labels, program))));
+        if (count != EventCounts[unit]) {
+            const std::string message = "Error: Wrong number of events for unit " + std::to_string(unit) + ".\r\n" +
+                                        std::to_string(EventCounts[unit]) + " events were expected, but " +
+                                        std::to_string(count) + " defined.\r\n";
+            AssemblyFault fault = ErrorAbout(FaultSubject::Unit, message);
+            fault.unit = unit;
+            const std::string_view name = LabelName(LabelAt(layout.labels, program));
+            if (!HasError(layout)) fault.reason = ProgramLinesNote(source, unit, name);
+            AddFault(layout, std::move(fault));
+            return;
+        }
         const std::size_t start = LabelAt(layout.labels, program).value.value_or(0);
         for (int slot = 0; slot < count; ++slot)
             PutWord(layout, start + 2 * static_cast<std::size_t>(slot),
@@ -127,67 +152,77 @@ void WritePrograms(const SourceReader& source, SourceLayout& layout)
 }
 
 // Pass 1 starts the EVENTS section at its "EVENTS:" line; without one
-// there are no instructions to write.
-void CheckEventsSectionFound(SourceReader& source, const SourceLayout& layout)
+// there are no instructions to write, and every event label is undefined.
+bool CheckEventsSectionFound(SourceLayout& layout)
 {
-    if (layout.EventsStart != 0) return;
-    source.LineNumber = 0;
-    AbortAssembly("Error: cannot find EVENTS: label.");
+    if (layout.EventsStart != 0) return true;
+    AddFault(layout, ErrorAbout(FaultSubject::EndOfText, "Error: cannot find EVENTS: label."));
+    return false;
 }
 
-[[noreturn]] void StopAtFault(SourceReader& source, const Fault& fault)
+// The message names the target as the normalised line writes it; the
+// line's number is counted on from the GOTO reported before.
+void AddJumpError(SourceReader& source, SourceLayout& layout, const Jump& jump, LineCount& counted,
+                  std::string_view problem)
 {
-    ReturnToLine(source, fault.line);
-    AbortAssemblyAt(fault.message, source.SourceLine.substr(fault.operandStart, fault.operandLength));
-}
-
-// The message names the target as the normalised line writes it.
-[[noreturn]] void StopAtJump(SourceReader& source, const Jump& jump, std::string_view problem)
-{
-    ReturnToLine(source, jump.line);
+    ReturnToLine(source, jump.line, counted);
     const std::string_view target = RestOfLine(source.SourceLine);
-    AbortAssemblyAt("Error: Label " + std::string(target) + std::string(problem), target);
+    AddLineError(layout, source, ShortText("Error: Label " + std::string(target) + std::string(problem)), target);
 }
 
-[[noreturn]] void StopAtJumpToUndefined(SourceReader& source, const Jump& jump)
+void AddJumpToUndefined(SourceReader& source, SourceLayout& layout, const Jump& jump, LineCount& counted)
 {
-    ReturnToLine(source, jump.line);
-    const std::string_view target = RestOfLine(source.SourceLine);
-    AbortAssemblyWithNote("Error: Label " + std::string(target) + " has zero value.",
-                          UndefinedLabelNote(source, target), target);
+    const bool printed = !HasError(layout);
+    AddJumpError(source, layout, jump, counted, " has zero value.");
+    if (printed) layout.faults.back().reason = UndefinedLabelNote(source, RestOfLine(source.SourceLine));
 }
 
 // Points every GOTO that pass 1 encoded at its label, in the order of
-// their lines, up to the first instruction that cannot be written (item 4
-// of the order in pass1.hpp): a GOTO, or the one with wrong operands.
+// their lines, and records the instructions that cannot be written (item
+// 4 of the order in pass1.hpp): a GOTO, or one with wrong operands.
 void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
 {
-    const std::optional<Fault>& fault = layout.firstFault;
+    LineCount counted;
+    auto operandFault = layout.operandFaults.begin();
+    const auto operandFaultsEnd = layout.operandFaults.end();
     for (const Jump& jump : layout.jumps) {
-        if (fault && fault->at < jump.at) break;
-        if (jump.target == NoLabel) StopAtJump(source, jump, ": not found.");
+        for (; operandFault != operandFaultsEnd && operandFault->lineStart < jump.line.start; ++operandFault)
+            AddFault(layout, std::move(*operandFault));
+        if (jump.target == NoLabel) {
+            AddJumpError(source, layout, jump, counted, ": not found.");
+            continue;
+        }
         const LabelEntry& target = LabelAt(layout.labels, jump.target);
         switch (target.state) {
-        case LabelState::JumpedTo: StopAtJump(source, jump, ": not found.");
-        case LabelState::Used: StopAtJumpToUndefined(source, jump);
+        case LabelState::JumpedTo: AddJumpError(source, layout, jump, counted, ": not found."); break;
+        case LabelState::Used: AddJumpToUndefined(source, layout, jump, counted); break;
         case LabelState::Defined: WriteWord(layout.image, jump.at + 1, *target.value); break;
         }
     }
-    if (fault) StopAtFault(source, *fault);
+    for (; operandFault != operandFaultsEnd; ++operandFault) AddFault(layout, std::move(*operandFault));
+    layout.operandFaults.clear();
 }
 
 // An event pointer of 0 would send the game to the start of the image:
-// every event label a program uses must be defined.
-void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
+// every event label a program uses must be defined. Each label that none
+// defines is recorded once, as the lowest unit and slot meet it.
+void CheckEventLabelsDefined(const SourceReader& source, SourceLayout& layout)
 {
-    source.LineNumber = 0;
+    std::vector<bool> recorded(layout.labels.entries.size());
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         const EventLabels& events = EventLabelsOf(layout, layout.UnitProgramLabels[unit]);
         for (int slot = 0; slot < EventCounts[unit]; ++slot) {
+            // A slot that no event line fills has had its error already.
+            if (events[slot] == NoLabel || recorded[events[slot]]) continue;
             const LabelEntry& event = LabelAt(layout.labels, events[slot]);
-            if (event.state != LabelState::Defined)
-                AbortAssemblyWithNote("Error: Label " + std::string(LabelName(event)) + " has zero value.",
-                                      UndefinedLabelNote(source, LabelName(event)));
+            if (event.state == LabelState::Defined) continue;
+            recorded[events[slot]] = true;
+            const std::string_view name = LabelName(event);
+            AssemblyFault fault =
+                ErrorAbout(FaultSubject::Label, "Error: Label " + std::string(name) + " has zero value.");
+            fault.label = name;
+            if (!HasError(layout)) fault.reason = UndefinedLabelNote(source, name);
+            AddFault(layout, std::move(fault));
         }
     }
 }
@@ -197,11 +232,10 @@ void CheckEventLabelsDefined(SourceReader& source, const SourceLayout& layout)
 // The steps in the order in which their errors win (pass1.hpp).
 void RunPass2(SourceReader& source, SourceLayout& layout)
 {
-    source.LineNumber = 0;
-    WriteUnitTable(layout);
+    if (!WriteUnitTable(layout)) return;
     WriteHeaderWords(layout);
     WritePrograms(source, layout);
-    CheckEventsSectionFound(source, layout);
+    if (!CheckEventsSectionFound(layout)) return;
     WriteJumpTargets(source, layout);
     CheckEventLabelsDefined(source, layout);
 }

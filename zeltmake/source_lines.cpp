@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "abort_assembly.hpp"
 
 namespace zelt {
 
@@ -82,29 +81,39 @@ LineShape WalkWords(std::string_view text, LineBuffer& buffer)
 // The second half: a line with a colon is a label line, which must end at
 // its first colon, hold one word and have a name; it takes the form
 // ":Name", the colon moved to the front.
-std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer)
+// A line of a wrong form keeps its words as they are and gets its fault,
+// which is left empty for every other line.
+std::string_view FinishLabelForm(const LineShape& shape, LineBuffer& buffer, std::optional<LineFault>& fault)
 {
-    if (shape.colon == 0) return {buffer.data() + 1, shape.size};
+    const std::string_view words(buffer.data() + 1, shape.size);
+    if (shape.colon == 0) return words;
     if (shape.colon != shape.size) {
-        std::string_view behindColon(buffer.data() + 1 + shape.colon, shape.size - shape.colon);
+        std::string_view behindColon = words.substr(shape.colon);
         if (behindColon.front() == ' ') behindColon.remove_prefix(1);
-        AbortAssemblyAt("Error: no commands allowed in same line as label.", behindColon);
+        fault = LineFault{"Error: no commands allowed in same line as label.", behindColon};
+        return words;
     }
-    if (shape.wordCount > 1) AbortAssembly("Error: no spaces allowed in label.");
-    if (shape.size == 1) AbortAssembly("Error: invalid line.");
+    if (shape.wordCount > 1) {
+        fault = LineFault{"Error: no spaces allowed in label.", std::nullopt};
+        return words;
+    }
+    if (shape.size == 1) {
+        fault = LineFault{"Error: invalid line.", std::nullopt};
+        return words;
+    }
     buffer[0] = ':';
     return {buffer.data(), shape.size};
 }
 
-// The line ends in front of `end` (at most the text's size) in `text`, a
-// carriage return and line feed counting once: the number of the line that
-// starts at `end`, less one. The string's terminating null stands behind a
+// The line ends from `begin` (a line's start) to `end` (at most the text's
+// size) in `text`, a carriage return and line feed counting once: from the
+// text's start, the number of the line that starts at `end`, less one. The string's terminating null stands behind a
 // carriage return at its end. Counted without branches, so that the
 // compiler takes many characters at a time.
-std::uint64_t CountLineEnds(const std::string& text, std::size_t end)
+std::uint64_t CountLineEnds(const std::string& text, std::size_t begin, std::size_t end)
 {
     std::uint64_t count = 0;
-    for (std::size_t i = 0; i < end; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const unsigned feed = text[i] == LineFeed;
         const unsigned carriageReturn = text[i] == CarriageReturn;
         const unsigned feedBehind = text[i + 1] == LineFeed;
@@ -123,6 +132,7 @@ void OpenSource(SourceReader& source, std::string text)
     source.LineNumber = 0;
     source.RawLine = {};
     source.SourceLine = {};
+    source.lineFault.reset();
 }
 
 // A line ends at a carriage return, at a carriage return and line feed, or
@@ -141,15 +151,24 @@ void ReadSourceLine(SourceReader& source)
     source.position += next;
     ++source.LineNumber;
     source.RawLine = rest.substr(0, std::min(length, ShortTextCapacity));
-    source.SourceLine = FinishLabelForm(shape, source.normalized);
+    source.lineFault.reset();
+    source.SourceLine = FinishLabelForm(shape, source.normalized, source.lineFault);
     source.lastWord = shape.lastWord;
     source.lastWordInRaw = shape.lastWordInText;
 }
 
 void ReturnToLine(SourceReader& source, const SourceLineAt& line)
 {
+    LineCount fromStart;
+    ReturnToLine(source, line, fromStart);
+}
+
+void ReturnToLine(SourceReader& source, const SourceLineAt& line, LineCount& counted)
+{
+    counted.lineEnds += CountLineEnds(source.text, counted.at, line.start);
+    counted.at = line.start;
     source.position = line.start;
-    source.LineNumber = CountLineEnds(source.text, line.start);
+    source.LineNumber = counted.lineEnds;
     ReadSourceLine(source);
 }
 
@@ -212,9 +231,23 @@ std::optional<LineSpan> SpanInRawLine(const SourceReader& source, std::string_vi
     return LineSpan{column, RawColumn(raw, first + part.size() - 1) + 1 - column};
 }
 
-std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer)
+AssemblyFault FaultOfLine(const SourceReader& source, FaultKind kind, std::string message,
+                          std::optional<std::string_view> focus)
 {
-    return FinishLabelForm(WalkWords(line.substr(0, ShortTextCapacity), buffer), buffer);
+    const std::optional<LineSpan> span = focus ? SpanInRawLine(source, *focus) : std::nullopt;
+    AssemblyFault fault;
+    fault.kind = kind;
+    fault.place = SourcePlace{source.LineNumber, span ? span->column : 0, span ? span->length : 0};
+    fault.lineStart = source.lineStart;
+    fault.message = std::move(message);
+    return fault;
+}
+
+NormalLine NormalizeLine(std::string_view line, LineBuffer& buffer)
+{
+    NormalLine normal;
+    normal.text = FinishLabelForm(WalkWords(line.substr(0, ShortTextCapacity), buffer), buffer, normal.fault);
+    return normal;
 }
 
 bool IsSectionLabel(std::string_view line, std::string_view name)
@@ -311,13 +344,13 @@ static_assert(NoNameOfTwoOpcodes());
 
 // The long names, which listings use, are tried first: the order decides
 // only how soon a name is found.
-Opcode LookupCommand(std::string_view line)
+std::optional<Opcode> LookupCommand(std::string_view line)
 {
     const std::string_view word = FirstWord(line);
     for (int column = CommandColumnCount - 1; column >= 0; --column)
         for (int op = 0; op < OpcodeCount; ++op)
             if (SameTextNoCase(word, CommandNames[op][column])) return static_cast<Opcode>(op);
-    AbortAssemblyAt("Error: Invalid command.", word);
+    return std::nullopt;
 }
 
 }  // namespace zelt

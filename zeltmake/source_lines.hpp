@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "assembly_fault.hpp"
 #include "script_defs.hpp"
 
 namespace zelt {
@@ -16,6 +17,13 @@ namespace zelt {
 // Room for a normalised line: at most 255 characters, and one in front for
 // the colon of the leading-colon form.
 using LineBuffer = std::array<char, 1 + ShortTextCapacity>;
+
+// What is wrong with the form of a line: its message, and the part of the
+// normalised line it is about (none: the line as a whole).
+struct LineFault {
+    std::string_view message;
+    std::optional<std::string_view> focus;
+};
 
 // The source and the reading position in it. The text is the reader's own
 // and stays unchanged to the end of the run, so views of its lines (raw
@@ -32,6 +40,7 @@ struct SourceReader {
     std::uint64_t LineNumber = 0;  // 0: no line is current
     std::string_view RawLine;      // the current line as read, at most 255 characters, in `text`
     std::string_view SourceLine;   // the current line after NormalizeLine, in `normalized`
+    std::optional<LineFault> lineFault;  // what is wrong with the form of the current line
     LineBuffer normalized;
     // Where the last word of the current line starts: among the words in
     // `normalized` (behind its first place) and in RawLine.
@@ -42,9 +51,17 @@ struct SourceReader {
 // A line of the source as pass 1 met it, kept for an error that pass 2
 // finds there: where it starts in the text. A large source keeps tens of
 // thousands, so its number is not kept beside it but counted again for
-// the one line that is reported.
+// the lines that are reported.
 struct SourceLineAt {
     std::size_t start = 0;
+};
+
+// The line ends counted so far, up to `at`, a line's start: lines that are
+// returned to in the order of the text are each counted on from the one
+// before, so that reporting many costs one walk over the text.
+struct LineCount {
+    std::size_t at = 0;
+    std::uint64_t lineEnds = 0;
 };
 
 // Puts the reader at the start of `text`, behind a UTF-8 byte-order mark,
@@ -54,15 +71,18 @@ void OpenSource(SourceReader& source, std::string text);
 // True when no character is left before the end of the text.
 inline bool AtEndOfSource(const SourceReader& source) { return source.position == source.text.size(); }
 
-// Reads the next line into RawLine and its normalised form into SourceLine.
+// Reads the next line into RawLine and its normalised form into SourceLine;
+// a line of a wrong form gets its fault in lineFault.
 void ReadSourceLine(SourceReader& source);
 
 // The current line, to be reported later.
 inline SourceLineAt CurrentLine(const SourceReader& source) { return {source.lineStart}; }
 
 // Makes a line that was read before the current line again, read as it
-// was then, with its number counted from the start of the text.
+// was then, with its number counted from the start of the text, or on from
+// `counted`, which lies at or before it.
 void ReturnToLine(SourceReader& source, const SourceLineAt& line);
+void ReturnToLine(SourceReader& source, const SourceLineAt& line, LineCount& counted);
 
 // A word of the current normalised line (a label name, which holds no
 // blank) as it stands in the raw line, in the source text: a view that
@@ -78,15 +98,25 @@ struct LineSpan {
 };
 std::optional<LineSpan> SpanInRawLine(const SourceReader& source, std::string_view part);
 
+// A fault of the current line about `focus`, a view into its raw or
+// normalised text; at the line's start for none.
+AssemblyFault FaultOfLine(const SourceReader& source, FaultKind kind, std::string message,
+                          std::optional<std::string_view> focus);
+
 // Normalises the first 255 characters of a line (which holds no line end)
 // into `buffer`. A ";" starts a comment, which is dropped: there is no
 // quoting. Only blanks and tabs separate words; the words are kept with one
 // blank between two and none in front or behind, so a line of blanks or of
 // a comment alone becomes empty, and the passes skip it. A line with a
 // colon is a label line: it must end at its first colon, hold one word and
-// have a name, else the run stops; it takes the form ":Name", the colon
-// moved to the front, and no other line starts with one.
-std::string_view NormalizeLine(std::string_view line, LineBuffer& buffer);
+// have a name, else it has a fault and keeps its words as they are; it
+// takes the form ":Name", the colon moved to the front, and no other line
+// starts with one.
+struct NormalLine {
+    std::string_view text;
+    std::optional<LineFault> fault;
+};
+NormalLine NormalizeLine(std::string_view line, LineBuffer& buffer);
 
 constexpr bool IsLabelLine(std::string_view line) { return !line.empty() && line.front() == ':'; }
 // The name of a label line, all behind its colon.
@@ -121,7 +151,9 @@ constexpr char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char
 bool SameTextNoCase(std::string_view left, std::string_view right);
 
 // The opcode named by the first word of an instruction line, in any of the
-// three name columns; stops the run when the word names no command.
-Opcode LookupCommand(std::string_view line);
+// three name columns; none when the word names no command.
+std::optional<Opcode> LookupCommand(std::string_view line);
+
+inline constexpr std::string_view InvalidCommand = "Error: Invalid command.";
 
 }  // namespace zelt

@@ -7,7 +7,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "abort_assembly.hpp"
 #include "file_kind.hpp"
 #include "info_request.hpp"
 #include "output_file.hpp"
@@ -19,24 +18,11 @@
 
 namespace zelt {
 
-void AbortAssembly(std::string_view message)
+const AssemblyFault* FirstError(const std::vector<AssemblyFault>& faults)
 {
-    throw AssemblyStopped{ShortText(message), {}, {}};
-}
-
-void AbortAssemblyAt(std::string_view message, std::string_view focus)
-{
-    throw AssemblyStopped{ShortText(message), {}, focus};
-}
-
-void AbortAssembly(std::string_view start, std::string_view name)
-{
-    throw AssemblyStopped{std::string(start) + ShortText(name), {}, name};
-}
-
-void AbortAssemblyWithNote(std::string_view message, std::string reason, std::optional<std::string_view> focus)
-{
-    throw AssemblyStopped{ShortText(message), std::move(reason), focus};
+    for (const AssemblyFault& fault : faults)
+        if (fault.kind == FaultKind::Error) return &fault;
+    return nullptr;
 }
 
 namespace {
@@ -56,34 +42,43 @@ constexpr std::string_view CannotOpenSource = "Error: Cannot open source file.";
 constexpr std::string_view CannotOpenOutput = "Error: Cannot open output file.";
 constexpr std::string_view ErrorWritingOutput = "Error writing output file.";
 
-// Everything one run builds; it outlives the passes so that an error
-// report can still name the current line.
+// Everything one run builds; it outlives the passes so that the error
+// that is printed can still name its line.
 struct Assembly {
     SourceReader source;
     SourceLayout layout;
     std::optional<std::string> sourceName;  // none: the source was given in memory
     std::optional<OutputFile> output;       // none: the image stays in memory
-    std::optional<SourcePlace> faultPlace;  // where the error stands that stopped the run at a line
-    std::vector<AssemblyWarning> warnings;  // of a run that succeeded
     std::optional<std::string> kindNote;    // what the source file is, where it is of the wrong kind
 };
 
-// The part of the current line that a message is about, or its start.
-SourcePlace PlaceOfFault(const SourceReader& source, const std::optional<std::string_view>& focus)
+// An error of the run itself, which names no line: a file, the memory.
+void AddRunError(SourceLayout& layout, std::string_view message, std::string reason = {})
 {
-    const std::optional<LineSpan> span = focus ? SpanInRawLine(source, *focus) : std::nullopt;
-    return {source.LineNumber, span ? span->column : 0, span ? span->length : 0};
+    AssemblyFault fault;
+    fault.subject = FaultSubject::Run;
+    fault.message = ShortText(message);
+    fault.reason = std::move(reason);
+    AddFault(layout, std::move(fault));
 }
 
-int Stopped(Assembly& run, const AssemblyStopped& stop, TextOutput& out)
+// Prints the error that wins, with its line as read, or hands the warnings
+// of a run that succeeded to the output; gives the exit code.
+int Report(Assembly& run, TextOutput& out)
 {
-    WriteErrorMessage(out, stop.message);
-    const SourceReader& source = run.source;
-    if (source.LineNumber > 0) {
-        WriteErrorMessage(out, "at line " + std::to_string(source.LineNumber) + ": " + std::string(source.RawLine));
-        run.faultPlace = PlaceOfFault(source, stop.focus);
+    const AssemblyFault* error = FirstError(run.layout.faults);
+    if (error == nullptr) {
+        for (const AssemblyFault& fault : run.layout.faults) out.warnings.push_back(fault.message);
+        return 0;
     }
-    if (!stop.reason.empty()) out.notes.push_back(stop.reason);
+    run.output.reset();
+    WriteErrorMessage(out, error->message);
+    if (error->place) {
+        ReturnToLine(run.source, {error->lineStart});
+        const std::string line = std::to_string(error->place->line);
+        WriteErrorMessage(out, "at line " + line + ": " + std::string(run.source.RawLine));
+    }
+    if (!error->reason.empty()) out.notes.push_back(error->reason);
     if (run.kindNote) out.notes.push_back(*run.kindNote);
     return 1;
 }
@@ -97,15 +92,15 @@ std::optional<std::string> SourceKindNote(const std::string& name, std::string_v
     return std::nullopt;
 }
 
-// The whole source file, read once.
-std::string ReadSourceFile(const std::string& name)
+// The whole source file, read once; false when it cannot be read.
+bool ReadSourceFile(Assembly& run, std::string& bytes)
 {
-    std::string bytes;
+    const std::string& name = *run.sourceName;
     const FileRead read = ReadWholeFile(name, AnySize, bytes);
-    if (!read.opened || read.error != 0)
-        AbortAssemblyWithNote(CannotOpenSource,
-                              FileNote(read.opened ? "cannot read" : "cannot open", name, SystemReason(read.error)));
-    return bytes;
+    if (read.opened && read.error == 0) return true;
+    AddRunError(run.layout, CannotOpenSource,
+                FileNote(read.opened ? "cannot read" : "cannot open", name, SystemReason(read.error)));
+    return false;
 }
 
 // The image is written beside the file it replaces and takes its place
@@ -115,13 +110,15 @@ void CreateOutput(Assembly& run)
     const std::string name = run.output->name;
     const std::string* source = run.sourceName ? &*run.sourceName : nullptr;
     if (const OutputFault fault = OpenOutputFile(*run.output, name, source, "source"))
-        AbortAssemblyWithNote(CannotOpenOutput, *fault);
+        AddRunError(run.layout, CannotOpenOutput, *fault);
 }
 
-void StoreOutput(OutputFile& output, const std::vector<std::uint8_t>& image)
+void StoreOutput(Assembly& run)
 {
+    const std::vector<std::uint8_t>& image = run.layout.image;
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (const OutputFault fault = StoreOutputFile(output, bytes)) AbortAssemblyWithNote(ErrorWritingOutput, *fault);
+    if (const OutputFault fault = StoreOutputFile(*run.output, bytes))
+        AddRunError(run.layout, ErrorWritingOutput, *fault);
 }
 
 const GlobalLabel* FindGlobalLabelNamed(const SourceLayout& layout, std::size_t named)
@@ -137,7 +134,7 @@ const GlobalLabel* FindGlobalLabelNamed(const SourceLayout& layout, std::size_t 
 // as those events is the code of its labels named as a listing names them,
 // whose lowest name is where the last 16 bytes of the listed image began;
 // a source without such labels must at least start a block at each place.
-std::optional<AssemblyWarning> CheckGlobalEvents(const SourceLayout& layout)
+std::optional<AssemblyFault> CheckGlobalEvents(const SourceLayout& layout)
 {
     // An image that assembles holds its unit table: it is longer than 16 bytes.
     const std::size_t globalArea = layout.image.size() - GlobalAreaSize;
@@ -146,7 +143,7 @@ std::optional<AssemblyWarning> CheckGlobalEvents(const SourceLayout& layout)
         listedArea = std::min<std::size_t>(listedArea.value_or(label.named), label.named);
     std::string misplaced;  // the source's labels that stand elsewhere
     std::string noBlock;    // the places that no block starts
-    std::optional<SourcePlace> place;
+    const GlobalLabel* first = nullptr;  // the first label out of place
     for (std::size_t offset : GlobalEventOffsets) {
         const std::size_t wanted = globalArea + offset;
         const std::string wantedText = MakeLabel("", static_cast<ImageOffset>(wanted));
@@ -155,7 +152,7 @@ std::optional<AssemblyWarning> CheckGlobalEvents(const SourceLayout& layout)
             if (!misplaced.empty()) misplaced += "; ";
             misplaced += std::string(meant->name) + " of line " + std::to_string(meant->line) + " is at " +
                          MakeLabel("", meant->at) + ", not at " + wantedText;
-            if (!place) place = SourcePlace{meant->line, 0, 0};
+            if (first == nullptr) first = meant;
         } else if (meant == nullptr && !(wanted < layout.blockStarts.size() && layout.blockStarts[wanted])) {
             noBlock += noBlock.empty() ? "no block starts at " : ", ";
             noBlock += wantedText;
@@ -164,48 +161,73 @@ std::optional<AssemblyWarning> CheckGlobalEvents(const SourceLayout& layout)
     if (!misplaced.empty() && !noBlock.empty()) misplaced += "; ";
     misplaced += noBlock;
     if (misplaced.empty()) return std::nullopt;
-    return AssemblyWarning{"the global events are not at their places in the last 16 bytes; list them last, as "
-                           "zeltlist does (" + misplaced + ")",
-                           place};
+    AssemblyFault warning;
+    warning.kind = FaultKind::Warning;
+    warning.message = "the global events are not at their places in the last 16 bytes; list them last, as "
+                      "zeltlist does (" + misplaced + ")";
+    if (first != nullptr) {
+        warning.place = SourcePlace{first->line, 0, 0};
+        warning.lineStart = first->lineStart;
+    } else {
+        warning.subject = FaultSubject::EventsSection;
+    }
+    return warning;
 }
 
 // The one sequence of every run, with a file or in memory: pass 1, the
 // output file (so that a pass-1 error leaves no trace of it), pass 2, the
-// image stored under the output name, and the warnings of a run that
-// succeeded: those of its lines, and the check of the global events.
-void Assemble(Assembly& run, TextOutput& out)
+// image stored under the output name, and the check of the global events
+// of a run that succeeded. Pass 2 follows a pass 1 that read to the end
+// whatever it found, so that one run records every fault it can tell.
+void Assemble(Assembly& run)
 {
-    RunPass1(run.source, run.layout);
+    SourceLayout& layout = run.layout;
+    if (!RunPass1(run.source, layout)) return;
     run.source.LineNumber = 0;
-    if (run.output) CreateOutput(run);
-    RunPass2(run.source, run.layout);
+    if (run.output && !HasError(layout)) {
+        CreateOutput(run);
+        if (HasError(layout)) return;
+    }
+    RunPass2(run.source, layout);
     run.source.LineNumber = 0;
-    if (run.output) StoreOutput(*run.output, run.layout.image);
-    run.warnings = std::move(run.layout.warnings);
-    if (std::optional<AssemblyWarning> global = CheckGlobalEvents(run.layout)) run.warnings.push_back(std::move(*global));
-    for (const AssemblyWarning& warning : run.warnings) out.warnings.push_back(warning.text);
+    if (HasError(layout)) return;
+    if (run.output) StoreOutput(run);
+    if (HasError(layout)) return;
+    if (std::optional<AssemblyFault> global = CheckGlobalEvents(layout)) AddFault(layout, std::move(*global));
+}
+
+// A run that could not get the memory it needed ends with that alone, at
+// the line that was current.
+void StopForMemory(Assembly& run)
+{
+    run.layout.faults.clear();
+    if (run.source.LineNumber > 0) {
+        AddFault(run.layout, FaultOfLine(run.source, FaultKind::Error, std::string(OutOfMemory), std::nullopt));
+    } else {
+        AddRunError(run.layout, OutOfMemory);
+    }
 }
 
 // Runs Assemble on the named source file, or on `sourceBytes` when no
-// name is given; every way a run can stop ends here with its message.
+// name is given; every run ends here with its report.
 int RunAssembly(Assembly& run, std::string_view sourceBytes, TextOutput& out)
 {
     try {
-        std::string bytes = run.sourceName ? ReadSourceFile(*run.sourceName) : std::string(sourceBytes);
+        std::string bytes;
+        if (!run.sourceName) {
+            bytes = sourceBytes;
+        } else if (!ReadSourceFile(run, bytes)) {
+            return Report(run, out);
+        }
         if (run.sourceName) run.kindNote = SourceKindNote(*run.sourceName, bytes);
         OpenSource(run.source, std::move(bytes));
-        Assemble(run, out);
-        return 0;
-    } catch (const AssemblyStopped& stop) {
-        run.output.reset();
-        return Stopped(run, stop, out);
+        Assemble(run);
     } catch (const std::bad_alloc&) {
-        run.output.reset();
-        return Stopped(run, {std::string(OutOfMemory), {}, {}}, out);
+        StopForMemory(run);
     } catch (const std::length_error&) {  // a store asked for more than it can ever hold
-        run.output.reset();
-        return Stopped(run, {std::string(OutOfMemory), {}, {}}, out);
+        StopForMemory(run);
     }
+    return Report(run, out);
 }
 
 }  // namespace
@@ -215,20 +237,18 @@ AssemblyResult AssembleSource(std::string_view sourceBytes, TextOutput& out, boo
     Assembly run;
     run.layout.keepPlaces = keepPlaces;
     const int exitCode = RunAssembly(run, sourceBytes, out);
-    if (exitCode != 0) return {exitCode, {}, run.faultPlace, {}, {}};
-    return {0, std::move(run.layout.image), {}, std::move(run.warnings), std::move(run.layout.places)};
+    if (exitCode != 0) return {exitCode, {}, std::move(run.layout.faults), {}};
+    return {0, std::move(run.layout.image), std::move(run.layout.faults), std::move(run.layout.places)};
 }
 
 bool StartsAsScriptSource(std::string_view bytes)
 {
     SourceReader source;
-    try {
-        OpenSource(source, std::string(bytes));
-        while (!AtEndOfSource(source)) {
-            ReadSourceLine(source);
-            if (!source.SourceLine.empty()) return IsSectionLabel(source.SourceLine, "UNITS");
-        }
-    } catch (const AssemblyStopped&) {  // a line that no source can hold
+    OpenSource(source, std::string(bytes));
+    while (!AtEndOfSource(source)) {
+        ReadSourceLine(source);
+        if (source.lineFault) return false;  // a line that no source can hold
+        if (!source.SourceLine.empty()) return IsSectionLabel(source.SourceLine, "UNITS");
     }
     return false;
 }

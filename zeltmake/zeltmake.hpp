@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "assembly_fault.hpp"
 #include "script_defs.hpp"
-#include "source_place.hpp"
 #include "text_output.hpp"
 
 namespace zelt {
@@ -32,12 +31,12 @@ struct SourcePlaces {
 struct AssemblyResult {
     int exitCode = 1;
     std::vector<std::uint8_t> image;  // the complete image on success, else empty
-    // Where the error stands that stopped a run at a line: the operand, the
-    // label or the command word that its message is about, or the line's
-    // start where the message is about the line as a whole.
-    std::optional<SourcePlace> faultPlace;
-    // The warnings of a run that succeeded, also in the output's warnings.
-    std::vector<AssemblyWarning> warnings;
+    // Every fault of the run, errors and warnings, in the order that
+    // pass1.hpp gives: the first error is the one printed; the warnings of
+    // a run that succeeded are also in the output's warnings. A fault's
+    // place is the operand, the label or the command word that its message
+    // is about, or the line's start where it is about the line as a whole.
+    std::vector<AssemblyFault> faults;
     SourcePlaces places;              // only when asked for
 };
 

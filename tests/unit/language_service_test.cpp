@@ -52,8 +52,9 @@ TEST(LanguageDiagnostics, TheFirstErrorIsZeltmakesOnTheWordItIsAbout)
     }
 }
 
-// Each line it names is blanked and zeltmake run again, up to the cap.
-TEST(LanguageDiagnostics, FurtherErrorsAreThoseLeftOnceTheEarlierLinesAreMended)
+// The errors of one run of zeltmake, in the order in which it ranks them
+// (an unknown command before wrong operands above it), up to the cap.
+TEST(LanguageDiagnostics, FurtherErrorsAreThoseOfTheSameRun)
 {
     std::string twelveBad;
     for (int line = 1; line <= 12; ++line) twelveBad += "\tWAIT\t999\n";
@@ -65,6 +66,8 @@ TEST(LanguageDiagnostics, FurtherErrorsAreThoseLeftOnceTheEarlierLinesAreMended)
         {"\tWAIT\t999\n\tGOTO\tNowhere\n\tSHOW\t-1\n",
          {"Error: parameter invalid. @1", "Error: Label Nowhere: not found. @2", "Error: parameter invalid. @3"}},
         {"\tBOGUS\n\tWAIT\t999\n", {"Error: Invalid command. @1", "Error: parameter invalid. @2"}},
+        {"\tWAIT\t999\n\tBOGUS\n\tGOTO\tMore\n\tJUMP\n",
+         {"Error: Invalid command. @2", "Error: Invalid command. @4", "Error: parameter invalid. @1"}},
         {twelveBad, {"Error: parameter invalid. @1", "Error: parameter invalid. @2", "Error: parameter invalid. @3",
                      "Error: parameter invalid. @4", "Error: parameter invalid. @5", "Error: parameter invalid. @6",
                      "Error: parameter invalid. @7", "Error: parameter invalid. @8", "Error: parameter invalid. @9",
@@ -96,16 +99,20 @@ TEST(LanguageDiagnostics, ALabelLineErrorEndsTheList)
 TEST(LanguageDiagnostics, AnErrorWithoutALineStandsWhereItsUnitOrLabelIsWritten)
 {
     struct Case {
-        std::string_view cut;
-        std::string_view putInstead;
-        std::string_view message;
-        std::string_view covered;
+        std::string cut;
+        std::string putInstead;
+        std::string message;
+        std::string covered;
     };
     const std::string eventsSection = "EVENTS:\n" + std::string(IdleEvent) + std::string(GlobalEvents);
+    // zeltmake keeps a message's first 255 characters, which hold only the
+    // start of a long label's name: the error still stands on its line.
+    const std::string longLabel = std::string(240, 'L') + "_Undefined";
     const Case cases[] = {
         {"\tE2\tEvent_Idle\nEVENTS:", "EVENTS:",
          "Error: Wrong number of events for unit 110.\n3 events were expected, but 2 defined.", "U110\tProg_Three"},
         {"\tE0\tEvent_Idle", "\tE0\tEvent_Gone", "Error: Label Event_Gone has zero value.", "Event_Gone"},
+        {"\tE0\tEvent_Idle", "\tE0\t" + longLabel, "Error: Label " + std::string(240, 'L') + "_U", longLabel},
         {eventsSection, "", "Error: cannot find EVENTS: label.", ""},
     };
     for (const Case& c : cases) {

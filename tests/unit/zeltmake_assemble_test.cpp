@@ -51,6 +51,21 @@ std::string SmallScriptHead(const std::string& extraEventLines = "")
     return text + "EVENTS:\r\nStart:\r\n";
 }
 
+// Where the error stands that zeltmake prints, if it names a line.
+std::optional<SourcePlace> ErrorPlace(const AssemblyResult& result)
+{
+    const AssemblyFault* error = FirstError(result.faults);
+    return error != nullptr ? error->place : std::nullopt;
+}
+
+std::vector<AssemblyFault> WarningsOf(const AssemblyResult& result)
+{
+    std::vector<AssemblyFault> warnings;
+    for (const AssemblyFault& fault : result.faults)
+        if (fault.kind == FaultKind::Warning) warnings.push_back(fault);
+    return warnings;
+}
+
 std::size_t LineCount(const std::string& text)
 {
     std::size_t lines = 0;
@@ -159,10 +174,11 @@ TEST(AssembleSource, FaultPlaceIsTheWordTheMessageIsAbout)
         const AssemblyResult result = AssembleSource(head + c.tail, out);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(out.text.starts_with(std::string(c.message) + "\r\nat line ")) << out.text;
-        ASSERT_TRUE(result.faultPlace);
-        EXPECT_EQ(result.faultPlace->line, LineCount(head) + c.lineInTail);
-        EXPECT_EQ(result.faultPlace->column, c.column);
-        EXPECT_EQ(result.faultPlace->length, c.length);
+        const std::optional<SourcePlace> place = ErrorPlace(result);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->line, LineCount(head) + c.lineInTail);
+        EXPECT_EQ(place->column, c.column);
+        EXPECT_EQ(place->length, c.length);
     }
 }
 
@@ -177,11 +193,11 @@ TEST(AssembleSource, FaultPlaceInTheUnitsSection)
     for (const auto& [source, place] : cases) {
         SCOPED_TRACE(source);
         TextOutput out;
-        const AssemblyResult result = AssembleSource(source, out);
-        ASSERT_TRUE(result.faultPlace);
-        EXPECT_EQ(result.faultPlace->line, place.line);
-        EXPECT_EQ(result.faultPlace->column, place.column);
-        EXPECT_EQ(result.faultPlace->length, place.length);
+        const std::optional<SourcePlace> found = ErrorPlace(AssembleSource(source, out));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->line, place.line);
+        EXPECT_EQ(found->column, place.column);
+        EXPECT_EQ(found->length, place.length);
     }
 }
 
@@ -189,8 +205,8 @@ TEST(AssembleSource, NoFaultPlaceForAnErrorWithoutLine)
 {
     TextOutput out;
     const std::string head = SmallScriptHead();
-    EXPECT_FALSE(AssembleSource(head.substr(0, head.find("EVENTS:")), out).faultPlace);
-    EXPECT_FALSE(AssembleSource(head + "WAIT 5\r\n", out).faultPlace);
+    EXPECT_FALSE(ErrorPlace(AssembleSource(head.substr(0, head.find("EVENTS:")), out)));
+    EXPECT_FALSE(ErrorPlace(AssembleSource(head + "WAIT 5\r\n", out)));
 }
 
 TEST(AssembleSource, EventLinesThatOutgrowTheImageStop)
@@ -210,6 +226,66 @@ TEST(AssembleSource, EventLinesThatOutgrowTheImageStop)
 void ReplaceOnce(std::string& text, std::string_view from, std::string_view to)
 {
     text.replace(text.find(from), from.size(), to);
+}
+
+// A fault as a line of the test: its message's first line and its line in
+// the tail, or what it is about where it names no line.
+std::string Described(const AssemblyFault& fault, std::size_t headLines)
+{
+    std::string text = fault.message.substr(0, fault.message.find("\r\n"));
+    if (fault.place) return text + " @" + std::to_string(fault.place->line - headLines);
+    switch (fault.subject) {
+    case FaultSubject::Unit: return text + " for unit " + std::to_string(fault.unit);
+    case FaultSubject::Label: return text + " for label " + fault.label;
+    case FaultSubject::EndOfText: return text + " at the end";
+    default: return text;
+    }
+}
+
+// One run records every fault it can tell, in the order in which they win
+// (zeltmake prints the first): the lines' forms in the order of the lines,
+// then what pass 2 finds. The reading goes on behind a word that names no
+// command, as that line takes no bytes, and stops at a fault behind which
+// no mend is clear.
+TEST(AssembleSource, OneRunRecordsItsFaultsInTheOrderTheyWin)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> edits;  // of the head
+        std::string tail;
+        std::vector<std::string> faults;
+    };
+    const Case cases[] = {
+        {{},
+         "WAIT 300\r\nBOGUS\r\nGOTO Nowhere\r\nJUMP 1\r\nWALK_SHOW 1\r\n",
+         {"Error: Invalid command. @2", "Error: Invalid command. @4", "Error: parameter invalid. @1",
+          "Error: Label Nowhere: not found. @3", "Error: parameter expected. @5"}},
+        {{}, "BOGUS\r\nA B:\r\nWAIT 300\r\nJUMP\r\n", {"Error: Invalid command. @1", "Error: no spaces allowed in label. @2"}},
+        // BOGUS takes no bytes: the second Start: stands where the first does.
+        {{}, "BOGUS\r\nStart:\r\nWAIT 1\r\nStart:\r\nWAIT 300\r\n",
+         {"Error: Invalid command. @1", "Error: duplicate label: Start @4"}},
+        // Units 110 to 138 have an event too few; two event labels that no
+        // label line defines, each once by its lowest unit and slot.
+        {{{"\tE5 Start", "\tE5 Absent"}, {"\tE6 Start", "\tE6 Missing"},
+          {"P3:\r\n\tE0 Start\r\n\tE1 Start\r\n\tE2 Start\r\n", "P3:\r\n\tE0 Start\r\n\tE1 Start\r\n"}},
+         "GOTO Missing\r\nGOTO Absent\r\n",
+         {"Error: Wrong number of events for unit 110. for unit 110", "Error: Label Missing has zero value. @1",
+          "Error: Label Absent has zero value. @2", "Error: Label Absent has zero value. for label Absent",
+          "Error: Label Missing has zero value. for label Missing"}},
+        {{}, "", {"Error: cannot find EVENTS: label. at the end"}},
+    };
+    for (const Case& c : cases) {
+        std::string head = SmallScriptHead();
+        for (const auto& [from, to] : c.edits) ReplaceOnce(head, from, to);
+        if (c.faults.back().ends_with("at the end")) head.resize(head.find("EVENTS:"));
+        TextOutput out;
+        const AssemblyResult result = AssembleSource(head + c.tail, out);
+        std::vector<std::string> faults;
+        for (const AssemblyFault& fault : result.faults) faults.push_back(Described(fault, LineCount(head)));
+        EXPECT_EQ(faults, c.faults) << c.tail;
+        ASSERT_FALSE(result.faults.empty());
+        EXPECT_EQ(FirstError(result.faults), &result.faults.front());
+        EXPECT_TRUE(out.text.starts_with(result.faults.front().message)) << out.text;
+    }
 }
 
 TEST(AssembleSource, EventLabelWithoutDefinitionStopsAfterEverythingElse)
@@ -292,10 +368,11 @@ TEST(AssembleSource, WarnsOfGlobalEventsOutOfPlace)
         EXPECT_FALSE(out.message) << c.tail;
         EXPECT_EQ(out.warnings, c.warnings) << c.tail;
         std::optional<std::uint64_t> line;
-        if (!result.warnings.empty() && result.warnings.back().place) {
-            EXPECT_EQ(result.warnings.back().place->column, 0u) << c.tail;
-            EXPECT_EQ(result.warnings.back().place->length, 0u) << c.tail;
-            line = result.warnings.back().place->line;
+        const std::vector<AssemblyFault> warnings = WarningsOf(result);
+        if (!warnings.empty() && warnings.back().place) {
+            EXPECT_EQ(warnings.back().place->column, 0u) << c.tail;
+            EXPECT_EQ(warnings.back().place->length, 0u) << c.tail;
+            line = warnings.back().place->line;
         }
         EXPECT_EQ(line, c.line) << c.tail;
     }
@@ -328,13 +405,14 @@ TEST(AssembleSource, WarnsOfTextBehindTheLastOperand)
     };
     EXPECT_EQ(out.warnings, texts);
     const SourcePlace places[] = {{163, 13, 3}, {164, 7, 2}, {165, 14, 1}};
-    ASSERT_EQ(result.warnings.size(), 3u);
+    const std::vector<AssemblyFault> warnings = WarningsOf(result);
+    ASSERT_EQ(warnings.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(result.warnings[i].text, texts[i]);
-        ASSERT_TRUE(result.warnings[i].place);
-        EXPECT_EQ(result.warnings[i].place->line, places[i].line);
-        EXPECT_EQ(result.warnings[i].place->column, places[i].column);
-        EXPECT_EQ(result.warnings[i].place->length, places[i].length);
+        EXPECT_EQ(warnings[i].message, texts[i]);
+        ASSERT_TRUE(warnings[i].place);
+        EXPECT_EQ(warnings[i].place->line, places[i].line);
+        EXPECT_EQ(warnings[i].place->column, places[i].column);
+        EXPECT_EQ(warnings[i].place->length, places[i].length);
     }
     const Bytes& image = result.image;
     EXPECT_EQ(Bytes(image.begin() + 316, image.begin() + 324), (Bytes{0x0F, 0x01, 0x05, 0x06, 0x01, 0x02, 0x01, 0x07}));

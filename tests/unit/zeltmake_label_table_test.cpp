@@ -3,23 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "abort_assembly.hpp"
 #include "label_table.hpp"
 
 namespace zelt {
 namespace {
-
-// The message that stops a run in `enter`, or "accepted".
-template <typename Enter>
-std::string RefusalOf(Enter enter)
-{
-    try {
-        enter();
-    } catch (const AssemblyStopped& stop) {
-        return stop.message;
-    }
-    return "accepted";
-}
 
 TEST(NoteLabelUse, UseThenDefinitionIsOneLabelNamedAsFirstWritten)
 {
@@ -40,22 +27,21 @@ TEST(DefineLabel, SameOffsetAgainIsAccepted)
     EXPECT_EQ(LabelName(LabelAt(table, DefineLabel(table, "Label_0130", 304))), "Label_0130");
 }
 
-TEST(DefineLabel, ConflictsStopWithTheNameAsWrittenNow)
+TEST(DefineLabel, ConflictsAreRefusedAndLeaveTheLabelAsItWas)
 {
     LabelTable table;
     DefineLabel(table, "Event_0150", 300);
-    EXPECT_EQ(RefusalOf([&] { DefineLabel(table, "EVENT_0150", 302); }), "Error: duplicate label: EVENT_0150");
+    EXPECT_EQ(DefineLabel(table, "EVENT_0150", 302), NoLabel);
     // A use of a label that is already defined is refused as well.
-    EXPECT_EQ(RefusalOf([&] { NoteLabelUse(table, "event_0150"); }), "Error: duplicate label: event_0150");
+    EXPECT_EQ(NoteLabelUse(table, "event_0150"), NoLabel);
     EXPECT_EQ(FindLabel(table, "Event_0150")->value, 300);
+    EXPECT_EQ(FindLabel(table, "Event_0150")->state, LabelState::Defined);
 }
 
 TEST(DefineLabel, DuplicateMessageOfALongNameIsNotCut)
 {
-    LabelTable table;
     const std::string name(250, 'L');
-    DefineLabel(table, name, 300);
-    EXPECT_EQ(RefusalOf([&] { DefineLabel(table, name, 302); }), "Error: duplicate label: " + name);
+    EXPECT_EQ(DuplicateLabelMessage(name), "Error: duplicate label: " + name);
 }
 
 TEST(FindLabel, NeverEnteredOrOnlyJumpedToIsNoneOnlyUsedHasNoOffset)

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "abort_assembly.hpp"
 #include "source_lines.hpp"
 
 namespace zelt {
@@ -146,11 +145,13 @@ TEST(NormalizeLine, CommentsBlanksAndLabelForm)
     };
     for (auto [input, expected] : cases) {
         LineBuffer buffer;
-        EXPECT_EQ(NormalizeLine(input, buffer), expected) << input;
+        const NormalLine normal = NormalizeLine(input, buffer);
+        EXPECT_EQ(normal.text, expected) << input;
+        EXPECT_FALSE(normal.fault) << input;
     }
 }
 
-TEST(NormalizeLine, MalformedLabelLinesStop)
+TEST(NormalizeLine, MalformedLabelLinesHaveAFault)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"Event_0120 :", "Error: no spaces allowed in label."},
@@ -165,37 +166,28 @@ TEST(NormalizeLine, MalformedLabelLinesStop)
     };
     for (auto [input, message] : cases) {
         LineBuffer buffer;
-        try {
-            NormalizeLine(input, buffer);
-            ADD_FAILURE() << "accepted: " << input;
-        } catch (const AssemblyStopped& stop) {
-            EXPECT_EQ(stop.message, message) << input;
-        }
+        const NormalLine normal = NormalizeLine(input, buffer);
+        ASSERT_TRUE(normal.fault) << "accepted: " << input;
+        EXPECT_EQ(normal.fault->message, message) << input;
     }
 }
 
-// What reading a line gives, or the message it stops with.
+// What reading a line gives, or the message of its fault.
 std::string ReadingOf(const std::string& text)
 {
     SourceReader source;
     OpenSource(source, text);
-    try {
-        ReadSourceLine(source);
-    } catch (const AssemblyStopped& stop) {
-        return stop.message;
-    }
+    ReadSourceLine(source);
+    if (source.lineFault) return std::string(source.lineFault->message);
     return std::string(source.SourceLine) + "|" + std::string(source.RawLine);
 }
 
 std::string NormalizingOf(const std::string& line)
 {
     LineBuffer buffer;
-    try {
-        const std::string_view normal = NormalizeLine(line, buffer);
-        return std::string(normal) + "|" + line;
-    } catch (const AssemblyStopped& stop) {
-        return stop.message;
-    }
+    const NormalLine normal = NormalizeLine(line, buffer);
+    if (normal.fault) return std::string(normal.fault->message);
+    return std::string(normal.text) + "|" + line;
 }
 
 // A line reads as NormalizeLine gives it, whatever ends it and whatever
@@ -285,16 +277,10 @@ TEST(LookupCommand, EveryNameInAnyCaseGivesItsOpcode)
     EXPECT_EQ(LookupCommand("Wait 3"), 1);
 }
 
-TEST(LookupCommand, UnknownWordStops)
+TEST(LookupCommand, UnknownWordIsNone)
 {
-    for (std::string_view line : {"WAITX", "WAIT_", "GOTO2 x", "CMD_G", "CMD_10"}) {
-        try {
-            LookupCommand(line);
-            ADD_FAILURE() << "accepted: " << line;
-        } catch (const AssemblyStopped& stop) {
-            EXPECT_EQ(stop.message, "Error: Invalid command.") << line;
-        }
-    }
+    for (std::string_view line : {"WAITX", "WAIT_", "GOTO2 x", "CMD_G", "CMD_10"})
+        EXPECT_EQ(LookupCommand(line), std::nullopt) << line;
 }
 
 }  // namespace
