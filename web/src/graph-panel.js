@@ -16,9 +16,23 @@ export const LargestLaidOut = 1000;
 // block to block without a wait.
 export const NearLaidOut = 300;
 
+// Graphviz writes its text 14 units high, and the picture is drawn a unit
+// to the pixel at zoom 1: below this zoom the text is smaller than 10 px.
+const ReadableZoom = 10 / 14;
+
 const sameChoice = (a, b) => a !== null && b !== null && a.unit === b.unit && a.slot === b.slot && a.start === b.start;
 
 const plural = (n, word) => `${n.toLocaleString("en-GB")} ${word}${n === 1 ? "" : "s"}`;
+
+// The nodes at the ends of an arrow titled "A->B": the cut where both are
+// nodes of the picture.
+function arrowEnds(title, nodes) {
+  for (let cut = title.indexOf("->"); cut >= 0; cut = title.indexOf("->", cut + 1)) {
+    const ends = [title.slice(0, cut), title.slice(cut + 2)];
+    if (ends.every((end) => nodes.has(end))) return ends;
+  }
+  return ["", ""];
+}
 
 export function graphPanel({ zelt, ui, view, sourceText, baseName, download, timings }) {
   let worker = null;
@@ -113,16 +127,18 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
   }
 
   // Each block's group a button named by its label, the entries plain.
+  // Graphviz titles a box with the name of its node, which is the label's
+  // name only while it holds no backslash and no control character.
   function decorate(svg) {
-    const lineOf = new Map(shown.blocks.map(({ name, line }) => [name, line]));
+    const blockOf = new Map(shown.blocks.map((block) => [block.node, block]));
     svg.removeAttribute("width");
     svg.removeAttribute("height");
     svg.setAttribute("role", "group");
     svg.setAttribute("aria-label", `The flow of ${shown.title}`);
     for (const group of svg.querySelectorAll("g.node")) {
-      const name = group.querySelector("title")?.textContent ?? "";
-      if (!lineOf.has(name)) continue;
-      const line = lineOf.get(name);
+      const block = blockOf.get(group.querySelector("title")?.textContent ?? "");
+      if (!block) continue;
+      const { line, name } = block;
       group.classList.add("block");
       group.dataset.line = String(line);
       group.dataset.name = name;
@@ -137,11 +153,14 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
         goToBlock(line);
       });
     }
-    // An arrow's title names its ends ("A->B"); kept as data, for the same
-    // reason as the boxes' titles go: the buttons' names say it all.
+    // An arrow's title names its ends' nodes ("A->B"); kept as data, by the
+    // labels' names, for the same reason as the boxes' titles go: the
+    // buttons' names say it all. A name may hold "->" itself.
+    const nodes = new Set([...svg.querySelectorAll("g.node > title")].map((title) => title.textContent));
+    const nameOf = (node) => blockOf.get(node)?.name ?? node;
     for (const group of svg.querySelectorAll("g.edge")) {
-      const [from, to] = (group.querySelector("title")?.textContent ?? "").split("->");
-      Object.assign(group.dataset, { from, to });
+      const [from, to] = arrowEnds(group.querySelector("title")?.textContent ?? "", nodes);
+      Object.assign(group.dataset, { from: nameOf(from), to: nameOf(to) });
     }
     for (const title of svg.querySelectorAll("title")) title.remove();
   }
@@ -156,8 +175,9 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     natural = { width: box.width, height: box.height };
     shown.svg = text;
     decorate(svg);
-    // Sized before it goes in, so that the page lays it out once.
-    zoom = Math.min(1, Math.max(0.4, (ui.view.clientWidth - 8) / natural.width));
+    // Sized before it goes in, so that the page lays it out once: whole
+    // when it fits, else as small as it can be read, with scrolling.
+    zoom = Math.min(1, Math.max(ReadableZoom, fitting()));
     applyZoom(svg);
     ui.view.replaceChildren(document.adoptNode(svg));
     ui.download.disabled = false;
@@ -185,9 +205,14 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     applyZoom();
   }
 
+  // The zoom at which the whole graph fits the panel.
+  function fitting() {
+    return Math.min((ui.view.clientWidth - 8) / natural.width, (ui.view.clientHeight - 8) / natural.height);
+  }
+
   function fit() {
     if (!natural.width) return;
-    zoom = Math.min(1, (ui.view.clientWidth - 8) / natural.width, (ui.view.clientHeight - 8) / natural.height);
+    zoom = Math.min(1, fitting());
     applyZoom();
   }
 

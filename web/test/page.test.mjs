@@ -1004,6 +1004,43 @@ const groups = {
         await graphOf(page, "U0 Footman, E1 Die: ");
       },
     ],
+    [
+      "the Graph panel draws a label's name as it is written, on one line, whatever it holds, and its box is a button",
+      async ({ page }) => {
+        await openImage(page, sample());
+        // Blocks behind the global events, each running into itself: a name
+        // as typed, and the box's first line and its name as the panel shows
+        // them.
+        const names = [
+          ["B\\lC", "B\\lC:", "B\\lC"],
+          ["N\\nM", "N\\nM:", "N\\nM"],
+          ["Q\"R`", "Q\"R`:", "Q\"R`"],
+          ["C\u0001D", "C\\x01D:", "C\u0001D"],
+          ["E\\", "E\\:", "E\\"],
+        ];
+        const first = await page.evaluate((names) => {
+          const { view } = window.zeltPage;
+          const at = view.state.doc.lineAt(view.state.doc.length).number;
+          view.dispatch({ changes: { from: view.state.doc.length,
+                                     insert: names.map(([name]) => `${name}:\n\tGOTO\t${name}\n`).join("") } });
+          return at;
+        }, names);
+        await page.click("#graph-toggle");
+        for (const [index, [name, text, shownName]] of names.entries()) {
+          const line = first + 2 * index;
+          await caretTo(page, line + 1);
+          const graph = await graphOf(page, `${name}: run by `);
+          assert.deepEqual(graph.boxes.map(({ name, line, text }) => ({ name, line, text })),
+                           [{ name: shownName, line, text: [text, `GOTO ${text.slice(0, -1)}`] }], JSON.stringify(name));
+          assert.deepEqual(graph.arrows.filter(([from]) => !from.startsWith("entry")), [[shownName, shownName, "GOTO"]]);
+          const box = page.locator("#graph-view g.block");
+          assert.equal(await box.getAttribute("role"), "button");
+          await caretTo(page, 1);
+          await box.click();
+          assert.equal((await caret(page)).line, line, `${JSON.stringify(name)}: a click puts the caret on its label`);
+        }
+      },
+    ],
   ],
 
   compare: [
