@@ -34,7 +34,7 @@ function arrowEnds(title, nodes) {
   return ["", ""];
 }
 
-export function graphPanel({ zelt, ui, view, sourceText, baseName, download, timings }) {
+export function graphPanel({ zelt, ui, view, sourceText, baseName, download, timings, showEditor }) {
   let worker = null;
   let serial = 0; // of the last layout asked for
   let pending = false; // a layout is running in the worker
@@ -121,6 +121,7 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     }
     const { state } = view();
     if (line + 1 > state.doc.lines) return;
+    showEditor();
     const at = state.doc.line(line + 1).from;
     view().dispatch({ selection: { anchor: at }, scrollIntoView: true });
     view().focus();

@@ -29,6 +29,7 @@ import { LargestImage, count, whyNotAnImage } from "./stopped-listing.js";
 import { connectLanguageService } from "./language-service.js";
 import { showOutline } from "./outline.js";
 import { graphPanel } from "./graph-panel.js";
+import { narrowPanes } from "./narrow-panes.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -82,6 +83,7 @@ let cleanDoc = Text.empty; // the text as opened or last downloaded: what "edite
 let touched = false; // edited since the document was put in: only then is its draft kept or dropped
 let lastDownload = null;
 let graph = null; // the Graph panel, once the libraries are loaded
+let panes = null; // which of the editor and the panels a narrow screen shows
 const timings = {}; // page time of the last run of each action, in ms
 
 // --- The editor -----------------------------------------------------------
@@ -323,14 +325,16 @@ function scheduleOutline(delay = 700) {
 
 function toggleOutline() {
   if (!view) return;
-  const show = ui.outline.hidden;
-  ui.outline.hidden = !show;
-  ui.outlineToggle.setAttribute("aria-expanded", String(show));
-  if (show) {
-    hideStart();
-    scheduleOutline(0);
-  }
-  view.requestMeasure();
+  panes.toggle("outline", () => {
+    const show = ui.outline.hidden;
+    ui.outline.hidden = !show;
+    ui.outlineToggle.setAttribute("aria-expanded", String(show));
+    if (show) {
+      hideStart();
+      scheduleOutline(0);
+    }
+    view.requestMeasure();
+  });
 }
 
 // --- The Graph panel ------------------------------------------------------
@@ -338,7 +342,7 @@ function toggleOutline() {
 function toggleGraph() {
   if (!graph) return;
   hideStart();
-  graph.toggle();
+  panes.toggle("graph", () => graph.toggle());
 }
 
 // --- Asking before edits are replaced -------------------------------------
@@ -474,18 +478,21 @@ function hideStart() {
 
 function startTyping() {
   hideStart();
+  panes.showEditor();
   view.focus();
 }
 
 function searchSource() {
   if (!view) return;
   hideStart();
+  panes.showEditor();
   openSearchPanel(view);
 }
 
 function askLine() {
   if (!view) return;
   hideStart();
+  panes.showEditor();
   gotoLine(view);
 }
 
@@ -498,6 +505,7 @@ function showHelp() {
 function goToFault() {
   const mark = view.state.field(faultField);
   if (mark === null) return;
+  panes.showEditor();
   view.dispatch({ selection: { anchor: mark.from }, effects: EditorView.scrollIntoView(mark.from, { y: "center" }) });
   view.focus();
 }
@@ -792,6 +800,18 @@ async function start() {
   const languageService = connectLanguageService(zelt, timings);
   extensions = editorExtensions(zelt.commandNames(), languageService.extension());
   view = new EditorView({ parent: ui.editor, state: EditorState.create({ doc: "", extensions }) });
+  panes = narrowPanes({
+    workspace: document.querySelector(".workspace"),
+    strip: $("panes"),
+    tabs: { editor: $("pane-editor"), outline: $("pane-outline"), graph: $("pane-graph") },
+    panels: { outline: ui.outline, graph: $("graph") },
+    view: () => view,
+  });
+  // An entry of the outline puts the caret in the editor, which is shown
+  // first so that it can take the focus.
+  ui.outline.addEventListener("click", (event) => {
+    if (event.target.closest(".outline-entry")) panes.showEditor();
+  }, { capture: true });
   graph = graphPanel({
     zelt,
     ui: {
@@ -803,6 +823,7 @@ async function start() {
     baseName,
     download,
     timings,
+    showEditor: () => panes.showEditor(),
   });
   showPosition(view.state);
   for (const button of [ui.open, ui.startOpen, ui.openSample, ui.startTyping, ui.outlineToggle, ui.graphToggle]) {
