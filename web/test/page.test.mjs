@@ -728,7 +728,7 @@ const groups = {
     ],
     [
       "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, the outline " +
-        "and a hover, the Graph panel, a refused file, the keys",
+        "and a hover, the Graph panel, a refused file, the keys, the Graph tab on a phone",
       async ({ browser, site }) => {
         // axe is injected as a script, which the page's policy refuses: this
         // context bypasses it.
@@ -763,6 +763,12 @@ const groups = {
             }],
             ["a file refused", async () => openImage(page, await scratchFile("picture.png", TinyPng))],
             ["the keys shown", () => page.click("#help")],
+            ["the Graph tab at 360 px", async () => {
+              await page.keyboard.press("Escape");
+              await page.setViewportSize({ width: 360, height: 740 });
+              await page.click("#pane-graph");
+              await page.locator("#graph-view svg").waitFor();
+            }],
           ];
           const serious = [];
           for (const [state, reach] of states) {
@@ -806,15 +812,81 @@ const groups = {
             assert.ok(editor.height >= 150, `${width} px: the editor is ${editor.height} px high`);
             assert.ok(message.height >= 40 && message.x >= 0 && message.x + message.width <= width,
                       `${width} px: the message stands in the page: ${JSON.stringify(message)}`);
-            // The outline goes under the editor, and the page still fits.
+            // The outline takes the editor's place, and the page still fits.
             await page.click("#outline-toggle");
             await page.locator("#outline summary").first().click();
             const tall = () => page.evaluate(() => [document.scrollingElement.scrollHeight, window.innerHeight]);
             assert.deepEqual(await fits(), [width, width], `${width} px, the outline open`);
             assert.deepEqual(await tall(), [740, 740], `${width} px, the outline open: nothing scrolls down`);
-            const [beside, outline] = [await box(".cm-editor"), await box("#outline")];
-            assert.ok(beside.height >= 150 && outline.height >= 150 && outline.y >= beside.y + beside.height,
-                      `${width} px: the editor ${JSON.stringify(beside)}, the outline under it ${JSON.stringify(outline)}`);
+            const outline = await box("#outline");
+            assert.ok(outline.height >= 150 && !(await page.isVisible(".cm-editor")),
+                      `${width} px: the outline ${JSON.stringify(outline)} in the editor's place`);
+            assert.deepEqual(problems, [], "errors in the page");
+          } finally {
+            await context.close();
+          }
+        }
+      },
+    ],
+    [
+      "at 360 and 400 pixels the Outline and the Graph take the editor's place as tabs: a whole box shows, a tap " +
+        "puts the caret on its label in the editor; every target is at least 44 by 44 px",
+      async ({ browser, site }) => {
+        // Every target drawn that is smaller than a finger.
+        const small = (page) => page.evaluate(() =>
+          [...document.querySelectorAll("button, summary, a[href], [role=button], [role=tab], select, input:not([hidden])")]
+            .filter((target) => target.checkVisibility())
+            .map((target) => ({ target: target.id || target.textContent.trim().slice(0, 40), ...target.getBoundingClientRect().toJSON() }))
+            .filter(({ width, height }) => width < 44 || height < 44)
+            .map(({ target, width, height }) => `${target}: ${Math.round(width)} by ${Math.round(height)}`));
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        const lineOf = (text) => lines.indexOf(text) + 1;
+        for (const width of [360, 400]) {
+          const { context, page, problems } = await openPage(browser, site, { viewport: { width, height: 740 }, hasTouch: true });
+          try {
+            const shown = () => page.evaluate(() => ["editor", "outline", "graph"].filter((id) => document.getElementById(id).checkVisibility()));
+            assert.deepEqual(await small(page), [], `${width} px, the first screen`);
+            await openImage(page, sample());
+            await replaceLastWord(page, EditedLine, "300");
+            await act(page, () => page.click("#assemble"));
+            assert.deepEqual(await small(page), [], `${width} px, an error shown`);
+            await page.keyboard.press("Control+z");
+
+            // The Graph in the editor's place, with a box whole in view; a tap
+            // on it brings the editor back, the caret on the box's label.
+            await caretTo(page, lineOf("\tE0\tEvent_02EC\t; AfterDie"));
+            await page.tap("#graph-toggle");
+            await graphOf(page, "U0 Footman, E0 AfterDie: ");
+            assert.deepEqual(await shown(), ["graph"], `${width} px: the Graph tab`);
+            assert.deepEqual(await small(page), [], `${width} px, the Graph tab`);
+            const whole = await page.evaluate(() => {
+              const area = document.getElementById("graph-view").getBoundingClientRect();
+              return [...document.querySelectorAll("#graph-view g.block")].map((box) => [box.dataset.name, box.getBoundingClientRect()])
+                .filter(([, box]) => box.top >= area.top && box.bottom <= area.bottom && box.left >= area.left && box.right <= area.right)
+                .map(([name]) => name);
+            });
+            assert.ok(whole.length > 0, `${width} px: a box whole in view`);
+            await page.locator(`#graph-view g.block[data-name="${whole[0]}"]`).tap();
+            assert.deepEqual(await caret(page), { line: lineOf(`${whole[0]}:`), column: 0, selected: 0, focused: true });
+            assert.deepEqual(await shown(), ["editor"], `${width} px: the editor back after a tap on a box`);
+            assert.equal(await page.isVisible("#pane-graph"), true, "the Graph stays open as a tab");
+
+            // The Outline likewise, with the whole height; an entry brings the
+            // editor back, the caret on its line.
+            await page.tap("#outline-toggle");
+            await page.locator("#outline summary").nth(2).tap();
+            assert.deepEqual(await shown(), ["outline"], `${width} px: the Outline tab`);
+            assert.deepEqual(await small(page), [], `${width} px, the Outline tab`);
+            const [outline, tabs] = [await page.locator("#outline").boundingBox(), await page.locator("#panes").boundingBox()];
+            const workspace = await page.locator(".workspace").boundingBox();
+            assert.ok(Math.abs(outline.height - (workspace.height - tabs.height)) <= 2,
+                      `${width} px: the outline ${outline.height} px high in a workspace of ${workspace.height} px`);
+            await page.tap("#pane-graph");
+            assert.deepEqual(await shown(), ["graph"], `${width} px: the Graph's tab`);
+            await page.tap("#pane-outline");
+            await page.locator("#outline .outline-entry", { hasText: "Event_02EC" }).tap();
+            assert.deepEqual(await caret(page), { line: lineOf("Event_02EC:"), column: 0, selected: 0, focused: true });
+            assert.deepEqual(await shown(), ["editor"], `${width} px: the editor back after an entry`);
             assert.deepEqual(problems, [], "errors in the page");
           } finally {
             await context.close();
