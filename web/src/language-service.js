@@ -5,8 +5,11 @@
 // waits inside its own update. The client brings diagnostics as one types
 // (sent after a pause in typing), hover, completion and F12; a Ctrl+click
 // goes to a label's definition too, and Ctrl+Shift+M lists the
-// diagnostics, for the keyboard as for the eye.
-import { EditorView, keymap } from "@codemirror/view";
+// diagnostics, for the keyboard as for the eye. Ctrl+I shows the hover at
+// the caret, and F2 renames a label through the server, which says why
+// when it will not.
+import { Prec } from "@codemirror/state";
+import { EditorView, activateHover, keymap } from "@codemirror/view";
 import { lintKeymap } from "@codemirror/lint";
 import {
   LSPClient,
@@ -14,6 +17,7 @@ import {
   hoverTooltips,
   jumpToDefinition,
   jumpToDefinitionKeymap,
+  renameKeymap,
   serverCompletion,
   serverDiagnostics,
 } from "@codemirror/lsp-client";
@@ -81,6 +85,17 @@ function plainHtml(html) {
   return body.innerHTML;
 }
 
+// What the pointer would tell, told at the caret for the keyboard: the
+// server's hover, shown until the caret moves or the text changes.
+export function showHoverAtCaret(view) {
+  const { head } = view.state.selection.main;
+  activateHover(view, head, 1, { until: (transaction) => transaction.docChanged || transaction.selection !== undefined });
+  return true;
+}
+// Before the editor's own keys, which give Ctrl+I to selecting the syntax
+// around the caret.
+const hoverKey = Prec.high(keymap.of([{ key: "Mod-i", run: showHoverAtCaret, preventDefault: true }]));
+
 // Ctrl+click (Cmd+click on a Mac) on a label goes to its definition.
 const definitionClick = EditorView.domEventHandlers({
   mousedown(event, view) {
@@ -99,7 +114,8 @@ export function connectLanguageService(zelt, timings) {
   const client = new LSPClient({
     rootUri: "file:///page/",
     sanitizeHTML: plainHtml,
-    extensions: [serverCompletion(), hoverTooltips(), keymap.of([...jumpToDefinitionKeymap, ...lintKeymap]),
+    extensions: [serverCompletion(), hoverTooltips(),
+                 keymap.of([...jumpToDefinitionKeymap, ...lintKeymap, ...renameKeymap]), hoverKey,
                  serverDiagnostics(), definitionClick],
   }).connect(pageTransport(zelt, timings));
   return { client, extension: () => client.plugin(DocumentUri, "zelt") };

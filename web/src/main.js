@@ -133,7 +133,7 @@ function editorExtensions(commandNames, languageService) {
       "aria-label": "Script source",
       "aria-describedby": "editor-keys",
       "aria-keyshortcuts": "Control+Enter Control+S Control+O Control+F Control+Alt+G Control+Alt+F F1 F12 Control+Space " +
-        "Control+Shift+M F8",
+        "Control+Shift+M F8 Control+I F2",
     }),
     placeholder("Type or paste a script source, or open a script image to list it."),
     scriptSupport(commandNames),

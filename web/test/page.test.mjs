@@ -1077,6 +1077,72 @@ const groups = {
       },
     ],
     [
+      "keys: Ctrl+I shows the hover at the caret, F2 renames a label through the server (the same image assembles) " +
+        "and shows its refusal; the focused Graph box has a ring of its own",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        const lineOf = (text) => lines.indexOf(text) + 1;
+        const jump = lineOf("\tGOTO        Event_02E8");
+        const caretIn = (line, column) => page.evaluate(([n, column]) => {
+          const { view } = window.zeltPage;
+          view.dispatch({ selection: { anchor: view.state.doc.line(n).from + column }, scrollIntoView: true });
+          view.focus();
+        }, [line, column]);
+        // Ctrl+I: the server's hover of what the caret is in, gone when the
+        // caret moves.
+        for (const [line, column, says] of [[EditedLine, 2, /^WAIT, also .*: opcode 1, 1 operand byte/],
+                                            [jump, 15, /^Label Event_02E8: offset \$02E8\b/]]) {
+          await caretIn(line, column);
+          await page.keyboard.press("Control+i");
+          const hover = page.locator(".cm-tooltip-hover");
+          await hover.waitFor();
+          assert.match(await hover.innerText(), says, `Ctrl+I on line ${line}`);
+          await page.keyboard.press("ArrowDown");
+          await hover.waitFor({ state: "detached" });
+        }
+
+        // F2 in a GOTO's label renames it on every line; the image is the same.
+        await caretIn(jump, 15);
+        await page.keyboard.press("F2");
+        const name = page.locator(".cm-lsp-rename-panel input[name=name]");
+        assert.equal(await name.inputValue(), "Event_02E8");
+        await name.fill("Dead_Loop");
+        await page.keyboard.press("Enter");
+        await page.waitForFunction(() => window.zeltPage.view.state.doc.toString().includes("Dead_Loop:"));
+        const text = await editorText(page);
+        assert.equal(text.includes("Event_02E8"), false, "no line names the old label");
+        assert.equal(text.split("\n").filter((line) => /\bDead_Loop\b/.test(line)).length,
+                     lines.filter((line) => /\bEvent_02E8\b/.test(line)).length, "every line that named it");
+        assertSameBytes((await download(page, "#assemble")).bytes, await readFile(sample()), "the renamed source assembled");
+        // A name that another label has: the server's refusal, shown.
+        await caretIn(jump, 15);
+        await page.keyboard.press("F2");
+        await name.fill("Event_02EC");
+        await page.keyboard.press("Enter");
+        const refusal = page.locator(".cm-lsp-message-error");
+        await refusal.waitFor();
+        assert.match(await refusal.textContent(), /Label Event_02EC exists already\./);
+        assert.equal(await editorText(page), text, "a refused rename changes nothing");
+
+        // The focused box has a ring that the cursor's box has not.
+        await caretTo(page, lineOf("\tE0\tEvent_02EC\t; AfterDie"));
+        await page.click("#graph-toggle");
+        await graphOf(page, "U0 Footman, E0 AfterDie: ");
+        await page.locator('#graph-view g.block[data-name="Dead_Loop"]').click();
+        await page.waitForSelector('#graph-view g.block.current[data-name="Dead_Loop"]');
+        await page.focus('#graph-view g.block[data-name="Event_02EC"]');
+        const looks = (name) => page.locator(`#graph-view g.block[data-name="${name}"]`).evaluate((box) => {
+          const [style, border] = [getComputedStyle(box), getComputedStyle(box.querySelector("polygon"))];
+          return { ring: style.outlineStyle, border: `${border.stroke} ${border.strokeWidth}` };
+        });
+        const [focused, current] = [await looks("Event_02EC"), await looks("Dead_Loop")];
+        assert.equal(current.ring, "none", "the cursor's box has no ring");
+        assert.notEqual(focused.ring, "none", "the focused box has one");
+        assert.notEqual(focused.border, current.border, "and not the cursor's border");
+      },
+    ],
+    [
       "the Graph panel draws a label's name as it is written, on one line, whatever it holds, and its box is a button",
       async ({ page }) => {
         await openImage(page, sample());
