@@ -797,7 +797,7 @@ async function start() {
     setStatus(`The libraries could not be loaded: ${error}`, "error");
     throw error;
   }
-  const languageService = connectLanguageService(zelt, timings);
+  const languageService = connectLanguageService(timings);
   extensions = editorExtensions(zelt.commandNames(), languageService.extension());
   view = new EditorView({ parent: ui.editor, state: EditorState.create({ doc: "", extensions }) });
   panes = narrowPanes({

@@ -19,6 +19,7 @@ const siteFiles = [
   "THIRD-PARTY-NOTICES.txt",
   "licenses.txt",
   "graph-worker.js",
+  "language-worker.js",
 ];
 
 self.addEventListener("install", (event) => {

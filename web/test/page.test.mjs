@@ -1284,6 +1284,61 @@ const groups = {
       },
     ],
     [
+      "typing in the 65535-byte worst case: from a key to its frame, with no panel and with the Outline and the Graph " +
+        "open (figures in page time)",
+      async ({ page }) => {
+        const image = await scratchFile("worst_65535.img");
+        assert.equal(run(options["make-worst-case"], ["65535", image]).status, 0, "make_worst_case");
+        assert.equal((await openImage(page, image)).exit, 0);
+        // Each key's time from its event to the frame that shows it: the
+        // task after the frame's own callbacks runs once it is drawn.
+        await page.evaluate(() => {
+          window.keyFrames = [];
+          document.addEventListener("keydown", (event) => {
+            const at = event.timeStamp;
+            requestAnimationFrame(() => setTimeout(() => window.keyFrames.push(performance.now() - at)));
+          }, { capture: true });
+        });
+        // Words typed into a label of a GOTO in the middle and taken back,
+        // with the pauses of someone typing: short ones between keys, and
+        // longer ones after which the panels and the diagnostics catch up,
+        // some of them ending while that work runs.
+        const pauses = [90, 70, 110, 80, 450, 90, 60, 520, 100, 80, 650, 70, 90, 800, 60, 120, 1000, 80];
+        const typeAndTakeBack = async () => {
+          await page.evaluate(() => {
+            const { view } = window.zeltPage;
+            let line = view.state.doc.line(Math.floor(view.state.doc.lines / 2));
+            while (!line.text.startsWith("\tGOTO")) line = view.state.doc.line(line.number + 1);
+            view.dispatch({ selection: { anchor: line.to }, scrollIntoView: true });
+            view.focus();
+          });
+          await page.evaluate(() => { window.keyFrames = []; });
+          for (const key of ["X", "Backspace"]) {
+            for (const pause of pauses) {
+              await page.keyboard.press(key);
+              await page.waitForTimeout(pause);
+            }
+          }
+          await page.waitForTimeout(1500);
+          return page.evaluate(() => window.keyFrames);
+        };
+        const ms = (value) => `${value.toFixed(1)} ms`;
+        const describe = (frames) => {
+          const sorted = [...frames].sort((a, b) => a - b);
+          return `median ${ms(sorted[Math.floor(sorted.length / 2)])}, worst ${ms(sorted.at(-1))} of ${sorted.length} keys`;
+        };
+        const alone = await typeAndTakeBack();
+        await page.click("#outline-toggle");
+        await page.locator("#outline summary").nth(2).click();
+        await page.click("#graph-toggle");
+        await page.waitForFunction(() => window.zeltPage.timings.graph !== undefined);
+        const withPanels = await typeAndTakeBack();
+        assert.equal(alone.length, 2 * pauses.length, "a frame for every key");
+        console.log(`# typing in the 65535-byte worst case, from a key to its frame: no panel open ${describe(alone)}; ` +
+                    `the Outline and the Graph open ${describe(withPanels)}`);
+      },
+    ],
+    [
       "the Graph panel on the worst cases: the 65535-byte one's event too large to lay out whole, so the part near " +
         "the cursor's block, which moves with the cursor; the 5500-byte one's laid out (figures in page time)",
       async ({ page }) => {
