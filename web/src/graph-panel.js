@@ -34,7 +34,10 @@ function arrowEnds(title, nodes) {
   return ["", ""];
 }
 
-export function graphPanel({ zelt, ui, view, sourceText, baseName, download, timings, showEditor }) {
+// `call(name, ...args)` runs a function of the libraries (graphAt,
+// eventGraph) away from the page's thread, where the analysis of a large
+// text would hold up the keys, and answers with its result.
+export function graphPanel({ call, ui, view, sourceText, baseName, download, timings, showEditor }) {
   let worker = null;
   let serial = 0; // of the last layout asked for
   let pending = false; // a layout is running in the worker
@@ -44,6 +47,7 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
   let zoom = 1;
   let natural = { width: 0, height: 0 };
   let timer = 0;
+  let asked = 0; // of the last update begun: an earlier one's answers come too late
 
   const isOpen = () => !ui.panel.hidden;
 
@@ -219,10 +223,11 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
 
   // The graph of the cursor's event, drawn anew only when the event or the
   // text changed.
-  function update() {
+  async function update() {
     clearTimeout(timer);
     timer = 0;
     if (!isOpen() || !view()) return;
+    const ask = ++asked;
     const startedAt = performance.now();
     const { state } = view();
     const source = sourceBytes();
@@ -231,7 +236,11 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       return;
     }
     const line = state.doc.lineAt(state.selection.main.head).number - 1;
-    const at = zelt.graphAt(source, line, shown?.choice ?? null);
+    // An answer about a text that has changed since is of no use: the
+    // change asks again.
+    const current = () => ask === asked && view().state.doc === state.doc;
+    const at = await call("graphAt", source, line, shown?.choice ?? null);
+    if (!current()) return;
     if (!at.assembles) {
       const fault = at.fault ? ` ${at.fault.message} (line ${at.fault.line})` : "";
       clear("the source does not assemble", `No graph: the source does not assemble, and the graph is of a source that does.${fault}`);
@@ -250,7 +259,8 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");
       return;
     }
-    const graph = zelt.eventGraph(source, choice, LargestLaidOut, at.block, NearLaidOut);
+    const graph = await call("eventGraph", source, choice, LargestLaidOut, at.block, NearLaidOut);
+    if (!current()) return;
     const library = performance.now() - startedAt;
     if (graph.reached === 0) {
       clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");

@@ -38,14 +38,14 @@ function isMethod(message, method) {
 // to its diagnostics drawn from the edit (`timings.editedAt`, the pause
 // before the client sends it included) and from its didChange leaving the
 // client, and the server's own part.
-function pageTransport(timings) {
+function pageTransport(server, timings) {
   const handlers = [];
   let change = null; // { sentAt, server } of the last didChange, until its diagnostics are drawn
-  const server = new Worker("language-worker.js");
-  server.onmessage = ({ data }) => {
+  server.addEventListener("message", ({ data }) => {
+    if (data.answers === undefined) return;
     if (data.change && change !== null) change.server = data.ms;
     deliver(data.answers);
-  };
+  });
   const deliver = (answers) => {
     for (const answer of answers) {
       for (const handler of handlers) handler(answer);
@@ -130,17 +130,35 @@ const definitionClick = EditorView.domEventHandlers({
   },
 });
 
-// The client, connected to the page's server, and the editor extension
-// that attaches an editor's document to it.
+// The functions of the libraries that the worker runs for the page, each
+// call answered by its id.
+function libraryCalls(server) {
+  const waiting = new Map();
+  let last = 0;
+  server.addEventListener("message", ({ data }) => {
+    if (data.id === undefined) return;
+    waiting.get(data.id)(data.result);
+    waiting.delete(data.id);
+  });
+  return (call, ...args) => new Promise((resolve) => {
+    waiting.set(++last, resolve);
+    server.postMessage({ call, args, id: last });
+  });
+}
+
+// The client, connected to the page's server, the editor extension that
+// attaches an editor's document to it, and `call`, which runs a function of
+// the libraries in the server's worker.
 export function connectLanguageService(timings) {
+  const server = new Worker("language-worker.js");
   const client = new LSPClient({
     rootUri: "file:///page/",
     sanitizeHTML: plainHtml,
     extensions: [serverCompletion(), hoverTooltips(),
                  keymap.of([...jumpToDefinitionKeymap, ...lintKeymap, ...renameKeymap]), hoverKey, caretHoverTooltip,
                  serverDiagnostics(), definitionClick],
-  }).connect(pageTransport(timings));
-  return { client, extension: () => client.plugin(DocumentUri, "zelt") };
+  }).connect(pageTransport(server, timings));
+  return { client, extension: () => client.plugin(DocumentUri, "zelt"), call: libraryCalls(server) };
 }
 
 // The outline of the document as the server has it now: units, programs

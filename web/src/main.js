@@ -813,7 +813,7 @@ async function start() {
     if (event.target.closest(".outline-entry")) panes.showEditor();
   }, { capture: true });
   graph = graphPanel({
-    zelt,
+    call: languageService.call,
     ui: {
       panel: $("graph"), toggle: ui.graphToggle, subject: $("graph-subject"), note: $("graph-note"), view: $("graph-view"),
       zoomIn: $("graph-zoom-in"), zoomOut: $("graph-zoom-out"), fit: $("graph-fit"), download: $("graph-download"),
