@@ -6,12 +6,11 @@
 // beside the editor and the tabs are not drawn; which one is "shown"
 // then means nothing.
 
-// Below this width the panels take the editor's place (style.css says
-// the same in its media query).
-const NarrowScreen = "(max-width: 700px)";
+// Which screen is narrow is style.css's to say (its media query): there
+// the tabs are drawn while a panel is open.
 
 export function narrowPanes({ workspace, strip, tabs, panels, view }) {
-  const narrow = window.matchMedia(NarrowScreen);
+  const isNarrow = () => !strip.hidden && getComputedStyle(strip).display !== "none";
   const isOpen = (name) => name === "editor" || !panels[name].hidden;
 
   function show(name) {
@@ -30,7 +29,7 @@ export function narrowPanes({ workspace, strip, tabs, panels, view }) {
   // A toolbar's toggle: on a narrow screen a panel open behind another is
   // brought forward rather than closed.
   function toggle(name, flip) {
-    if (narrow.matches && isOpen(name) && workspace.dataset.pane !== name) {
+    if (isOpen(name) && isNarrow() && workspace.dataset.pane !== name) {
       show(name);
       return;
     }
@@ -49,12 +48,10 @@ export function narrowPanes({ workspace, strip, tabs, panels, view }) {
     tab.focus();
     event.preventDefault();
   });
-  narrow.addEventListener("change", () => view()?.requestMeasure());
 
   return {
     toggle,
     // The caret was sent somewhere from a panel: the editor shows it.
     showEditor: () => show("editor"),
-    isNarrow: () => narrow.matches,
   };
 }

@@ -881,9 +881,13 @@ const groups = {
             const workspace = await page.locator(".workspace").boundingBox();
             assert.ok(Math.abs(outline.height - (workspace.height - tabs.height)) <= 2,
                       `${width} px: the outline ${outline.height} px high in a workspace of ${workspace.height} px`);
-            await page.tap("#pane-graph");
-            assert.deepEqual(await shown(), ["graph"], `${width} px: the Graph's tab`);
+            // The toolbar's Graph brings the open Graph forward rather than
+            // closing it; the tabs go between the panels.
+            await page.tap("#graph-toggle");
+            assert.deepEqual(await shown(), ["graph"], `${width} px: the Graph brought forward`);
+            assert.equal(await page.getAttribute("#graph-toggle", "aria-expanded"), "true", "the Graph stays open");
             await page.tap("#pane-outline");
+            assert.deepEqual(await shown(), ["outline"], `${width} px: the Outline's tab`);
             await page.locator("#outline .outline-entry", { hasText: "Event_02EC" }).tap();
             assert.deepEqual(await caret(page), { line: lineOf("Event_02EC:"), column: 0, selected: 0, focused: true });
             assert.deepEqual(await shown(), ["editor"], `${width} px: the editor back after an entry`);
