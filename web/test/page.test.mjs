@@ -1147,6 +1147,26 @@ const groups = {
       },
     ],
     [
+      "a unit line's graph at 1280 pixels: its text no smaller than 10 px, the rest reached by scrolling",
+      async ({ page }) => {
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await openImage(page, sample());
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        await caretTo(page, lines.indexOf("\tU0\tProg_011C\t; Footman") + 1);
+        await page.click("#graph-toggle");
+        await graphOf(page, "U0 Footman");
+        const drawn = await page.evaluate(() => {
+          const area = document.getElementById("graph-view");
+          const svg = area.querySelector("svg");
+          // Graphviz's text is 14 units high in the picture's own units.
+          const text = 14 * svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+          return { text, scrolls: area.scrollWidth > area.clientWidth || area.scrollHeight > area.clientHeight };
+        });
+        assert.ok(drawn.text >= 10 - 1e-6, `the text is ${drawn.text.toFixed(1)} px`);
+        assert.equal(drawn.scrolls, true, "the graph larger than the panel scrolls");
+      },
+    ],
+    [
       "the Graph panel draws a label's name as it is written, on one line, whatever it holds, and its box is a button",
       async ({ page }) => {
         await openImage(page, sample());
