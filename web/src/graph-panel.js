@@ -266,7 +266,17 @@ export function graphPanel({ call, ui, view, sourceText, baseName, download, tim
       clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");
       return;
     }
-    shown = { choice, doc: state.doc, blocks: graph.blocks, title: graph.title, block: at.block, startedAt, library,
+    // An edit that leaves the picture as it is drawn, its boxes on the same
+    // lines, needs no layout: only the text it stands for is new.
+    const sameLines = graph.blocks.length === shown?.blocks.length &&
+      graph.blocks.every(({ line }, index) => line === shown.blocks[index].line);
+    if (shown?.svg && graph.dot !== "" && graph.dot === shown.dot && sameLines) {
+      Object.assign(shown, { choice, doc: state.doc, block: at.block, title: graph.title });
+      ui.view.classList.remove("stale");
+      markBlock(at.block);
+      return;
+    }
+    shown = { choice, doc: state.doc, dot: graph.dot, blocks: graph.blocks, title: graph.title, block: at.block, startedAt, library,
               reached: graph.reached, part: graph.reached > LargestLaidOut, centre: at.block, centreLine: graph.centre,
               entries: (graph.dot.match(/^ {2}entry\d+ -> /gm) ?? []).length };
     ui.subject.textContent = graph.title;

@@ -1167,6 +1167,36 @@ const groups = {
       },
     ],
     [
+      "the Graph panel after an edit: the picture kept while it is the same and its boxes on the same lines, drawn " +
+        "anew when they move, a box then going to its label's new line",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        const lineOf = (text) => lines.indexOf(text) + 1;
+        await caretTo(page, lineOf("\tE0\tEvent_02EC\t; AfterDie"));
+        await page.click("#graph-toggle");
+        await graphOf(page, "U0 Footman, E0 AfterDie: ");
+        await page.evaluate(() => { window.drawnPicture = document.querySelector("#graph-view svg"); });
+        const edit = (line, text) => page.evaluate(([n, text]) => {
+          const { view } = window.zeltPage;
+          view.dispatch({ changes: { from: view.state.doc.line(n).from, insert: text } });
+        }, [line, text]);
+        const settled = () => page.waitForFunction(() => !document.getElementById("graph-view").classList.contains("stale") &&
+                                                          document.querySelector("#graph-view svg") !== null);
+        // A comment behind the last line: the same picture, not stale.
+        await edit(lines.length, "; the end\n");
+        await settled();
+        assert.equal(await page.evaluate(() => document.querySelector("#graph-view svg") === window.drawnPicture), true,
+                     "the picture is kept");
+        // A line above the graph's blocks: drawn anew, each box on its label's new line.
+        await edit(lineOf("Event_02E8:"), "; a line above\n");
+        await page.waitForFunction(() => document.querySelector("#graph-view svg") !== window.drawnPicture);
+        await settled();
+        await page.locator('#graph-view g.block[data-name="Event_02EC"]').click();
+        assert.equal((await caret(page)).line, lineOf("Event_02EC:") + 1, "the box goes to its label's new line");
+      },
+    ],
+    [
       "the Graph panel draws a label's name as it is written, on one line, whatever it holds, and its box is a button",
       async ({ page }) => {
         await openImage(page, sample());
