@@ -132,15 +132,66 @@ std::vector<std::uint32_t> BlocksNearBreadthFirst(const EventFlow& flow, std::ui
 
 namespace {
 
-// A text for a quoted DOT string.
-std::string Quoted(std::string_view text)
+// A control character, which Graphviz would copy into its SVG as it is,
+// where no XML reader takes it; the tab between an instruction's words
+// is drawn as a blank.
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
+
+// "x01": a control character as the text that stands for it.
+std::string ControlText(char c)
+{
+    constexpr std::string_view Digits = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    return {'x', Digits[byte >> 4], Digits[byte & 0xF]};
+}
+
+}  // namespace
+
+std::string DotNodeName(std::string_view name)
+{
+    std::string node;
+    for (char c : name) {
+        if (c == '\\') node += "\\\\";
+        else if (IsControl(c)) node += '\\' + ControlText(c);
+        else node += c;
+    }
+    return node;
+}
+
+namespace {
+
+// A node's or the graph's name in quotes. Graphviz takes the text between
+// the quotes as it stands but for \" (a quote), so that the node is named
+// as DotNodeName says.
+std::string Quoted(std::string_view name)
 {
     std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') quoted += '\\';
+    for (char c : DotNodeName(name)) {
+        if (c == '"') quoted += '\\';
         quoted += c;
     }
     return quoted + '"';
+}
+
+// A label in quotes, drawn as its text is written, each line of the text
+// ending in a line feed drawn left-aligned. In a label Graphviz reads a
+// backslash as the start of an escape (\l and \n break the line, \N is the
+// node's name), so each is doubled; a control character is drawn as the
+// text \xNN.
+std::string Label(std::string_view text)
+{
+    std::string label = "\"";
+    for (char c : text) {
+        if (c == '\n') label += "\\l";
+        else if (c == '"' || c == '\\') label += {'\\', c};
+        else if (IsControl(c)) label += "\\\\" + ControlText(c);
+        else label += c;
+    }
+    return label + '"';
 }
 
 std::string EventName(int slot) { return "E" + std::to_string(slot) + " " + std::string(EventNames[static_cast<std::size_t>(slot)][1]); }
@@ -178,24 +229,10 @@ std::string WrappedLines(std::string heading, const std::vector<std::string>& wo
     constexpr std::size_t WordsPerLine = 4;
     std::string text = std::move(heading);
     for (std::size_t at = 0; at < words.size(); ++at) {
-        if (at > 0) text += at % WordsPerLine == 0 ? ",\\l  " : ", ";
+        if (at > 0) text += at % WordsPerLine == 0 ? ",\n  " : ", ";
         text += words[at];
     }
-    return text + "\\l";
-}
-
-// The same as Quoted, for a text that holds "\l" line ends already.
-std::string QuotedLines(std::string_view text)
-{
-    std::string quoted = "\"";
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        const bool lineEnd = c == '\\' && at + 1 < text.size() && text[at + 1] == 'l';
-        if (c == '"' || (c == '\\' && !lineEnd)) quoted += '\\';
-        quoted += c;
-        if (lineEnd) quoted += text[++at];
-    }
-    return quoted + '"';
+    return text + '\n';
 }
 
 struct GraphParts {
@@ -340,11 +377,11 @@ std::vector<std::vector<std::uint32_t>> StartsOfBlocks(const SourceModel& model,
 // prints them.
 std::string BlockText(const SourceModel& model, std::uint32_t block)
 {
-    std::string text = BlockName(model, block) + ":\\l";
+    std::string text = BlockName(model, block) + ":\n";
     for (std::uint32_t line = block + 1; line < model.lines.size(); ++line) {
         const ModelLine& at = model.lines[line];
         if (at.kind == LineKind::BlockLabel || at.section != Section::Events) break;
-        if (at.kind == LineKind::Instruction) text += "  " + std::string(TextOf(model, at.code)) + "\\l";
+        if (at.kind == LineKind::Instruction) text += "  " + std::string(TextOf(model, at.code)) + '\n';
     }
     return text;
 }
@@ -355,8 +392,8 @@ namespace {
 
 std::string GraphHead(const GraphParts& parts)
 {
-    const std::string title = parts.title.find("\\l") == std::string::npos ? parts.title + "\\l" : parts.title;
-    return "digraph " + Quoted(parts.title.substr(0, parts.title.find(':'))) + " {\n  label=" + QuotedLines(title) +
+    const std::string title = parts.title.find('\n') == std::string::npos ? parts.title + '\n' : parts.title;
+    return "digraph " + Quoted(parts.title.substr(0, parts.title.find(':'))) + " {\n  label=" + Label(title) +
            ";\n  labelloc=t;\n  labeljust=l;\n  node [shape=box, fontname=\"monospace\"];\n";
 }
 
@@ -370,12 +407,12 @@ std::string EntryNodes(const SourceModel& model, const std::vector<std::uint32_t
         if (shown.runs[entry].empty()) continue;  // code that no event runs
         std::string text;
         if (parts.eventsOnly) {
-            for (const EventRun& run : shown.runs[entry]) text += EventName(run.slot) + "\\l";
+            for (const EventRun& run : shown.runs[entry]) text += EventName(run.slot) + '\n';
         } else {
             text = WrappedLines("", RunWords(shown.runs[entry]));
         }
         const std::string id = "entry" + std::to_string(entry);
-        dot += "  " + id + " [shape=plaintext, label=" + QuotedLines(text) + "];\n";
+        dot += "  " + id + " [shape=plaintext, label=" + Label(text) + "];\n";
         dot += "  " + id + " -> " + Quoted(BlockName(model, blockOf[shown.starts[entry]])) + " [style=bold];\n";
     }
     return dot;
@@ -416,12 +453,9 @@ std::string OneLine(std::string_view title)
 {
     std::string line;
     for (std::size_t at = 0; at < title.size(); ++at) {
-        if (title.compare(at, 2, "\\l") != 0) {
+        if (title[at] != '\n') {
             line += title[at];
-            continue;
-        }
-        ++at;
-        if (title.compare(at + 1, 2, "  ") == 0) {
+        } else if (title.compare(at + 1, 2, "  ") == 0) {
             line += ' ';
             at += 2;
         }
@@ -485,7 +519,7 @@ std::string MarkerEdges(const SourceModel& model, const EventFlow& flow, const s
     for (const FlowEdge& edge : flow.edges) {
         if (isDrawn(edge.from) && !isDrawn(edge.to)) {
             const std::string marker = Quoted("on " + BlockName(model, edge.from));
-            dot += "  " + marker + " [shape=plaintext, label=" + Quoted(BlocksText(1) + ": " + BlockName(model, edge.to)) +
+            dot += "  " + marker + " [shape=plaintext, label=" + Label(BlocksText(1) + ": " + BlockName(model, edge.to)) +
                    "];\n  " + Quoted(BlockName(model, edge.from)) + " -> " + marker + " [style=dotted];\n";
         }
         if (!isDrawn(edge.from) && isDrawn(edge.to)) ++comingIn[edge.to];
@@ -493,7 +527,7 @@ std::string MarkerEdges(const SourceModel& model, const EventFlow& flow, const s
     for (std::uint32_t block : drawn) {
         if (comingIn[block] == 0) continue;
         const std::string marker = Quoted("into " + BlockName(model, block));
-        dot += "  " + marker + " [shape=plaintext, label=" + Quoted(BlocksText(comingIn[block])) + "];\n  " + marker +
+        dot += "  " + marker + " [shape=plaintext, label=" + Label(BlocksText(comingIn[block])) + "];\n  " + marker +
                " -> " + Quoted(BlockName(model, block)) + " [style=dotted];\n";
     }
     return dot;
@@ -519,8 +553,8 @@ FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, st
         const std::string which = "blocks near " + BlockName(model, graph.centre) +
                                   ": " + CountText(graph.drawn.size()) + " of " + CountText(graph.blocks.size());
         graph.title += "; " + which;
-        if (parts.title.find("\\l") == std::string::npos) parts.title += "\\l";
-        parts.title += which + "\\l";
+        if (parts.title.find('\n') == std::string::npos) parts.title += '\n';
+        parts.title += which + '\n';
     }
     const StartRuns all = GroupByStart(model, runs);
     const std::vector<std::vector<std::uint32_t>> reachedBy = StartsOfBlocks(model, blockOf, all.starts);
@@ -541,7 +575,7 @@ FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, st
         if (more) words.push_back("and more");
         std::string text = BlockText(model, block);
         if (shared) text += WrappedLines(parts.sharedHeading, words);
-        dot += "  " + Quoted(BlockName(model, block)) + " [label=" + QuotedLines(text) +
+        dot += "  " + Quoted(BlockName(model, block)) + " [label=" + Label(text) +
                (shared ? ", style=filled, fillcolor=\"#fff3c4\"" : "") + "];\n";
     }
     const auto isDrawn = [&](std::uint32_t block) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "source_model.hpp"
@@ -65,6 +66,13 @@ struct GraphChoice {
 // The graph in DOT, of a model that assembles. The choice names a unit and
 // slot that the model has (zeltlist checks them against the image).
 std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice);
+
+// The name that the node of a block labelled `name` has in the graph that
+// Graphviz reads from the DOT, which its SVG gives as the node's title:
+// the label's name with a control character written as \xNN (no SVG can
+// hold one) and each backslash doubled (Graphviz keeps a quoted pair of
+// them as two, and so no name that holds the text \xNN meets another).
+std::string DotNodeName(std::string_view name);
 
 // The same graph with what a viewer of it needs besides: its title as one
 // line of text, the label line of each block it reaches and of each block

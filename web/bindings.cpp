@@ -224,8 +224,8 @@ std::size_t CountOf(double number)
     return number >= 0 && number <= static_cast<double>(UINT32_MAX) ? static_cast<std::size_t>(number) : 0;
 }
 
-// The graph of a choice: its title, the blocks it draws by name and label
-// line (from 0), how many blocks it reaches, the label line of the block
+// The graph of a choice: its title, the blocks it draws by name, node name
+// and label line (from 0), how many blocks it reaches, the label line of the block
 // that a part is near (-1 for the whole), and its DOT. Beyond `largest`
 // blocks the DOT is of the `nearMost` blocks near the block at label line
 // `nearBlock` (from 0); empty when the text does not assemble.
@@ -246,7 +246,10 @@ val EventGraph(const std::string& sourceBytes, const val& choice, double largest
     val blocks = val::array();
     for (std::uint32_t block : graph.drawn) {
         val entry = val::object();
-        entry.set("name", model.labels[model.lines[block].label].name);
+        const std::string& name = model.labels[model.lines[block].label].name;
+        entry.set("name", name);
+        // What Graphviz's picture titles the block's box with.
+        entry.set("node", zelt::DotNodeName(name));
         entry.set("line", static_cast<double>(block));
         blocks.call<void>("push", entry);
     }

@@ -23,7 +23,7 @@ await mkdir(site, { recursive: true });
 
 const result = await build({
   absWorkingDir: here,
-  entryPoints: { app: "src/main.js", "graph-worker": "src/graph-worker.js" },
+  entryPoints: { app: "src/main.js", "graph-worker": "src/graph-worker.js", "language-worker": "src/language-worker.js" },
   outdir: site,
   bundle: true,
   minify: true,

@@ -319,6 +319,62 @@ TEST(EventGraph, PartOfALargeGraphIsNearTheBlockAskedFor)
     EXPECT_EQ(last.dot.find("entry"), std::string::npos) << last.dot;
 }
 
+// A label's name is drawn as it is written whatever it holds: neither a
+// line break (\l, \n) nor the end of a quote, and a control character, which
+// zeltmake takes in a name, as the text \xNN. Graphviz, where it is
+// installed, draws each so, in a picture that an XML reader takes, and
+// titles the node as DotNodeName says.
+TEST(EventGraph, NamesAreDrawnAsWritten)
+{
+    struct Case {
+        std::string_view name;
+        std::string_view node;   // the node in the DOT
+        std::string_view named;  // the node's name as Graphviz reads it
+        std::string_view label;  // the node's label in the DOT
+        std::string_view title;  // in Graphviz's SVG: the node's title
+        std::string_view drawn;  // and the label's first line
+    };
+    const std::vector<Case> cases = {
+        {"A`B", R"("A`B")", "A`B", R"("A`B:\l  GOTO\tA`B\l")", "A`B", "A`B:"},
+        {R"(B\lC)", R"("B\\lC")", R"(B\\lC)", R"("B\\lC:\l  GOTO\tB\\lC\l")", R"(B\\lC)", R"(B\lC:)"},
+        {R"(N\nM)", R"("N\\nM")", R"(N\\nM)", R"("N\\nM:\l  GOTO\tN\\nM\l")", R"(N\\nM)", R"(N\nM:)"},
+        {R"(Q"R)", R"("Q\"R")", R"(Q"R)", R"("Q\"R:\l  GOTO\tQ\"R\l")", "Q&quot;R", "Q&quot;R:"},
+        {"C\x01" "D", R"("C\x01D")", R"(C\x01D)", R"("C\\x01D:\l  GOTO\tC\\x01D\l")", R"(C\x01D)", R"(C\x01D:)"},
+        {R"(E\)", R"("E\\")", R"(E\\)", R"("E\\:\l  GOTO\tE\\\l")", R"(E\\)", R"(E\:)"},
+    };
+    const OutputFolder folder;
+    const bool withDot = DotInstalled();
+    for (const Case& at : cases) {
+        SCOPED_TRACE(at.node);
+        const std::string name(at.name), node(at.node);
+        // Tabs as the DOT holds them: the label's are written as they are.
+        std::string label(at.label);
+        for (std::size_t tab; (tab = label.find("\\t")) != std::string::npos;) label.replace(tab, 2, "\t");
+        const std::string source = SmallSource(std::string(IdleEvent) + name + ":\n\tGOTO\t" + name + "\n");
+        const SourceModel model = AnalyzeSource(source);
+        ASSERT_TRUE(model.assembles);
+        const std::uint32_t block = LineHolding(source, name + ":");
+        const FlowGraph graph = EventFlowGraph(model, {{}, {}, block + 1}, 10);
+        EXPECT_EQ(graph.title, name + ": run by no event");
+        EXPECT_EQ(DotNodeName(at.name), at.named);
+        EXPECT_EQ(graph.dot, "digraph " + node + " {\n  label=" + label.substr(0, label.find(":\\l")) +
+                                 ": run by no event\\l\";\n  labelloc=t;\n  labeljust=l;\n"
+                                 "  node [shape=box, fontname=\"monospace\"];\n"
+                                 "  " + node + " [label=" + label + "];\n"
+                                 "  " + node + " -> " + node + " [label=\"GOTO\"];\n}\n");
+        if (!withDot) continue;
+        const std::string dot = folder.Name("graph.dot"), svg = folder.Name("graph.svg");
+        WriteFile(dot, graph.dot);
+        ASSERT_EQ(std::system(("dot -Tsvg -o '" + svg + "' '" + dot + "'").c_str()), 0);
+        const std::string picture = ReadFile(svg);
+        EXPECT_EQ(std::count_if(picture.begin(), picture.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t'; }),
+                  0);
+        EXPECT_NE(picture.find("<title>" + std::string(at.title) + "</title>"), std::string::npos) << picture;
+        EXPECT_NE(picture.find(">" + std::string(at.drawn) + "</text>"), std::string::npos) << picture;
+    }
+}
+
 // The blocks near one of a flow: the blocks met first by a breadth-first
 // search over the edges either way, in the order of the text.
 TEST(EventGraph, BlocksNearABlockAreMetBreadthFirstBothWays)

@@ -16,11 +16,28 @@ export const LargestLaidOut = 1000;
 // block to block without a wait.
 export const NearLaidOut = 300;
 
+// Graphviz writes its text 14 units high, and the picture is drawn a unit
+// to the pixel at zoom 1: below this zoom the text is smaller than 10 px.
+const ReadableZoom = 10 / 14;
+
 const sameChoice = (a, b) => a !== null && b !== null && a.unit === b.unit && a.slot === b.slot && a.start === b.start;
 
 const plural = (n, word) => `${n.toLocaleString("en-GB")} ${word}${n === 1 ? "" : "s"}`;
 
-export function graphPanel({ zelt, ui, view, sourceText, baseName, download, timings }) {
+// The nodes at the ends of an arrow titled "A->B": the cut where both are
+// nodes of the picture.
+function arrowEnds(title, nodes) {
+  for (let cut = title.indexOf("->"); cut >= 0; cut = title.indexOf("->", cut + 1)) {
+    const ends = [title.slice(0, cut), title.slice(cut + 2)];
+    if (ends.every((end) => nodes.has(end))) return ends;
+  }
+  return ["", ""];
+}
+
+// `call(name, ...args)` runs a function of the libraries (graphAt,
+// eventGraph) away from the page's thread, where the analysis of a large
+// text would hold up the keys, and answers with its result.
+export function graphPanel({ call, ui, view, sourceText, baseName, download, timings, showEditor }) {
   let worker = null;
   let serial = 0; // of the last layout asked for
   let pending = false; // a layout is running in the worker
@@ -30,6 +47,7 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
   let zoom = 1;
   let natural = { width: 0, height: 0 };
   let timer = 0;
+  let asked = 0; // of the last update begun: an earlier one's answers come too late
 
   const isOpen = () => !ui.panel.hidden;
 
@@ -107,22 +125,25 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     }
     const { state } = view();
     if (line + 1 > state.doc.lines) return;
+    showEditor();
     const at = state.doc.line(line + 1).from;
     view().dispatch({ selection: { anchor: at }, scrollIntoView: true });
     view().focus();
   }
 
   // Each block's group a button named by its label, the entries plain.
+  // Graphviz titles a box with the name of its node, which is the label's
+  // name only while it holds no backslash and no control character.
   function decorate(svg) {
-    const lineOf = new Map(shown.blocks.map(({ name, line }) => [name, line]));
+    const blockOf = new Map(shown.blocks.map((block) => [block.node, block]));
     svg.removeAttribute("width");
     svg.removeAttribute("height");
     svg.setAttribute("role", "group");
     svg.setAttribute("aria-label", `The flow of ${shown.title}`);
     for (const group of svg.querySelectorAll("g.node")) {
-      const name = group.querySelector("title")?.textContent ?? "";
-      if (!lineOf.has(name)) continue;
-      const line = lineOf.get(name);
+      const block = blockOf.get(group.querySelector("title")?.textContent ?? "");
+      if (!block) continue;
+      const { line, name } = block;
       group.classList.add("block");
       group.dataset.line = String(line);
       group.dataset.name = name;
@@ -137,11 +158,14 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
         goToBlock(line);
       });
     }
-    // An arrow's title names its ends ("A->B"); kept as data, for the same
-    // reason as the boxes' titles go: the buttons' names say it all.
+    // An arrow's title names its ends' nodes ("A->B"); kept as data, by the
+    // labels' names, for the same reason as the boxes' titles go: the
+    // buttons' names say it all. A name may hold "->" itself.
+    const nodes = new Set([...svg.querySelectorAll("g.node > title")].map((title) => title.textContent));
+    const nameOf = (node) => blockOf.get(node)?.name ?? node;
     for (const group of svg.querySelectorAll("g.edge")) {
-      const [from, to] = (group.querySelector("title")?.textContent ?? "").split("->");
-      Object.assign(group.dataset, { from, to });
+      const [from, to] = arrowEnds(group.querySelector("title")?.textContent ?? "", nodes);
+      Object.assign(group.dataset, { from: nameOf(from), to: nameOf(to) });
     }
     for (const title of svg.querySelectorAll("title")) title.remove();
   }
@@ -156,8 +180,9 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     natural = { width: box.width, height: box.height };
     shown.svg = text;
     decorate(svg);
-    // Sized before it goes in, so that the page lays it out once.
-    zoom = Math.min(1, Math.max(0.4, (ui.view.clientWidth - 8) / natural.width));
+    // Sized before it goes in, so that the page lays it out once: whole
+    // when it fits, else as small as it can be read, with scrolling.
+    zoom = Math.min(1, Math.max(ReadableZoom, fitting()));
     applyZoom(svg);
     ui.view.replaceChildren(document.adoptNode(svg));
     ui.download.disabled = false;
@@ -185,18 +210,24 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
     applyZoom();
   }
 
+  // The zoom at which the whole graph fits the panel.
+  function fitting() {
+    return Math.min((ui.view.clientWidth - 8) / natural.width, (ui.view.clientHeight - 8) / natural.height);
+  }
+
   function fit() {
     if (!natural.width) return;
-    zoom = Math.min(1, (ui.view.clientWidth - 8) / natural.width, (ui.view.clientHeight - 8) / natural.height);
+    zoom = Math.min(1, fitting());
     applyZoom();
   }
 
   // The graph of the cursor's event, drawn anew only when the event or the
   // text changed.
-  function update() {
+  async function update() {
     clearTimeout(timer);
     timer = 0;
     if (!isOpen() || !view()) return;
+    const ask = ++asked;
     const startedAt = performance.now();
     const { state } = view();
     const source = sourceBytes();
@@ -205,7 +236,11 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       return;
     }
     const line = state.doc.lineAt(state.selection.main.head).number - 1;
-    const at = zelt.graphAt(source, line, shown?.choice ?? null);
+    // An answer about a text that has changed since is of no use: the
+    // change asks again.
+    const current = () => ask === asked && view().state.doc === state.doc;
+    const at = await call("graphAt", source, line, shown?.choice ?? null);
+    if (!current()) return;
     if (!at.assembles) {
       const fault = at.fault ? ` ${at.fault.message} (line ${at.fault.line})` : "";
       clear("the source does not assemble", `No graph: the source does not assemble, and the graph is of a source that does.${fault}`);
@@ -224,13 +259,24 @@ export function graphPanel({ zelt, ui, view, sourceText, baseName, download, tim
       clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");
       return;
     }
-    const graph = zelt.eventGraph(source, choice, LargestLaidOut, at.block, NearLaidOut);
+    const graph = await call("eventGraph", source, choice, LargestLaidOut, at.block, NearLaidOut);
+    if (!current()) return;
     const library = performance.now() - startedAt;
     if (graph.reached === 0) {
       clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");
       return;
     }
-    shown = { choice, doc: state.doc, blocks: graph.blocks, title: graph.title, block: at.block, startedAt, library,
+    // An edit that leaves the picture as it is drawn, its boxes on the same
+    // lines, needs no layout: only the text it stands for is new.
+    const sameLines = graph.blocks.length === shown?.blocks.length &&
+      graph.blocks.every(({ line }, index) => line === shown.blocks[index].line);
+    if (shown?.svg && graph.dot !== "" && graph.dot === shown.dot && sameLines) {
+      Object.assign(shown, { choice, doc: state.doc, block: at.block, title: graph.title });
+      ui.view.classList.remove("stale");
+      markBlock(at.block);
+      return;
+    }
+    shown = { choice, doc: state.doc, dot: graph.dot, blocks: graph.blocks, title: graph.title, block: at.block, startedAt, library,
               reached: graph.reached, part: graph.reached > LargestLaidOut, centre: at.block, centreLine: graph.centre,
               entries: (graph.dot.match(/^ {2}entry\d+ -> /gm) ?? []).length };
     ui.subject.textContent = graph.title;

@@ -1,12 +1,15 @@
 // The language service in the editor: the very message handler of zeltls,
 // built into zelt.wasm, behind CodeMirror's LSP client. Messages go to it
-// as JSON texts, without the stdio framing; its answers come back on a
-// task of their own, as from a server elsewhere, so the editor never
-// waits inside its own update. The client brings diagnostics as one types
+// as JSON texts, without the stdio framing, in a worker of its own
+// (language-worker.js), so that the editor takes keys and draws them while
+// the server works. The client brings diagnostics as one types
 // (sent after a pause in typing), hover, completion and F12; a Ctrl+click
 // goes to a label's definition too, and Ctrl+Shift+M lists the
-// diagnostics, for the keyboard as for the eye.
-import { EditorView, keymap } from "@codemirror/view";
+// diagnostics, for the keyboard as for the eye. Ctrl+I shows the hover at
+// the caret, and F2 renames a label through the server, which says why
+// when it will not.
+import { Prec } from "@codemirror/state";
+import { EditorView, activateHover, hoverTooltip, keymap } from "@codemirror/view";
 import { lintKeymap } from "@codemirror/lint";
 import {
   LSPClient,
@@ -14,6 +17,7 @@ import {
   hoverTooltips,
   jumpToDefinition,
   jumpToDefinitionKeymap,
+  renameKeymap,
   serverCompletion,
   serverDiagnostics,
 } from "@codemirror/lsp-client";
@@ -34,9 +38,14 @@ function isMethod(message, method) {
 // to its diagnostics drawn from the edit (`timings.editedAt`, the pause
 // before the client sends it included) and from its didChange leaving the
 // client, and the server's own part.
-function pageTransport(zelt, timings) {
+function pageTransport(server, timings) {
   const handlers = [];
   let change = null; // { sentAt, server } of the last didChange, until its diagnostics are drawn
+  server.addEventListener("message", ({ data }) => {
+    if (data.answers === undefined) return;
+    if (data.change && change !== null) change.server = data.ms;
+    deliver(data.answers);
+  });
   const deliver = (answers) => {
     for (const answer of answers) {
       for (const handler of handlers) handler(answer);
@@ -53,12 +62,7 @@ function pageTransport(zelt, timings) {
     send(message) {
       const isChange = isMethod(message, DidChange);
       if (isChange) change = { sentAt: performance.now(), server: null };
-      setTimeout(() => {
-        const started = performance.now();
-        const answers = zelt.handleServerMessage(message);
-        if (isChange && change !== null) change.server = performance.now() - started;
-        deliver(answers);
-      });
+      server.postMessage({ message, change: isChange });
     },
     subscribe: (handler) => handlers.push(handler),
     unsubscribe(handler) {
@@ -81,6 +85,39 @@ function plainHtml(html) {
   return body.innerHTML;
 }
 
+// What the pointer would tell, told at the caret for the keyboard: the
+// server's hover, shown until the caret moves or the text changes. It is
+// fetched first and then shown at once: a hover still waiting for its
+// answer is dropped by the next update of the editor.
+let caretHover = null; // { pos, tooltip } while it is being shown
+const caretHoverTooltip = hoverTooltip((view, pos) => (caretHover?.pos === pos ? caretHover.tooltip : null));
+
+export function showHoverAtCaret(view) {
+  const plugin = LSPPlugin.get(view);
+  if (!plugin) return false;
+  const { state } = view;
+  const { head } = state.selection.main;
+  plugin.client.sync();
+  plugin.client.request("textDocument/hover", { position: plugin.toPosition(head), textDocument: { uri: plugin.uri } })
+    .then((hover) => {
+      if (!hover || view.state.doc !== state.doc || view.state.selection.main.head !== head) return;
+      const [from, to] = hover.range ? [hover.range.start, hover.range.end].map((at) => plugin.fromPosition(at)) : [head, head];
+      const create = () => {
+        const dom = Object.assign(document.createElement("div"), { className: "cm-lsp-hover-tooltip cm-lsp-documentation" });
+        dom.innerHTML = plugin.docToHTML(hover.contents, "markdown");
+        return { dom };
+      };
+      caretHover = { pos: head, tooltip: { pos: from, end: to, above: true, create } };
+      activateHover(view, head, 1, { tooltip: caretHoverTooltip,
+                                     until: (transaction) => transaction.docChanged || transaction.selection !== undefined });
+      caretHover = null;
+    }, (error) => plugin.reportError("Hover request failed", error));
+  return true;
+}
+// Before the editor's own keys, which give Ctrl+I to selecting the syntax
+// around the caret.
+const hoverKey = Prec.high(keymap.of([{ key: "Mod-i", run: showHoverAtCaret, preventDefault: true }]));
+
 // Ctrl+click (Cmd+click on a Mac) on a label goes to its definition.
 const definitionClick = EditorView.domEventHandlers({
   mousedown(event, view) {
@@ -93,16 +130,35 @@ const definitionClick = EditorView.domEventHandlers({
   },
 });
 
-// The client, connected to the page's server, and the editor extension
-// that attaches an editor's document to it.
-export function connectLanguageService(zelt, timings) {
+// The functions of the libraries that the worker runs for the page, each
+// call answered by its id.
+function libraryCalls(server) {
+  const waiting = new Map();
+  let last = 0;
+  server.addEventListener("message", ({ data }) => {
+    if (data.id === undefined) return;
+    waiting.get(data.id)(data.result);
+    waiting.delete(data.id);
+  });
+  return (call, ...args) => new Promise((resolve) => {
+    waiting.set(++last, resolve);
+    server.postMessage({ call, args, id: last });
+  });
+}
+
+// The client, connected to the page's server, the editor extension that
+// attaches an editor's document to it, and `call`, which runs a function of
+// the libraries in the server's worker.
+export function connectLanguageService(timings) {
+  const server = new Worker("language-worker.js");
   const client = new LSPClient({
     rootUri: "file:///page/",
     sanitizeHTML: plainHtml,
-    extensions: [serverCompletion(), hoverTooltips(), keymap.of([...jumpToDefinitionKeymap, ...lintKeymap]),
+    extensions: [serverCompletion(), hoverTooltips(),
+                 keymap.of([...jumpToDefinitionKeymap, ...lintKeymap, ...renameKeymap]), hoverKey, caretHoverTooltip,
                  serverDiagnostics(), definitionClick],
-  }).connect(pageTransport(zelt, timings));
-  return { client, extension: () => client.plugin(DocumentUri, "zelt") };
+  }).connect(pageTransport(server, timings));
+  return { client, extension: () => client.plugin(DocumentUri, "zelt"), call: libraryCalls(server) };
 }
 
 // The outline of the document as the server has it now: units, programs

@@ -32,6 +32,7 @@ import { LargestImage, count, whyNotAnImage } from "./stopped-listing.js";
 import { connectLanguageService } from "./language-service.js";
 import { showOutline } from "./outline.js";
 import { graphPanel } from "./graph-panel.js";
+import { narrowPanes } from "./narrow-panes.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -88,6 +89,7 @@ let keptDoc = null; // the text that its draft holds, once kept
 let leavingAsked = false; // the modder asked for the reload that is under way, with the draft kept
 let lastDownload = null;
 let graph = null; // the Graph panel, once the libraries are loaded
+let panes = null; // which of the editor and the panels a narrow screen shows
 const timings = {}; // page time of the last run of each action, in ms
 
 // --- The editor -----------------------------------------------------------
@@ -137,7 +139,7 @@ function editorExtensions(commands, languageService) {
       "aria-label": "Script source",
       "aria-describedby": "editor-keys",
       "aria-keyshortcuts": "Control+Enter Control+S Control+O Control+F Control+Alt+G Control+Alt+F F1 F12 Control+Space " +
-        "Control+Shift+M F8",
+        "Control+Shift+M F8 Control+I F2",
     }),
     placeholder("Type or paste a script source, or open a script image to list it."),
     scriptSupport(commands),
@@ -369,14 +371,16 @@ function scheduleOutline(delay = 700) {
 
 function toggleOutline() {
   if (!view) return;
-  const show = ui.outline.hidden;
-  ui.outline.hidden = !show;
-  ui.outlineToggle.setAttribute("aria-expanded", String(show));
-  if (show) {
-    hideStart();
-    scheduleOutline(0);
-  }
-  view.requestMeasure();
+  panes.toggle("outline", () => {
+    const show = ui.outline.hidden;
+    ui.outline.hidden = !show;
+    ui.outlineToggle.setAttribute("aria-expanded", String(show));
+    if (show) {
+      hideStart();
+      scheduleOutline(0);
+    }
+    view.requestMeasure();
+  });
 }
 
 // --- The Graph panel ------------------------------------------------------
@@ -384,7 +388,7 @@ function toggleOutline() {
 function toggleGraph() {
   if (!graph) return;
   hideStart();
-  graph.toggle();
+  panes.toggle("graph", () => graph.toggle());
 }
 
 // --- Asking before edits are replaced -------------------------------------
@@ -526,18 +530,21 @@ function hideStart() {
 
 function startTyping() {
   hideStart();
+  panes.showEditor();
   view.focus();
 }
 
 function searchSource() {
   if (!view) return;
   hideStart();
+  panes.showEditor();
   openSearchPanel(view);
 }
 
 function askLine() {
   if (!view) return;
   hideStart();
+  panes.showEditor();
   gotoLine(view);
 }
 
@@ -550,6 +557,7 @@ function showHelp() {
 function goToFault() {
   const mark = view.state.field(faultField);
   if (mark === null) return;
+  panes.showEditor();
   view.dispatch({ selection: { anchor: mark.from }, effects: EditorView.scrollIntoView(mark.from, { y: "center" }) });
   view.focus();
 }
@@ -896,11 +904,23 @@ async function start() {
     setStatus(`The libraries could not be loaded: ${error}`, "error");
     throw error;
   }
-  const languageService = connectLanguageService(zelt, timings);
+  const languageService = connectLanguageService(timings);
   extensions = editorExtensions(zelt.commandTable(), languageService.extension());
   view = new EditorView({ parent: ui.editor, state: EditorState.create({ doc: "", extensions }) });
+  panes = narrowPanes({
+    workspace: document.querySelector(".workspace"),
+    strip: $("panes"),
+    tabs: { editor: $("pane-editor"), outline: $("pane-outline"), graph: $("pane-graph") },
+    panels: { outline: ui.outline, graph: $("graph") },
+    view: () => view,
+  });
+  // An entry of the outline puts the caret in the editor, which is shown
+  // first so that it can take the focus.
+  ui.outline.addEventListener("click", (event) => {
+    if (event.target.closest(".outline-entry")) panes.showEditor();
+  }, { capture: true });
   graph = graphPanel({
-    zelt,
+    call: languageService.call,
     ui: {
       panel: $("graph"), toggle: ui.graphToggle, subject: $("graph-subject"), note: $("graph-note"), view: $("graph-view"),
       zoomIn: $("graph-zoom-in"), zoomOut: $("graph-zoom-out"), fit: $("graph-fit"), download: $("graph-download"),
@@ -910,6 +930,7 @@ async function start() {
     baseName,
     download,
     timings,
+    showEditor: () => panes.showEditor(),
   });
   showPosition(view.state);
   $("version").textContent = `zelt ${zelt.version()}`;

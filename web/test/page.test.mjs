@@ -986,7 +986,8 @@ const groups = {
     ],
     [
       "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, the outline " +
-        "and a hover, the Graph panel, a refused file, a draft offered, a new version ready, the keys",
+        "and a hover, the Graph panel, a refused file, a draft offered, a new version ready, the keys, the Graph tab on a " +
+        "phone",
       async ({ browser, site }) => {
         // axe is injected as a script, which the page's policy refuses: this
         // context bypasses it.
@@ -1030,6 +1031,12 @@ const groups = {
             // (the release itself is web.page's).
             ["a new version ready", () => page.evaluate(() => (document.getElementById("new-version").hidden = false))],
             ["the keys shown", () => page.click("#help")],
+            ["the Graph tab at 360 px", async () => {
+              await page.keyboard.press("Escape");
+              await page.setViewportSize({ width: 360, height: 740 });
+              await page.click("#pane-graph");
+              await page.locator("#graph-view svg").waitFor();
+            }],
           ];
           const serious = [];
           for (const [state, reach] of states) {
@@ -1073,15 +1080,85 @@ const groups = {
             assert.ok(editor.height >= 150, `${width} px: the editor is ${editor.height} px high`);
             assert.ok(message.height >= 40 && message.x >= 0 && message.x + message.width <= width,
                       `${width} px: the message stands in the page: ${JSON.stringify(message)}`);
-            // The outline goes under the editor, and the page still fits.
+            // The outline takes the editor's place, and the page still fits.
             await page.click("#outline-toggle");
             await page.locator("#outline summary").first().click();
             const tall = () => page.evaluate(() => [document.scrollingElement.scrollHeight, window.innerHeight]);
             assert.deepEqual(await fits(), [width, width], `${width} px, the outline open`);
             assert.deepEqual(await tall(), [740, 740], `${width} px, the outline open: nothing scrolls down`);
-            const [beside, outline] = [await box(".cm-editor"), await box("#outline")];
-            assert.ok(beside.height >= 150 && outline.height >= 150 && outline.y >= beside.y + beside.height,
-                      `${width} px: the editor ${JSON.stringify(beside)}, the outline under it ${JSON.stringify(outline)}`);
+            const outline = await box("#outline");
+            assert.ok(outline.height >= 150 && !(await page.isVisible(".cm-editor")),
+                      `${width} px: the outline ${JSON.stringify(outline)} in the editor's place`);
+            assert.deepEqual(problems, [], "errors in the page");
+          } finally {
+            await context.close();
+          }
+        }
+      },
+    ],
+    [
+      "at 360 and 400 pixels the Outline and the Graph take the editor's place as tabs: a whole box shows, a tap " +
+        "puts the caret on its label in the editor; every target is at least 44 by 44 px",
+      async ({ browser, site }) => {
+        // Every target drawn that is smaller than a finger.
+        const small = (page) => page.evaluate(() =>
+          [...document.querySelectorAll("button, summary, a[href], [role=button], [role=tab], select, input:not([hidden])")]
+            .filter((target) => target.checkVisibility())
+            .map((target) => ({ target: target.id || target.textContent.trim().slice(0, 40), ...target.getBoundingClientRect().toJSON() }))
+            .filter(({ width, height }) => width < 44 || height < 44)
+            .map(({ target, width, height }) => `${target}: ${Math.round(width)} by ${Math.round(height)}`));
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        const lineOf = (text) => lines.indexOf(text) + 1;
+        for (const width of [360, 400]) {
+          const { context, page, problems } = await openPage(browser, site, { viewport: { width, height: 740 }, hasTouch: true });
+          try {
+            const shown = () => page.evaluate(() => ["editor", "outline", "graph"].filter((id) => document.getElementById(id).checkVisibility()));
+            assert.deepEqual(await small(page), [], `${width} px, the first screen`);
+            await openImage(page, sample());
+            await replaceLastWord(page, EditedLine, "300");
+            await act(page, () => page.click("#assemble"));
+            assert.deepEqual(await small(page), [], `${width} px, an error shown`);
+            await page.keyboard.press("Control+z");
+
+            // The Graph in the editor's place, with a box whole in view; a tap
+            // on it brings the editor back, the caret on the box's label.
+            await caretTo(page, lineOf("\tE0\tEvent_02EC\t; AfterDie"));
+            await page.tap("#graph-toggle");
+            await graphOf(page, "U0 Footman, E0 AfterDie: ");
+            assert.deepEqual(await shown(), ["graph"], `${width} px: the Graph tab`);
+            assert.deepEqual(await small(page), [], `${width} px, the Graph tab`);
+            const whole = await page.evaluate(() => {
+              const area = document.getElementById("graph-view").getBoundingClientRect();
+              return [...document.querySelectorAll("#graph-view g.block")].map((box) => [box.dataset.name, box.getBoundingClientRect()])
+                .filter(([, box]) => box.top >= area.top && box.bottom <= area.bottom && box.left >= area.left && box.right <= area.right)
+                .map(([name]) => name);
+            });
+            assert.ok(whole.length > 0, `${width} px: a box whole in view`);
+            await page.locator(`#graph-view g.block[data-name="${whole[0]}"]`).tap();
+            assert.deepEqual(await caret(page), { line: lineOf(`${whole[0]}:`), column: 0, selected: 0, focused: true });
+            assert.deepEqual(await shown(), ["editor"], `${width} px: the editor back after a tap on a box`);
+            assert.equal(await page.isVisible("#pane-graph"), true, "the Graph stays open as a tab");
+
+            // The Outline likewise, with the whole height; an entry brings the
+            // editor back, the caret on its line.
+            await page.tap("#outline-toggle");
+            await page.locator("#outline summary").nth(2).tap();
+            assert.deepEqual(await shown(), ["outline"], `${width} px: the Outline tab`);
+            assert.deepEqual(await small(page), [], `${width} px, the Outline tab`);
+            const [outline, tabs] = [await page.locator("#outline").boundingBox(), await page.locator("#panes").boundingBox()];
+            const workspace = await page.locator(".workspace").boundingBox();
+            assert.ok(Math.abs(outline.height - (workspace.height - tabs.height)) <= 2,
+                      `${width} px: the outline ${outline.height} px high in a workspace of ${workspace.height} px`);
+            // The toolbar's Graph brings the open Graph forward rather than
+            // closing it; the tabs go between the panels.
+            await page.tap("#graph-toggle");
+            assert.deepEqual(await shown(), ["graph"], `${width} px: the Graph brought forward`);
+            assert.equal(await page.getAttribute("#graph-toggle", "aria-expanded"), "true", "the Graph stays open");
+            await page.tap("#pane-outline");
+            assert.deepEqual(await shown(), ["outline"], `${width} px: the Outline's tab`);
+            await page.locator("#outline .outline-entry", { hasText: "Event_02EC" }).tap();
+            assert.deepEqual(await caret(page), { line: lineOf("Event_02EC:"), column: 0, selected: 0, focused: true });
+            assert.deepEqual(await shown(), ["editor"], `${width} px: the editor back after an entry`);
             assert.deepEqual(problems, [], "errors in the page");
           } finally {
             await context.close();
@@ -1271,6 +1348,159 @@ const groups = {
         await graphOf(page, "U0 Footman, E1 Die: ");
       },
     ],
+    [
+      "keys: Ctrl+I shows the hover at the caret, F2 renames a label through the server (the same image assembles) " +
+        "and shows its refusal; the focused Graph box has a ring of its own",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        const lineOf = (text) => lines.indexOf(text) + 1;
+        const jump = lineOf("\tGOTO        Event_02E8");
+        const caretIn = (line, column) => page.evaluate(([n, column]) => {
+          const { view } = window.zeltPage;
+          view.dispatch({ selection: { anchor: view.state.doc.line(n).from + column }, scrollIntoView: true });
+          view.focus();
+        }, [line, column]);
+        // Ctrl+I: the server's hover of what the caret is in, gone when the
+        // caret moves.
+        for (const [line, column, says] of [[EditedLine, 2, /^WAIT, also .*: opcode 1, 1 operand byte/],
+                                            [jump, 15, /^Label Event_02E8: offset \$02E8\b/]]) {
+          await caretIn(line, column);
+          await page.keyboard.press("Control+i");
+          const hover = page.locator(".cm-tooltip-hover");
+          await hover.waitFor();
+          assert.match(await hover.innerText(), says, `Ctrl+I on line ${line}`);
+          await page.keyboard.press("ArrowDown");
+          await hover.waitFor({ state: "detached" });
+        }
+
+        // F2 in a GOTO's label renames it on every line; the image is the same.
+        await caretIn(jump, 15);
+        await page.keyboard.press("F2");
+        const name = page.locator(".cm-lsp-rename-panel input[name=name]");
+        assert.equal(await name.inputValue(), "Event_02E8");
+        await name.fill("Dead_Loop");
+        await page.keyboard.press("Enter");
+        await page.waitForFunction(() => window.zeltPage.view.state.doc.toString().includes("Dead_Loop:"));
+        const text = await editorText(page);
+        assert.equal(text.includes("Event_02E8"), false, "no line names the old label");
+        assert.equal(text.split("\n").filter((line) => /\bDead_Loop\b/.test(line)).length,
+                     lines.filter((line) => /\bEvent_02E8\b/.test(line)).length, "every line that named it");
+        assertSameBytes((await download(page, "#assemble")).bytes, await readFile(sample()), "the renamed source assembled");
+        // A name that another label has: the server's refusal, shown.
+        await caretIn(jump, 15);
+        await page.keyboard.press("F2");
+        await name.fill("Event_02EC");
+        await page.keyboard.press("Enter");
+        const refusal = page.locator(".cm-lsp-message-error");
+        await refusal.waitFor();
+        assert.match(await refusal.textContent(), /Label Event_02EC exists already\./);
+        assert.equal(await editorText(page), text, "a refused rename changes nothing");
+
+        // The focused box has a ring that the cursor's box has not.
+        await caretTo(page, lineOf("\tE0\tEvent_02EC\t; AfterDie"));
+        await page.click("#graph-toggle");
+        await graphOf(page, "U0 Footman, E0 AfterDie: ");
+        await page.locator('#graph-view g.block[data-name="Dead_Loop"]').click();
+        await page.waitForSelector('#graph-view g.block.current[data-name="Dead_Loop"]');
+        await page.focus('#graph-view g.block[data-name="Event_02EC"]');
+        const looks = (name) => page.locator(`#graph-view g.block[data-name="${name}"]`).evaluate((box) => {
+          const [style, border] = [getComputedStyle(box), getComputedStyle(box.querySelector("polygon"))];
+          return { ring: style.outlineStyle, border: `${border.stroke} ${border.strokeWidth}` };
+        });
+        const [focused, current] = [await looks("Event_02EC"), await looks("Dead_Loop")];
+        assert.equal(current.ring, "none", "the cursor's box has no ring");
+        assert.notEqual(focused.ring, "none", "the focused box has one");
+        assert.notEqual(focused.border, current.border, "and not the cursor's border");
+      },
+    ],
+    [
+      "a unit line's graph at 1280 pixels: its text no smaller than 10 px, the rest reached by scrolling",
+      async ({ page }) => {
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await openImage(page, sample());
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        await caretTo(page, lines.indexOf("\tU0\tProg_011C\t; Footman") + 1);
+        await page.click("#graph-toggle");
+        await graphOf(page, "U0 Footman");
+        const drawn = await page.evaluate(() => {
+          const area = document.getElementById("graph-view");
+          const svg = area.querySelector("svg");
+          // Graphviz's text is 14 units high in the picture's own units.
+          const text = 14 * svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+          return { text, scrolls: area.scrollWidth > area.clientWidth || area.scrollHeight > area.clientHeight };
+        });
+        assert.ok(drawn.text >= 10 - 1e-6, `the text is ${drawn.text.toFixed(1)} px`);
+        assert.equal(drawn.scrolls, true, "the graph larger than the panel scrolls");
+      },
+    ],
+    [
+      "the Graph panel after an edit: the picture kept while it is the same and its boxes on the same lines, drawn " +
+        "anew when they move, a box then going to its label's new line",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const lines = nativeListing().toString("latin1").split("\r\n");
+        const lineOf = (text) => lines.indexOf(text) + 1;
+        await caretTo(page, lineOf("\tE0\tEvent_02EC\t; AfterDie"));
+        await page.click("#graph-toggle");
+        await graphOf(page, "U0 Footman, E0 AfterDie: ");
+        await page.evaluate(() => { window.drawnPicture = document.querySelector("#graph-view svg"); });
+        const edit = (line, text) => page.evaluate(([n, text]) => {
+          const { view } = window.zeltPage;
+          view.dispatch({ changes: { from: view.state.doc.line(n).from, insert: text } });
+        }, [line, text]);
+        const settled = () => page.waitForFunction(() => !document.getElementById("graph-view").classList.contains("stale") &&
+                                                          document.querySelector("#graph-view svg") !== null);
+        // A comment behind the last line: the same picture, not stale.
+        await edit(lines.length, "; the end\n");
+        await settled();
+        assert.equal(await page.evaluate(() => document.querySelector("#graph-view svg") === window.drawnPicture), true,
+                     "the picture is kept");
+        // A line above the graph's blocks: drawn anew, each box on its label's new line.
+        await edit(lineOf("Event_02E8:"), "; a line above\n");
+        await page.waitForFunction(() => document.querySelector("#graph-view svg") !== window.drawnPicture);
+        await settled();
+        await page.locator('#graph-view g.block[data-name="Event_02EC"]').click();
+        assert.equal((await caret(page)).line, lineOf("Event_02EC:") + 1, "the box goes to its label's new line");
+      },
+    ],
+    [
+      "the Graph panel draws a label's name as it is written, on one line, whatever it holds, and its box is a button",
+      async ({ page }) => {
+        await openImage(page, sample());
+        // Blocks behind the global events, each running into itself: a name
+        // as typed, and the box's first line and its name as the panel shows
+        // them.
+        const names = [
+          ["B\\lC", "B\\lC:", "B\\lC"],
+          ["N\\nM", "N\\nM:", "N\\nM"],
+          ["Q\"R`", "Q\"R`:", "Q\"R`"],
+          ["C\u0001D", "C\\x01D:", "C\u0001D"],
+          ["E\\", "E\\:", "E\\"],
+        ];
+        const first = await page.evaluate((names) => {
+          const { view } = window.zeltPage;
+          const at = view.state.doc.lineAt(view.state.doc.length).number;
+          view.dispatch({ changes: { from: view.state.doc.length,
+                                     insert: names.map(([name]) => `${name}:\n\tGOTO\t${name}\n`).join("") } });
+          return at;
+        }, names);
+        await page.click("#graph-toggle");
+        for (const [index, [name, text, shownName]] of names.entries()) {
+          const line = first + 2 * index;
+          await caretTo(page, line + 1);
+          const graph = await graphOf(page, `${name}: run by `);
+          assert.deepEqual(graph.boxes.map(({ name, line, text }) => ({ name, line, text })),
+                           [{ name: shownName, line, text: [text, `GOTO ${text.slice(0, -1)}`] }], JSON.stringify(name));
+          assert.deepEqual(graph.arrows.filter(([from]) => !from.startsWith("entry")), [[shownName, shownName, "GOTO"]]);
+          const box = page.locator("#graph-view g.block");
+          assert.equal(await box.getAttribute("role"), "button");
+          await caretTo(page, 1);
+          await box.click();
+          assert.equal((await caret(page)).line, line, `${JSON.stringify(name)}: a click puts the caret on its label`);
+        }
+      },
+    ],
   ],
 
   compare: [
@@ -1373,6 +1603,61 @@ const groups = {
                     `${ms(median(keystrokes, "sinceChange"))} from the edit sent to them drawn ` +
                     `(the server ${ms(median(keystrokes, "server"))}), ` +
                     `${ms(median(keystrokes, "sinceEdit"))} with the pause in typing before it is sent`);
+      },
+    ],
+    [
+      "typing in the 65535-byte worst case: from a key to its frame, with no panel and with the Outline and the Graph " +
+        "open (figures in page time)",
+      async ({ page }) => {
+        const image = await scratchFile("worst_65535.img");
+        assert.equal(run(options["make-worst-case"], ["65535", image]).status, 0, "make_worst_case");
+        assert.equal((await openImage(page, image)).exit, 0);
+        // Each key's time from its event to the frame that shows it: the
+        // task after the frame's own callbacks runs once it is drawn.
+        await page.evaluate(() => {
+          window.keyFrames = [];
+          document.addEventListener("keydown", (event) => {
+            const at = event.timeStamp;
+            requestAnimationFrame(() => setTimeout(() => window.keyFrames.push(performance.now() - at)));
+          }, { capture: true });
+        });
+        // Words typed into a label of a GOTO in the middle and taken back,
+        // with the pauses of someone typing: short ones between keys, and
+        // longer ones after which the panels and the diagnostics catch up,
+        // some of them ending while that work runs.
+        const pauses = [90, 70, 110, 80, 450, 90, 60, 520, 100, 80, 650, 70, 90, 800, 60, 120, 1000, 80];
+        const typeAndTakeBack = async () => {
+          await page.evaluate(() => {
+            const { view } = window.zeltPage;
+            let line = view.state.doc.line(Math.floor(view.state.doc.lines / 2));
+            while (!line.text.startsWith("\tGOTO")) line = view.state.doc.line(line.number + 1);
+            view.dispatch({ selection: { anchor: line.to }, scrollIntoView: true });
+            view.focus();
+          });
+          await page.evaluate(() => { window.keyFrames = []; });
+          for (const key of ["X", "Backspace"]) {
+            for (const pause of pauses) {
+              await page.keyboard.press(key);
+              await page.waitForTimeout(pause);
+            }
+          }
+          await page.waitForTimeout(1500);
+          return page.evaluate(() => window.keyFrames);
+        };
+        const ms = (value) => `${value.toFixed(1)} ms`;
+        const describe = (frames) => {
+          const sorted = [...frames].sort((a, b) => a - b);
+          return `median ${ms(sorted[Math.floor(sorted.length / 2)])}, worst ${ms(sorted.at(-1))} of ${sorted.length} keys`;
+        };
+        const alone = await typeAndTakeBack();
+        await page.click("#outline-toggle");
+        await page.locator("#outline summary").nth(2).click();
+        await page.click("#graph-toggle");
+        await page.waitForFunction(() => window.zeltPage.timings.graph !== undefined);
+        const withPanels = await typeAndTakeBack();
+        assert.equal(alone.length, 2 * pauses.length, "a frame for every key");
+        console.log(`# typing in the 65535-byte worst case, from a key to its frame: no panel open ${describe(alone)}; ` +
+                    `the Outline and the Graph open ${describe(withPanels)}`);
       },
     ],
     [
