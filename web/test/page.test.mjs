@@ -986,8 +986,8 @@ const groups = {
     ],
     [
       "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, the outline " +
-        "and a hover, the Graph panel, a refused file, a draft offered, a new version ready, the keys, the Graph tab on a " +
-        "phone",
+        "and a hover, the Graph panel, a refused file, the keys, the Graph tab on a phone, a draft offered, a new version " +
+        "ready",
       async ({ browser, site }) => {
         // axe is injected as a script, which the page's policy refuses: this
         // context bypasses it.
@@ -1021,6 +1021,13 @@ const groups = {
               await page.waitForSelector("#graph-view svg");
             }],
             ["a file refused", async () => openImage(page, await scratchFile("picture.png", TinyPng))],
+            ["the keys shown", () => page.click("#help")],
+            ["the Graph tab at 360 px", async () => {
+              await page.keyboard.press("Escape");
+              await page.setViewportSize({ width: 360, height: 740 });
+              await page.click("#pane-graph");
+              await page.locator("#graph-view svg").waitFor();
+            }],
             ["a draft offered", async () => {
               page.once("dialog", (dialog) => dialog.accept());
               await page.reload();
@@ -1030,13 +1037,6 @@ const groups = {
             // The bar as the page shows it when a new release has arrived
             // (the release itself is web.page's).
             ["a new version ready", () => page.evaluate(() => (document.getElementById("new-version").hidden = false))],
-            ["the keys shown", () => page.click("#help")],
-            ["the Graph tab at 360 px", async () => {
-              await page.keyboard.press("Escape");
-              await page.setViewportSize({ width: 360, height: 740 });
-              await page.click("#pane-graph");
-              await page.locator("#graph-view svg").waitFor();
-            }],
           ];
           const serious = [];
           for (const [state, reach] of states) {
@@ -1145,8 +1145,10 @@ const groups = {
             await page.locator("#outline summary").nth(2).tap();
             assert.deepEqual(await shown(), ["outline"], `${width} px: the Outline tab`);
             assert.deepEqual(await small(page), [], `${width} px, the Outline tab`);
-            const [outline, tabs] = [await page.locator("#outline").boundingBox(), await page.locator("#panes").boundingBox()];
-            const workspace = await page.locator(".workspace").boundingBox();
+            // Measured at once: the message panel may close meanwhile (it
+            // follows the text), and the workspace grows when it does.
+            const [outline, tabs, workspace] = await page.evaluate(() =>
+              ["#outline", "#panes", ".workspace"].map((selector) => document.querySelector(selector).getBoundingClientRect().toJSON()));
             assert.ok(Math.abs(outline.height - (workspace.height - tabs.height)) <= 2,
                       `${width} px: the outline ${outline.height} px high in a workspace of ${workspace.height} px`);
             // The toolbar's Graph brings the open Graph forward rather than
@@ -1243,7 +1245,11 @@ const groups = {
         await page.keyboard.press("Enter");
         await page.keyboard.type("\tGOT");
         const offered = () => page.locator(".cm-tooltip-autocomplete li .cm-completionLabel").allTextContents();
-        await page.waitForSelector(".cm-tooltip-autocomplete");
+        // The list takes Enter once it is up to date with the text and has
+        // stood for its interaction delay (75 ms), so that a key pressed
+        // as it opens does not pick from it.
+        await page.waitForSelector(".cm-tooltip-autocomplete:not(.cm-tooltip-autocomplete-disabled)");
+        await page.waitForTimeout(150);
         assert.equal((await offered())[0], "GOTO", "the command");
         assert.match(await page.locator(".cm-tooltip-autocomplete li .cm-completionDetail").first().textContent(),
                      /opcode 3/, "with its opcode");
