@@ -4,6 +4,7 @@
 // from the language service.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ struct LanguageServer {
     PositionEncoding encoding = PositionEncoding::Utf16;
     HoverFormat hoverFormat = HoverFormat::Markdown;  // the first of the client's that the service writes
     std::map<std::string, OpenDocument, std::less<>> documents;
+    // Where the server logs what it drops (a change to a document that is
+    // not open, a notification it does not know): this file, one line
+    // each, or with none the client's log (window/logMessage).
+    std::FILE* log = nullptr;
 };
 
 // The largest message that is read: a document as large as the service
