@@ -43,8 +43,8 @@ struct Exchange {
 void Log(Exchange& exchange, const std::string& text)
 {
     if (exchange.server.log != nullptr) {
-        std::fputs(text.c_str(), exchange.server.log);
-        std::fputs("\r\n", exchange.server.log);
+        const std::string line = text + "\r\n";
+        std::fwrite(line.data(), 1, line.size(), exchange.server.log);
         std::fflush(exchange.server.log);
         return;
     }

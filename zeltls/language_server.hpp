@@ -1,7 +1,8 @@
 // The message handler of zeltls: JSON-RPC 2.0 messages of the Language
 // Server Protocol in, the answers and notifications out, each as one JSON
-// text. It is the one place that reads and writes JSON; the answers come
-// from the language service.
+// text. With protocol.hpp, which reads and writes the messages' members,
+// it is the one place that knows JSON; the answers come from the
+// language service, through one table from method name to handler.
 #pragma once
 
 #include <cstdio>
