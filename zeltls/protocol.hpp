@@ -1,8 +1,9 @@
 // The messages of the Language Server Protocol that zeltls reads and
 // writes, as plain types, and their one conversion to and from JSON.
 // Positions here count the client's units (text_units.hpp); the handlers
-// turn them into the service's bytes and back. Nothing else in the
-// server picks a member out of a message or spells an answer's member.
+// turn them into the service's bytes and back. Beyond JSON-RPC's own
+// members (method, id, params), which the dispatch reads, nothing else in
+// the server picks a member out of a message or spells one of an answer.
 #pragma once
 
 #include <cstdint>
