@@ -1,9 +1,11 @@
 // The message handler of zeltls: JSON-RPC 2.0 messages of the Language
 // Server Protocol in, the answers and notifications out, each as one JSON
-// text. It is the one place that reads and writes JSON; the answers come
-// from the language service.
+// text. With protocol.hpp, which reads and writes the messages' members,
+// it is the one place that knows JSON; the answers come from the
+// language service, through one table from method name to handler.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +30,10 @@ struct LanguageServer {
     PositionEncoding encoding = PositionEncoding::Utf16;
     HoverFormat hoverFormat = HoverFormat::Markdown;  // the first of the client's that the service writes
     std::map<std::string, OpenDocument, std::less<>> documents;
+    // Where the server logs what it drops (a change to a document that is
+    // not open, a notification it does not know): this file, one line
+    // each, or with none the client's log (window/logMessage).
+    std::FILE* log = nullptr;
 };
 
 // The largest message that is read: a document as large as the service

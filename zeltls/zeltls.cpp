@@ -11,17 +11,41 @@ namespace zelt {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> UsageLines = {
-    "Usage: zeltls [--stdio]",
+constexpr std::array<std::string_view, 3> UsageLines = {
+    "Usage: zeltls [--stdio] [--log]",
     "A language server for unit-script sources: an editor starts it and talks to it on standard input and output.",
+    "--log writes what the server drops to standard error instead of the editor's log.",
 };
+
+// The words after the program's name: each of --stdio and --log at most
+// once, in any order; none is the same as --stdio.
+struct ServeOptions {
+    bool understood = true;
+    bool logToStandardError = false;
+};
+
+ServeOptions ServeOptionsOf(const std::vector<std::string>& args)
+{
+    ServeOptions options;
+    bool stdio = false;
+    for (const std::string& arg : args) {
+        if (arg == "--stdio" && !stdio)
+            stdio = true;
+        else if (arg == "--log" && !options.logToStandardError)
+            options.logToStandardError = true;
+        else
+            return {false, false};
+    }
+    return options;
+}
 
 // Messages until "exit" or the end of the input; a client that goes away
 // without "shutdown" ends the run as "exit" without it would. A frame
 // whose header is refused gets an error, and the frames after it are read.
-int Serve(std::FILE* input, std::FILE* output)
+int Serve(std::FILE* input, std::FILE* output, std::FILE* log)
 {
     LanguageServer server;
+    server.log = log;
     FrameReader reader{input};
     while (const std::optional<Frame> frame = ReadFrame(reader, LargestMessage)) {
         const std::vector<std::string> answers =
@@ -45,11 +69,12 @@ int RunZeltls(const std::vector<std::string>& args, std::FILE* input, std::FILE*
     case InfoRequest::Version: PrintVersion(out, "zeltls"); return 0;
     case InfoRequest::None: break;
     }
-    if (!args.empty() && !(args.size() == 1 && args[0] == "--stdio")) {
+    const ServeOptions options = ServeOptionsOf(args);
+    if (!options.understood) {
         WriteUsageAfterWrongArguments(out, UsageLines);
         return 1;
     }
-    return Serve(input, output);
+    return Serve(input, output, options.logToStandardError ? stderr : nullptr);
 }
 
 }  // namespace zelt

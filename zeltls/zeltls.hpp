@@ -10,7 +10,8 @@ namespace zelt {
 
 // One run of the language server: `args` are the words after the
 // program's name. The protocol's messages come from `input` and go to
-// `output`; --help and --version are written to `out`. Gives the exit code.
+// `output`, and with --log the server's log goes to standard error;
+// --help and --version are written to `out`. Gives the exit code.
 int RunZeltls(const std::vector<std::string>& args, std::FILE* input, std::FILE* output, TextOutput& out);
 
 }  // namespace zelt

@@ -72,6 +72,59 @@ TEST(LanguageServer, TheOrderOfTheProtocolAndBadMessages)
     EXPECT_EQ(abrupt.server.exitCode, 1);
 }
 
+// What the server drops is not answered but logged, at the level Log, or
+// written to the file it was given to log to; what it knows and has
+// nothing to do for stays silent.
+TEST(LanguageServer, WhatTheServerDropsGoesToItsLog)
+{
+    const json other = {{"textDocument", {{"uri", "file:///b.src"}}}};
+    const json change = {{"textDocument", {{"uri", "file:///b.src"}, {"version", 2}}}, {"contentChanges", {{{"text", "x"}}}}};
+    const json at = {{"textDocument", Document}, {"position", {{"line", 0}, {"character", 0}}}};
+    const struct {
+        std::string method;
+        json params;
+        std::string logged;  // empty: nothing is sent
+    } cases[] = {
+        {"textDocument/didChange", change, "dropped textDocument/didChange: file:///b.src is not open"},
+        {"textDocument/didClose", other, "dropped textDocument/didClose: file:///b.src is not open"},
+        {"workspace/didChangeWatchedFiles", json::object(),
+         "dropped workspace/didChangeWatchedFiles: unknown method: workspace/didChangeWatchedFiles"},
+        {"textDocument/hover", at, "dropped textDocument/hover: a request without an id"},
+        {"textDocument/didOpen", json::object(), "dropped textDocument/didOpen: [json.exception.out_of_range.403] key 'textDocument' not found"},
+        {"initialized", json::object(), ""},
+        {"$/cancelRequest", {{"id", 1}}, ""},
+    };
+    Client client;
+    client.Open(SmallSource());
+    for (const auto& test : cases) {
+        const std::vector<json> sent = client.Send({{"jsonrpc", "2.0"}, {"method", test.method}, {"params", test.params}});
+        if (test.logged.empty()) {
+            EXPECT_TRUE(sent.empty()) << test.method;
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u) << test.method;
+        EXPECT_EQ(sent[0], json({{"jsonrpc", "2.0"}, {"method", "window/logMessage"}, {"params", {{"type", 4}, {"message", test.logged}}}}));
+    }
+    EXPECT_EQ(client.server.documents.size(), 1u);
+
+    Client early;
+    EXPECT_EQ(early.Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didClose"}, {"params", other}})[0]["params"]["message"],
+              "dropped textDocument/didClose: the server is not initialized");
+
+    std::FILE* log = std::tmpfile();
+    Client logging;
+    logging.server.log = log;
+    logging.Open(SmallSource());
+    EXPECT_TRUE(logging.Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"}, {"params", change}}).empty());
+    EXPECT_TRUE(logging.Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didClose"}, {"params", other}}).empty());
+    std::rewind(log);
+    std::string written(200, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), log));
+    std::fclose(log);
+    EXPECT_EQ(written, "dropped textDocument/didChange: file:///b.src is not open\r\n"
+                       "dropped textDocument/didClose: file:///b.src is not open\r\n");
+}
+
 TEST(LanguageServer, ChangesPublishDiagnosticsOnTheWordTheyAreAbout)
 {
     Client client;
@@ -118,11 +171,12 @@ TEST(LanguageServer, ChangesOfOneNotificationApplyInTurn)
 }
 
 // The outline is written piece by piece: its exact text, with a section
-// without children and a symbol without detail.
+// without children, a symbol without detail, and a name with a quote, a
+// letter beyond ASCII and a control character.
 TEST(LanguageServer, OutlineAnswerText)
 {
     Client client;
-    client.Open("UNITS:\nU0\nPROGRAMS:\nP:\nEVENTS:\n");
+    client.Open("UNITS:\nU0\nPROGRAMS:\nP\"\xC3\xA9\x01:\nEVENTS:\n");
     const std::string request = R"({"jsonrpc":"2.0","id":7,"method":"textDocument/documentSymbol","params":{"textDocument":{"uri":"file:///a.src"}}})";
     const std::vector<std::string> answers = HandleMessage(client.server, request);
     ASSERT_EQ(answers.size(), 1u);
@@ -132,9 +186,9 @@ TEST(LanguageServer, OutlineAnswerText)
               R"("selectionRange":{"end":{"character":2,"line":1},"start":{"character":0,"line":1}}}],)"
               R"("kind":3,"name":"UNITS:","range":{"end":{"character":2,"line":1},"start":{"character":0,"line":0}},)"
               R"("selectionRange":{"end":{"character":6,"line":0},"start":{"character":0,"line":0}}},)"
-              R"({"children":[{"detail":"no unit","kind":12,"name":"P","range":{"end":{"character":2,"line":3},"start":{"character":0,"line":3}},)"
-              R"("selectionRange":{"end":{"character":1,"line":3},"start":{"character":0,"line":3}}}],)"
-              R"("kind":3,"name":"PROGRAMS:","range":{"end":{"character":2,"line":3},"start":{"character":0,"line":2}},)"
+              R"({"children":[{"detail":"no unit","kind":12,"name":"P\")" "\xC3\xA9" R"(\u0001","range":{"end":{"character":5,"line":3},"start":{"character":0,"line":3}},)"
+              R"("selectionRange":{"end":{"character":4,"line":3},"start":{"character":0,"line":3}}}],)"
+              R"("kind":3,"name":"PROGRAMS:","range":{"end":{"character":5,"line":3},"start":{"character":0,"line":2}},)"
               R"("selectionRange":{"end":{"character":9,"line":2},"start":{"character":0,"line":2}}},)"
               R"({"kind":3,"name":"EVENTS:","range":{"end":{"character":7,"line":4},"start":{"character":0,"line":4}},)"
               R"("selectionRange":{"end":{"character":7,"line":4},"start":{"character":0,"line":4}}}]})");
@@ -253,21 +307,28 @@ TEST(LanguageServer, NumbersOutOfTheirRangeAreInvalidParams)
     EXPECT_TRUE(hover("2147483647", "2147483647")["result"].is_null());
 
     // A notification that cannot be read changes nothing: the document
-    // is not opened, a change is not applied.
+    // is not opened, a change is not applied; the log says why.
+    const auto logged = [&](const std::string& message) {
+        const std::vector<std::string> answers = HandleMessage(client.server, message);
+        const json log = answers.size() == 1 ? json::parse(answers[0]) : json();
+        return log.value("method", "") == "window/logMessage" ? log["params"]["message"].get<std::string>() : "";
+    };
+    const std::string versionRefused = "\"version\" is not an integer from -2147483648 to 2147483647: ";
     for (const std::string version : {"1e30", "1.5", "2147483648", "-2147483649"}) {
         const std::string badOpen = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
                                     R"({"uri":"file:///b.src","version":)" + version + R"(,"text":"UNITS:\n"}}})";
-        EXPECT_TRUE(HandleMessage(client.server, badOpen).empty()) << version;
+        EXPECT_TRUE(logged(badOpen).starts_with("dropped textDocument/didOpen: " + versionRefused)) << version;
         EXPECT_FALSE(client.server.documents.contains("file:///b.src")) << version;
     }
-    const std::string badChanges[] = {
-        R"({"uri":"file:///a.src","version":1e30},"contentChanges":[{"text":"cleared"}])",
-        R"({"uri":"file:///a.src","version":3},"contentChanges":[{"text":"cleared"},)"
-        R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":-1}},"text":"x"}])",
+    const std::pair<std::string, std::string> badChanges[] = {
+        {R"({"uri":"file:///a.src","version":1e30},"contentChanges":[{"text":"cleared"}])", versionRefused},
+        {R"({"uri":"file:///a.src","version":3},"contentChanges":[{"text":"cleared"},)"
+         R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":-1}},"text":"x"}])",
+         "\"character\" is not an integer from 0 to 2147483647: -1"},
     };
-    for (const std::string& badChange : badChanges) {
+    for (const auto& [badChange, why] : badChanges) {
         const std::string message = R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":)" + badChange + "}}";
-        EXPECT_TRUE(HandleMessage(client.server, message).empty()) << badChange;
+        EXPECT_TRUE(logged(message).starts_with("dropped textDocument/didChange: " + why)) << badChange;
         EXPECT_EQ(client.server.documents.at("file:///a.src").model.text, source);
         EXPECT_EQ(client.server.documents.at("file:///a.src").version, 1);
     }
@@ -439,13 +500,14 @@ TEST(Zeltls, ArgumentsAndTheEndOfTheInput)
 {
     const std::pair<std::vector<std::string>, std::string> infos[] = {
         {{"--version"}, "zeltls " + std::string(ProjectVersion) + "\r\n"},
-        {{"--help"}, "Usage: zeltls [--stdio]\r\n"},
-        {{"--tcp"}, "Usage: zeltls [--stdio]\r\n"},
+        {{"--help"}, "Usage: zeltls [--stdio] [--log]\r\n"},
+        {{"--tcp"}, "Usage: zeltls [--stdio] [--log]\r\n"},
+        {{"--log", "--log"}, "Usage: zeltls [--stdio] [--log]\r\n"},
     };
     for (const auto& [args, start] : infos) {
         TextOutput out;
         const int exitCode = RunZeltls(args, nullptr, nullptr, out);
-        EXPECT_EQ(exitCode, args[0] == "--tcp" ? 1 : 0) << args[0];
+        EXPECT_EQ(exitCode, args[0] == "--tcp" || args.size() == 2 ? 1 : 0) << args[0];
         EXPECT_TRUE(out.text.starts_with(start)) << out.text;
     }
     // A message announced longer than the input: the answers so far, then
@@ -461,6 +523,28 @@ TEST(Zeltls, ArgumentsAndTheEndOfTheInput)
         EXPECT_NE(ContentOf(output).find(R"("id":1)"), std::string::npos);
         std::fclose(input);
         std::fclose(output);
+    }
+}
+
+// With --log, what the server drops goes to standard error, not to the
+// client: its frames are the answers alone.
+TEST(Zeltls, TheLogGoesToStandardErrorWithLog)
+{
+    const std::string input = FramedMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
+                              FramedMessage(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///b.src"}}})") +
+                              FramedMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--log", "--stdio"}}) {
+        std::FILE* in = FileHolding(input);
+        std::FILE* output = std::tmpfile();
+        TextOutput out;
+        EXPECT_EQ(RunZeltls(args, in, output, out), 0);
+        std::vector<std::string> methods;
+        for (const std::string& frame : FramesOf(ContentOf(output), LargestMessage)) methods.push_back(json::parse(frame).value("method", "answer"));
+        std::fclose(in);
+        std::fclose(output);
+        const std::vector<std::string> expected =
+            args.empty() ? std::vector<std::string>{"answer", "window/logMessage", "answer"} : std::vector<std::string>{"answer", "answer"};
+        EXPECT_EQ(methods, expected);
     }
 }
 
