@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
+#include "code_flow.hpp"
 #include "event_graph.hpp"
 #include "event_listing.hpp"
-#include "event_scanner.hpp"
 #include "fatal_error.hpp"
 #include "file_kind.hpp"
 #include "info_request.hpp"
@@ -113,7 +113,6 @@ struct Disassembly {
     OffsetList ProgramList;
     OffsetList EventStartList;
     OffsetList ReferenceList;
-    ExtentList extents;
 };
 
 // An image read whole. A read that fails is reported where the unit table
@@ -228,13 +227,28 @@ void EnterGlobalEvents(Disassembly& run)
         InsertOffset(run.EventStartList, GlobalStartOf(run.image, global), LabelKind::Global);
 }
 
-// Every offset that gets a label line in the EVENTS section, with its kind.
+// The first fault of the walk of the events' code stops the listing.
+[[noreturn]] void StopAtFlowFault(const FlowFault& fault)
+{
+    switch (fault.kind) {
+    case FlowFaultKind::NoCommand:
+        FatalErrorAbout(InvalidInputFile, {ImageFaultKind::NoCommand, fault.at, fault.runStart, fault.byte});
+    case FlowFaultKind::GotoPastEnd: FatalErrorAbout(InvalidInputFile, {ImageFaultKind::GotoPastEnd, fault.at});
+    case FlowFaultKind::CodePastEnd: break;
+    }
+    FatalErrorAbout(InvalidInputFile, {ImageFaultKind::CodePastEnd, fault.at, fault.runStart});
+}
+
+// Every offset that gets a label line in the EVENTS section, with its kind:
+// the run starts of the walk, and the event starts with their own kinds.
 void FindReferences(Disassembly& run)
 {
-    const std::vector<OffsetEntry> eventStarts = ListEntries(run.EventStartList);
-    for (const OffsetEntry& entry : eventStarts)
-        ScanEvent(run.image, run.extents, run.ReferenceList, entry.Offset);
-    for (const OffsetEntry& entry : eventStarts) InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
+    const CodeFlow flow = BuildCodeFlow(run.image);
+    if (!flow.faults.empty()) StopAtFlowFault(flow.faults.front());
+    for (std::size_t offset = 0; offset < OffsetSpace; ++offset)
+        if (flow.runStarts[offset]) InsertOffset(run.ReferenceList, static_cast<ImageOffset>(offset), LabelKind::Label);
+    for (const OffsetEntry& entry : ListEntries(run.EventStartList))
+        InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
 }
 
 void PrintEventsSection(Disassembly& run)
