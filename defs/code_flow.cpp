@@ -23,10 +23,9 @@ struct Walk {
 };
 
 // What stops a run at the instruction at `offset`, as a fault of the walk.
-FlowFault FaultOf(const Instruction& instruction, std::size_t offset, ImageOffset runStart,
-                  std::optional<ImageOffset> jump)
+FlowFault FaultOf(const Instruction& instruction, std::size_t offset, ImageOffset runStart)
 {
-    FlowFault fault{FlowFaultKind::CodePastEnd, offset, runStart, 0, jump};
+    FlowFault fault{FlowFaultKind::CodePastEnd, offset, runStart, 0};
     if (instruction.fault == InstructionFault::NoCommand) {
         fault.kind = FlowFaultKind::NoCommand;
         fault.byte = instruction.op;
@@ -47,7 +46,6 @@ void WalkEvent(Walk& walk, ImageOffset start)
 {
     CodeFlow& flow = walk.flow;
     ImageOffset runStart = start;
-    std::optional<ImageOffset> jump;  // the GOTO that led to this run
     for (;;) {
         flow.runStarts[runStart] = true;
         if (flow.walked[runStart]) return;
@@ -56,7 +54,7 @@ void WalkEvent(Walk& walk, ImageOffset start)
         Instruction instruction = DecodeInstruction(walk.image, offset);
         for (;;) {
             if (instruction.fault == InstructionFault::PastEnd) {
-                flow.faults.push_back(FaultOf(instruction, offset, runStart, jump));
+                flow.faults.push_back(FaultOf(instruction, offset, runStart));
                 return;
             }
             // A run that falls into walked code in step with its instructions
@@ -68,7 +66,7 @@ void WalkEvent(Walk& walk, ImageOffset start)
             }
             flow.instructionStarts[offset] = true;
             if (instruction.fault != InstructionFault::None) {
-                flow.faults.push_back(FaultOf(instruction, offset, runStart, jump));
+                flow.faults.push_back(FaultOf(instruction, offset, runStart));
                 return;
             }
             if (instruction.op == GotoOpcode) break;
@@ -76,9 +74,8 @@ void WalkEvent(Walk& walk, ImageOffset start)
             instruction = DecodeInstruction(walk.image, offset);
         }
         AddWalked(flow, runStart, offset);
-        jump = static_cast<ImageOffset>(offset);
         runStart = GotoTarget(instruction);
-        flow.jumps.push_back({*jump, runStart});
+        flow.jumps.push_back({static_cast<ImageOffset>(offset), runStart});
     }
 }
 
@@ -94,19 +91,6 @@ std::vector<bool> TableBytes(std::span<const std::uint8_t> image)
             tables[at] = true;
     }
     return tables;
-}
-
-// By offset: true for the operand bytes of every walked instruction.
-std::vector<bool> OperandBytes(std::span<const std::uint8_t> image, const CodeFlow& flow)
-{
-    std::vector<bool> operands(image.size(), false);
-    for (std::size_t offset = 0; offset < image.size(); ++offset) {
-        if (!flow.instructionStarts[offset]) continue;
-        const Instruction instruction = DecodeInstruction(image, offset);
-        if (instruction.fault != InstructionFault::None) continue;  // where the walk stopped
-        for (std::size_t byte = 1; byte < instruction.length; ++byte) operands[offset + byte] = true;
-    }
-    return operands;
 }
 
 }  // namespace
@@ -129,16 +113,16 @@ CodeFlow BuildCodeFlow(std::span<const std::uint8_t> image)
 std::vector<FlowJump> StrayJumps(std::span<const std::uint8_t> image, const CodeFlow& flow)
 {
     const std::vector<bool> tables = TableBytes(image);
-    const std::vector<bool> operands = OperandBytes(image, flow);
-    std::vector<FlowJump> stray;
+    auto stray = [&](std::size_t target) {
+        if (DecodeInstruction(image, target).fault != InstructionFault::None) return true;
+        return tables[target] || (flow.walked[target] && !flow.instructionStarts[target]);
+    };
+    std::vector<FlowJump> found;
     for (const FlowJump& jump : flow.jumps)
-        if (jump.target < image.size() && (tables[jump.target] || operands[jump.target])) stray.push_back(jump);
-    for (const FlowFault& fault : flow.faults)
-        if (fault.jump) stray.push_back({*fault.jump, fault.runStart});
-    std::sort(stray.begin(), stray.end(), [](const FlowJump& a, const FlowJump& b) { return a.at < b.at; });
-    stray.erase(std::unique(stray.begin(), stray.end(), [](const FlowJump& a, const FlowJump& b) { return a.at == b.at; }),
-                stray.end());
-    return stray;
+        if (stray(jump.target)) found.push_back(jump);
+    // The walk meets every GOTO once, in the order of the events.
+    std::sort(found.begin(), found.end(), [](const FlowJump& a, const FlowJump& b) { return a.at < b.at; });
+    return found;
 }
 
 std::vector<ImageOffset> ReachedInstructions(std::span<const std::uint8_t> image, std::span<const ImageOffset> starts)

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,8 +44,7 @@ struct FlowFault {
     FlowFaultKind kind = FlowFaultKind::NoCommand;
     std::size_t at = 0;
     ImageOffset runStart = 0;
-    std::uint8_t byte = 0;            // of NoCommand
-    std::optional<ImageOffset> jump;  // the GOTO whose target starts the run; none for an event start
+    std::uint8_t byte = 0;  // of NoCommand
 };
 
 // A GOTO of the walked code, where it stands and where it leads.
@@ -75,10 +73,12 @@ struct CodeFlow {
 CodeFlow BuildCodeFlow(std::span<const std::uint8_t> image);
 
 // The walked GOTOs whose targets are no instruction of the code, once each
-// in the order of their offsets: a target in the unit table, the header
-// words or a program's event pointers, or inside a walked instruction, or
-// one from which the walk meets a fault. Such an image does not list, or
-// lists as other code than its source says.
+// in the order of their offsets: a target where no instruction can be
+// decoded (past the end, no opcode, cut by the end), in the unit table,
+// the header words or a program's event pointers, or inside walked code
+// where the walk decoded no instruction (an operand byte, which the walk
+// does not enter). Such an image does not list, or lists as other code
+// than its source says.
 std::vector<FlowJump> StrayJumps(std::span<const std::uint8_t> image, const CodeFlow& flow);
 
 // Every instruction that the code from `starts` reaches, in or out of step

@@ -1,5 +1,6 @@
 #include "zeltmake.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "abort_assembly.hpp"
+#include "code_flow.hpp"
 #include "file_kind.hpp"
 #include "info_request.hpp"
 #include "output_file.hpp"
@@ -169,10 +171,52 @@ std::optional<AssemblyWarning> CheckGlobalEvents(const SourceLayout& layout)
                            place};
 }
 
+// A GOTO of the current line that leads to `target`, where the image's
+// code has no instruction.
+AssemblyWarning StrayJumpWarning(const SourceReader& source, ImageOffset target)
+{
+    const std::string_view name = RestOfLine(source.SourceLine);
+    std::string text = "GOTO " + std::string(name) + " leads to " + MakeLabel("", target) +
+                       ", which is no instruction of the code; the image will not list back, at line " +
+                       std::to_string(source.LineNumber) + ": " + std::string(source.RawLine);
+    const std::optional<LineSpan> span = SpanInRawLine(source, name);
+    std::optional<SourcePlace> place;
+    if (span) place = SourcePlace{source.LineNumber, span->column, span->length};
+    return {std::move(text), place};
+}
+
+// The GOTOs that the model of the image's code finds leading nowhere (into
+// a program's event pointers, inside an instruction, or to code from which
+// zeltlist stops): the image is written, as the format allows it, but it
+// does not list as this source. Their lines are found in one more reading
+// of the source, which only such a source takes.
+void WarnOfStrayJumps(const SourceReader& source, const SourceLayout& layout, std::vector<AssemblyWarning>& warnings)
+{
+    const std::vector<FlowJump> stray = StrayJumps(layout.image, BuildCodeFlow(layout.image));
+    if (stray.empty()) return;
+    // The line of each stray GOTO and its target, in the order of their
+    // offsets, which is the order of the lines.
+    std::vector<std::pair<std::size_t, ImageOffset>> lines;
+    for (const FlowJump& jump : stray) {
+        const auto found = std::lower_bound(layout.jumps.begin(), layout.jumps.end(), jump.at,
+                                            [](const Jump& line, ImageOffset at) { return line.at < at; });
+        if (found != layout.jumps.end() && found->at == jump.at) lines.emplace_back(found->line.start, jump.target);
+    }
+    SourceReader reader;
+    OpenSource(reader, source.text);
+    for (std::size_t next = 0; next < lines.size() && !AtEndOfSource(reader);) {
+        ReadSourceLine(reader);
+        if (reader.lineStart != lines[next].first) continue;
+        warnings.push_back(StrayJumpWarning(reader, lines[next].second));
+        ++next;
+    }
+}
+
 // The one sequence of every run, with a file or in memory: pass 1, the
 // output file (so that a pass-1 error leaves no trace of it), pass 2, the
 // image stored under the output name, and the warnings of a run that
-// succeeded: those of its lines, and the check of the global events.
+// succeeded: those of its lines, the check of the global events, and the
+// GOTOs that lead to no instruction.
 void Assemble(Assembly& run, TextOutput& out)
 {
     RunPass1(run.source, run.layout);
@@ -183,6 +227,7 @@ void Assemble(Assembly& run, TextOutput& out)
     if (run.output) StoreOutput(*run.output, run.layout.image);
     run.warnings = std::move(run.layout.warnings);
     if (std::optional<AssemblyWarning> global = CheckGlobalEvents(run.layout)) run.warnings.push_back(std::move(*global));
+    WarnOfStrayJumps(run.source, run.layout, run.warnings);
     for (const AssemblyWarning& warning : run.warnings) out.warnings.push_back(warning.text);
 }
 

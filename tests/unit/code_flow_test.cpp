@@ -180,6 +180,7 @@ TEST(CodeFlow, StrayJumpsAreThoseWhoseTargetIsNoInstruction)
         {"the unit table", 2, true, false},
         {"a program's event pointers", ProgramsOffset, true, false},
         {"an operand byte", CodeStart + 1, true, true},
+        {"a GOTO's operand byte", Jump + 1, true, false},
         {"past the end", 0xFFF0, true, false},
     };
     for (const StrayCase& c : cases) {
