@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "diagnostics.hpp"
 #include "language_fixture.hpp"
 #include "text_output.hpp"
@@ -143,6 +145,21 @@ TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlob
     ASSERT_FALSE(misplaced.diagnostics.empty());
     EXPECT_EQ(TextIn(misplaced, misplaced.diagnostics[0].range), "EVENTS:");
     EXPECT_TRUE(misplaced.diagnostics[0].message.starts_with("the global events are not at their places"));
+}
+
+// zeltmake's warning on a GOTO that leads into a program's event pointers
+// stands on the GOTO's operand, where the modder mends it.
+TEST(LanguageDiagnostics, GotoToAProgramLabelIsWarnedOfOnItsOperand)
+{
+    const std::string source = SmallSource("Event_Idle:\n\tWAIT\t5\n\tGOTO\tProg_Three\n");
+    const SourceModel model = AnalyzeSource(source);
+    const auto stray = std::find_if(model.diagnostics.begin(), model.diagnostics.end(), [](const Diagnostic& d) {
+        return d.message.starts_with("GOTO Prog_Three leads to ");
+    });
+    ASSERT_NE(stray, model.diagnostics.end());
+    EXPECT_EQ(stray->severity, Severity::Warning);
+    EXPECT_EQ(TextIn(model, stray->range), "Prog_Three");
+    EXPECT_EQ(stray->range.start.line, LineHolding(source, "\tGOTO\tProg_Three"));
 }
 
 TEST(LanguageNavigation, DefinitionAndReferencesOfALabel)
