@@ -145,12 +145,16 @@ Span EventsSectionLine(const SourceModel& model)
 
 }  // namespace
 
-AssemblyVerdict JudgeAssembly(std::string_view text)
+AssemblyVerdict JudgeAssembly(std::string_view text, bool keepImage)
 {
     TextOutput out;
     out.discard = true;
-    AssemblyResult result = AssembleSource(text, out);
-    AssemblyVerdict verdict{result.exitCode == 0, {}, result.faultPlace, std::move(result.warnings)};
+    AssemblyResult result = AssembleSource(text, out, keepImage);
+    AssemblyVerdict verdict{result.exitCode == 0, {}, result.faultPlace, std::move(result.warnings), {}, {}};
+    if (keepImage) {
+        verdict.image = std::move(result.image);
+        verdict.places = std::move(result.places);
+    }
     // The message's lines and, for a run stopped at a line, the line itself
     // last.
     if (!out.message) return verdict;
@@ -166,13 +170,16 @@ AssemblyVerdict JudgeAssembly(std::string_view text)
 
 void AddDiagnostics(SourceModel& model)
 {
-    AssemblyVerdict verdict = JudgeAssembly(model.text);
+    AssemblyVerdict verdict = JudgeAssembly(model.text, true);
     model.assembles = verdict.assembled;
+    if (verdict.assembled) model.reach = MapCodeReach(model.lines.size(), verdict.image, verdict.places);
     for (AssemblyWarning& warning : verdict.warnings) {
         const Span span = OnModelLine(model, warning.place) ? SpanOfPlace(model, *warning.place) : EventsSectionLine(model);
         AddDiagnostic(model, span, Severity::Warning, std::move(warning.text));
     }
     if (!verdict.assembled) AddAssemblyErrors(model, std::move(verdict));
+    // What the events reach is known of an image alone.
+    if (!model.assembles) return;
     const std::vector<std::uint32_t> starts = EventStarts(model);
     AddUnreachedBlocks(model, starts);
     AddUnusedLabels(model, starts);

@@ -20,9 +20,11 @@ struct AssemblyVerdict {
     std::string message;
     std::optional<SourcePlace> place;
     std::vector<AssemblyWarning> warnings;
+    std::vector<std::uint8_t> image;  // with `keepImage`: the image and where the text says its code
+    SourcePlaces places;
 };
 
-AssemblyVerdict JudgeAssembly(std::string_view text);
+AssemblyVerdict JudgeAssembly(std::string_view text, bool keepImage = false);
 
 // The most errors given for one text: each further one costs a run of
 // zeltmake.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "code_reach.hpp"
 #include "diagnostics.hpp"
 #include "language_fixture.hpp"
 #include "text_output.hpp"
@@ -160,6 +161,32 @@ TEST(LanguageDiagnostics, GotoToAProgramLabelIsWarnedOfOnItsOperand)
     EXPECT_EQ(stray->severity, Severity::Warning);
     EXPECT_EQ(TextIn(model, stray->range), "Prog_Three");
     EXPECT_EQ(stray->range.start.line, LineHolding(source, "\tGOTO\tProg_Three"));
+}
+
+// What runs after a GOTO is what the image runs: a program's label that
+// stands at the first instruction (a program of no events) leads there,
+// one at its event pointers leads to no line.
+TEST(LanguageReach, AGotoLeadsWhereTheImageRunsOn)
+{
+    struct Case {
+        std::string_view target;
+        std::string_view next;  // empty: none
+    };
+    const Case cases[] = {
+        {"Loop", "\tSOUND"},
+        {"Event_Idle", "\tWAIT\t5"},
+        {"Prog_Spare", "\tWAIT\t5"},
+        {"Prog_Three", ""},
+    };
+    for (const Case& c : cases) {
+        std::string source =
+            SmallSource("Event_Idle:\n\tWAIT\t5\n\tGOTO\tLoop\nLoop:\n\tSOUND\n\tGOTO\t" + std::string(c.target) + "\n");
+        source.replace(source.find("EVENTS:"), 0, "Prog_Spare:\n");
+        const SourceModel model = AnalyzeSource(source);
+        ASSERT_TRUE(model.assembles) << c.target;
+        const std::uint32_t jump = LineHolding(source, "\tSOUND") + 1;
+        EXPECT_EQ(SuccessorOf(model, jump), c.next.empty() ? NoIndex : LineHolding(source, c.next)) << c.target;
+    }
 }
 
 TEST(LanguageNavigation, DefinitionAndReferencesOfALabel)
