@@ -10,7 +10,7 @@
 namespace zelt {
 namespace {
 
-// The scanner walked literally: every run is followed instruction by
+// The walk done literally: every run is followed instruction by
 // instruction to its GOTO, and the walked ranges are kept as a list of
 // extents that grow but never merge with their neighbours.
 struct LiteralScan {
@@ -47,7 +47,7 @@ struct LiteralScan {
         extents.push_back({first, last});
     }
 
-    // False where the scanner stops the run with an error.
+    // False where the walk stops the run with a fault.
     bool Scan(std::size_t start)
     {
         std::size_t runStart = start;
