@@ -17,11 +17,6 @@ std::vector<ImageOffset> EventStartsOf(std::span<const std::uint8_t> image)
 
 namespace {
 
-struct Walk {
-    std::span<const std::uint8_t> image;
-    CodeFlow& flow;
-};
-
 // What stops a run at the instruction at `offset`, as a fault of the walk.
 FlowFault FaultOf(const Instruction& instruction, std::size_t offset, ImageOffset runStart)
 {
@@ -42,16 +37,15 @@ void AddWalked(CodeFlow& flow, std::size_t first, std::size_t last)
 
 // Walks the code from one event start, run by run, until it meets walked
 // code or a fault.
-void WalkEvent(Walk& walk, ImageOffset start)
+void WalkEvent(std::span<const std::uint8_t> image, CodeFlow& flow, ImageOffset start)
 {
-    CodeFlow& flow = walk.flow;
     ImageOffset runStart = start;
     for (;;) {
         flow.runStarts[runStart] = true;
         if (flow.walked[runStart]) return;
 
         std::size_t offset = runStart;
-        Instruction instruction = DecodeInstruction(walk.image, offset);
+        Instruction instruction = DecodeInstruction(image, offset);
         for (;;) {
             if (instruction.fault == InstructionFault::PastEnd) {
                 flow.faults.push_back(FaultOf(instruction, offset, runStart));
@@ -71,7 +65,7 @@ void WalkEvent(Walk& walk, ImageOffset start)
             }
             if (instruction.op == GotoOpcode) break;
             offset += instruction.length;
-            instruction = DecodeInstruction(walk.image, offset);
+            instruction = DecodeInstruction(image, offset);
         }
         AddWalked(flow, runStart, offset);
         runStart = GotoTarget(instruction);
@@ -105,8 +99,7 @@ CodeFlow BuildCodeFlow(std::span<const std::uint8_t> image)
     std::vector<ImageOffset> ordered = flow.eventStarts;
     std::sort(ordered.begin(), ordered.end());
     ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
-    Walk walk{image, flow};
-    for (ImageOffset start : ordered) WalkEvent(walk, start);
+    for (ImageOffset start : ordered) WalkEvent(image, flow, start);
     return flow;
 }
 
