@@ -41,7 +41,7 @@ void WalkEvent(std::span<const std::uint8_t> image, CodeFlow& flow, ImageOffset 
 {
     ImageOffset runStart = start;
     for (;;) {
-        flow.runStarts[runStart] = true;
+        flow.runStarts[runStart / 64] |= std::uint64_t{1} << (runStart % 64);
         if (flow.walked[runStart]) return;
 
         std::size_t offset = runStart;
@@ -69,7 +69,6 @@ void WalkEvent(std::span<const std::uint8_t> image, CodeFlow& flow, ImageOffset 
         }
         AddWalked(flow, runStart, offset);
         runStart = GotoTarget(instruction);
-        flow.jumps.push_back({static_cast<ImageOffset>(offset), runStart});
     }
 }
 
@@ -93,7 +92,7 @@ CodeFlow BuildCodeFlow(std::span<const std::uint8_t> image)
 {
     CodeFlow flow;
     flow.eventStarts = EventStartsOf(image);
-    flow.runStarts.assign(OffsetSpace, false);
+    flow.runStarts.assign(OffsetSpace / 64, 0);
     flow.walked.assign(OffsetSpace, false);
     flow.instructionStarts.assign(OffsetSpace, false);
     std::vector<ImageOffset> ordered = flow.eventStarts;
@@ -110,11 +109,15 @@ std::vector<FlowJump> StrayJumps(std::span<const std::uint8_t> image, const Code
         if (DecodeInstruction(image, target).fault != InstructionFault::None) return true;
         return tables[target] || (flow.walked[target] && !flow.instructionStarts[target]);
     };
+    // Every GOTO that the walk decoded without a fault was followed: a run
+    // ends at its first GOTO and goes on at its target.
     std::vector<FlowJump> found;
-    for (const FlowJump& jump : flow.jumps)
-        if (stray(jump.target)) found.push_back(jump);
-    // The walk meets every GOTO once, in the order of the events.
-    std::sort(found.begin(), found.end(), [](const FlowJump& a, const FlowJump& b) { return a.at < b.at; });
+    for (std::size_t offset = 0; offset < image.size(); ++offset) {
+        if (image[offset] != GotoOpcode || !flow.instructionStarts[offset]) continue;
+        const Instruction jump = DecodeInstruction(image, offset);
+        if (jump.fault == InstructionFault::None && stray(GotoTarget(jump)))
+            found.push_back({static_cast<ImageOffset>(offset), GotoTarget(jump)});
+    }
     return found;
 }
 

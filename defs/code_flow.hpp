@@ -47,32 +47,39 @@ struct FlowFault {
     std::uint8_t byte = 0;  // of NoCommand
 };
 
-// A GOTO of the walked code, where it stands and where it leads.
+// A GOTO of the walked code: where it stands and where it leads.
 struct FlowJump {
     ImageOffset at = 0;
     ImageOffset target = 0;
 };
 
 // The walk from every event start, in the order of their offsets, each
-// start once. A run goes from its start up to a GOTO and on at its target;
-// it ends where it meets walked code: at its start already inside a walked
-// range, or in step with the instructions walked before. So every byte is
+// start once. A run goes from its start up to a GOTO and on at its target,
+// so every GOTO that the walk decodes is followed; it ends where it meets
+// walked code: at its start already inside a walked range, or in step with
+// the instructions walked before. So every byte is
 // decoded at most once, and code that a jump enters out of step inside
 // walked code is not walked again. Per offset, sized OffsetSpace.
 struct CodeFlow {
     std::vector<ImageOffset> eventStarts;  // as EventStartsOf gives them
-    std::vector<bool> runStarts;           // event starts and GOTO targets: the blocks of a listing
+    // Event starts and GOTO targets, the blocks of a listing: a bit per
+    // offset, in words that a reader in order of offsets skips 64 at a time.
+    std::vector<std::uint64_t> runStarts;
     std::vector<bool> walked;              // from each run start up to its GOTO
     std::vector<bool> instructionStarts;   // decoded by the walk
     std::vector<FlowFault> faults;         // in the order of the walk; one at most for each event start
-    std::vector<FlowJump> jumps;               // every GOTO walked, in the order of the walk
 };
+
+inline bool IsRunStart(const CodeFlow& flow, std::size_t offset)
+{
+    return (flow.runStarts[offset / 64] >> (offset % 64) & 1) != 0;
+}
 
 // The walk of an image, built once and read by every check. The image
 // holds its unit table and its programs' event pointers.
 CodeFlow BuildCodeFlow(std::span<const std::uint8_t> image);
 
-// The walked GOTOs whose targets are no instruction of the code, once each
+// The GOTOs of the walked code whose targets are no instruction of the code, once each
 // in the order of their offsets: a target where no instruction can be
 // decoded (past the end, no opcode, cut by the end), in the unit table,
 // the header words or a program's event pointers, or inside walked code

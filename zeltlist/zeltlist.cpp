@@ -1,6 +1,7 @@
 #include "zeltlist.hpp"
 
 #include <array>
+#include <bit>
 #include <span>
 #include <string_view>
 
@@ -245,8 +246,9 @@ void FindReferences(Disassembly& run)
 {
     const CodeFlow flow = BuildCodeFlow(run.image);
     if (!flow.faults.empty()) StopAtFlowFault(flow.faults.front());
-    for (std::size_t offset = 0; offset < OffsetSpace; ++offset)
-        if (flow.runStarts[offset]) InsertOffset(run.ReferenceList, static_cast<ImageOffset>(offset), LabelKind::Label);
+    for (std::size_t word = 0; word < flow.runStarts.size(); ++word)
+        for (std::uint64_t bits = flow.runStarts[word]; bits != 0; bits &= bits - 1)
+            InsertOffset(run.ReferenceList, static_cast<ImageOffset>(word * 64 + std::countr_zero(bits)), LabelKind::Label);
     for (const OffsetEntry& entry : ListEntries(run.EventStartList))
         InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
 }

@@ -186,12 +186,26 @@ AssemblyWarning StrayJumpWarning(const SourceReader& source, ImageOffset target)
 }
 
 // The GOTOs that the model of the image's code finds leading nowhere (into
-// a program's event pointers, inside an instruction, or to code from which
-// zeltlist stops): the image is written, as the format allows it, but it
+// a program's event pointers, past the end, to no opcode, inside an
+// instruction): the image is written, as the format allows it, but it
 // does not list as this source. Their lines are found in one more reading
 // of the source, which only such a source takes.
+// A GOTO to a label line of the EVENTS section with an instruction behind
+// it lands on an instruction of the source, which the code from there runs
+// in step. Only a source with another GOTO has its image's code walked:
+// the walk costs a tenth of a run on the worst case.
+bool JumpsOnlyToBlocks(const SourceLayout& layout)
+{
+    for (const Jump& jump : layout.jumps) {
+        const ImageOffset target = ReadWord(layout.image, jump.at + 1u);
+        if (target >= layout.image.size() || !layout.blockStarts[target]) return false;
+    }
+    return true;
+}
+
 void WarnOfStrayJumps(const SourceReader& source, const SourceLayout& layout, std::vector<AssemblyWarning>& warnings)
 {
+    if (JumpsOnlyToBlocks(layout)) return;
     const std::vector<FlowJump> stray = StrayJumps(layout.image, BuildCodeFlow(layout.image));
     if (stray.empty()) return;
     // The line of each stray GOTO and its target, in the order of their

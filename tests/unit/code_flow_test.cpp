@@ -120,7 +120,7 @@ TEST(CodeFlow, AgreesWithTheLiteralWalkOnRandomCode)
         ++completed;
         std::set<std::size_t> found;
         for (std::size_t offset = 0; offset < OffsetSpace; ++offset)
-            if (flow.runStarts[offset]) found.insert(offset);
+            if (IsRunStart(flow, offset)) found.insert(offset);
         ASSERT_EQ(found, literal.references) << "round " << round;
         for (std::size_t offset = 0; offset < image.size(); ++offset)
             ASSERT_EQ(flow.walked[offset], literal.Inside(offset)) << "round " << round << " offset " << offset;
