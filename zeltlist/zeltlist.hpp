@@ -26,10 +26,6 @@ inline std::string CannotOpenInputFile(std::string_view name)
     return ShortText("Error: Cannot open input file \"" + std::string(name) + "\".");
 }
 
-// One run of the disassembler: `args` are the words after the program's
-// name; the script source and every message go to `out`. Gives the exit code.
-int RunZeltlist(const std::vector<std::string>& args, TextOutput& out);
-
 // The listing of the image file `name`, read from its folder, or the
 // message that stops it.
 int ReadAndListImage(const std::string& name, TextOutput& out);
