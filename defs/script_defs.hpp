@@ -159,7 +159,7 @@ struct Instruction {
 
 // The one decoder of instructions, with every check, in the order the
 // readers of an image report them: the offset, the opcode, the operands.
-// Inline, as the scanner and the listing decode almost every byte.
+// Inline, as the walk of the code and the listing decode almost every byte.
 inline Instruction DecodeInstruction(std::span<const std::uint8_t> image, std::size_t offset)
 {
     if (offset >= image.size()) return {InstructionFault::PastEnd, 0, 0, {}};

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "code_flow.hpp"
+#include "source_model.hpp"
+
 namespace zelt {
 
 std::uint32_t BlockStart(const SourceModel& model, std::uint32_t label)
@@ -12,50 +15,37 @@ std::uint32_t BlockStart(const SourceModel& model, std::uint32_t label)
     return FirstInstructionFrom(model, definition);
 }
 
-namespace {
-
-// The instruction line whose bytes start at `address`, or NoIndex.
-std::uint32_t InstructionAt(const SourceModel& model, const std::vector<std::uint32_t>& instructions,
-                            std::size_t address)
+CodeReach MapCodeReach(std::size_t lineCount, std::span<const std::uint8_t> image, const SourcePlaces& places)
 {
-    const auto found = std::lower_bound(instructions.begin(), instructions.end(), address,
-                                        [&](std::uint32_t line, std::size_t at) { return model.lines[line].address < at; });
-    return found != instructions.end() && model.lines[*found].address == address ? *found : NoIndex;
+    CodeReach reach;
+    reach.successors.assign(lineCount, NoIndex);
+    // By offset: the line whose instruction starts there.
+    std::vector<std::uint32_t> lineAt(OffsetSpace, NoIndex);
+    for (const auto& [offset, number] : places.lines)
+        if (number >= 1 && number <= lineCount) lineAt[offset] = static_cast<std::uint32_t>(number - 1);
+    auto lineOf = [&](std::size_t offset) { return offset < OffsetSpace ? lineAt[offset] : NoIndex; };
+    for (const auto& [offset, number] : places.lines) {
+        const Instruction instruction = DecodeInstruction(image, offset);
+        if (instruction.fault == InstructionFault::None && number >= 1 && number <= lineCount)
+            reach.successors[number - 1] = lineOf(NextOffset(instruction, offset));
+    }
+    for (ImageOffset start : EventStartsOf(image))
+        if (lineOf(start) != NoIndex) reach.eventStarts.push_back(lineOf(start));
+    std::sort(reach.eventStarts.begin(), reach.eventStarts.end());
+    reach.eventStarts.erase(std::unique(reach.eventStarts.begin(), reach.eventStarts.end()), reach.eventStarts.end());
+    for (std::size_t global = 0; global < reach.globalStarts.size(); ++global)
+        reach.globalStarts[global] = lineOf(GlobalStartOf(image, global));
+    return reach;
 }
-
-}  // namespace
 
 std::uint32_t SuccessorOf(const SourceModel& model, std::uint32_t line)
 {
-    const ModelLine& instruction = model.lines[line];
-    if (instruction.op == GotoOpcode) return BlockStart(model, instruction.label);
-    return FirstInstructionFrom(model, line + 1);
+    return line < model.reach.successors.size() ? model.reach.successors[line] : NoIndex;
 }
 
-std::array<std::uint32_t, 3> GlobalEventStarts(const SourceModel& model)
-{
-    std::array<std::uint32_t, 3> starts{NoIndex, NoIndex, NoIndex};
-    if (model.imageSize <= ProgramsOffset + GlobalAreaSize) return starts;
-    std::vector<std::uint32_t> instructions;
-    for (std::uint32_t line = 0; line < model.lines.size(); ++line)
-        if (model.lines[line].kind == LineKind::Instruction) instructions.push_back(line);
-    for (std::size_t global = 0; global < starts.size(); ++global)
-        starts[global] =
-            InstructionAt(model, instructions, model.imageSize - GlobalAreaSize + GlobalEventOffsets[global]);
-    return starts;
-}
+std::array<std::uint32_t, 3> GlobalEventStarts(const SourceModel& model) { return model.reach.globalStarts; }
 
-std::vector<std::uint32_t> EventStarts(const SourceModel& model)
-{
-    std::vector<std::uint32_t> starts;
-    for (const ModelLine& at : model.lines)
-        if (at.kind == LineKind::EventLine) starts.push_back(BlockStart(model, at.label));
-    for (std::uint32_t global : GlobalEventStarts(model)) starts.push_back(global);
-    starts.erase(std::remove(starts.begin(), starts.end(), NoIndex), starts.end());
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    return starts;
-}
+std::vector<std::uint32_t> EventStarts(const SourceModel& model) { return model.reach.eventStarts; }
 
 std::vector<bool> ReachedLines(const SourceModel& model, const std::vector<std::uint32_t>& starts)
 {

@@ -134,9 +134,12 @@ void AddDiagnostics(SourceModel& model)
 {
     TextOutput out;
     out.discard = true;
-    const AssemblyResult result = AssembleSource(model.text, out);
+    AssemblyResult result = AssembleSource(model.text, out, true);
     model.assembles = result.exitCode == 0;
+    if (model.assembles) model.reach = MapCodeReach(model.lines.size(), result.image, result.places);
     AddAssemblyFaults(model, result.faults);
+    // What the events reach is known of an image alone.
+    if (!model.assembles) return;
     const std::vector<std::uint32_t> starts = EventStarts(model);
     AddUnreachedBlocks(model, starts);
     AddUnusedLabels(model, starts);

@@ -42,6 +42,7 @@ void ClearModel(SourceModel& model)
     model.mentions.clear();
     model.nextInstruction.clear();
     model.diagnostics.clear();
+    model.reach = {};
     model.imageSize = 0;
     model.assembles = false;
     model.tooLarge = false;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "code_reach.hpp"
 #include "label_table.hpp"
 #include "script_defs.hpp"
 
@@ -115,6 +116,7 @@ struct SourceModel {
     bool assembles = false;                // zeltmake makes an image of the text
     bool tooLarge = false;                 // read no further than its size
     std::vector<Diagnostic> diagnostics;
+    CodeReach reach;                       // of the image the text assembles to, if it does
 };
 
 // Documents larger than this are far beyond any source of an image, even

@@ -5,6 +5,7 @@
 #include <map>
 #include <span>
 
+#include "code_flow.hpp"
 #include "zeltlist.hpp"
 
 // How the classes are found. Every node has one successor, so the nodes
@@ -188,39 +189,21 @@ std::variant<ListedImage, std::string> CheckListing(const std::vector<std::uint8
     return ListedImage{&image};
 }
 
-std::vector<ImageOffset> EventStartsOf(const std::vector<std::uint8_t>& image)
-{
-    std::vector<ImageOffset> starts;
-    for (UnitId unit = 0; unit < UnitCount; ++unit)
-        for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot)
-            starts.push_back(EventStartOf(image, ProgramOf(image, unit), slot));
-    for (std::size_t global = 0; global < GlobalEventOffsets.size(); ++global)
-        starts.push_back(GlobalStartOf(image, global));
-    return starts;
-}
-
 void AddImageCode(CodeGraph& graph, Side side, ListedImage listed)
 {
     const std::vector<std::uint8_t>& image = *listed.bytes;
     std::vector<NodeId>& nodeAt = graph.nodeAt[static_cast<int>(side)];
     nodeAt.assign(MaxImageSize + 1, NoNode);
     const std::size_t firstNew = graph.nodes.size();
-    // Where each new node's successor starts: linked once all are made.
-    std::vector<ImageOffset> nextOffsets;
-    for (std::size_t offset : EventStartsOf(image)) {
-        while (nodeAt[offset] == NoNode) {
-            const Instruction instruction = ListedInstructionAt(image, offset);
-            const std::size_t next = instruction.op == GotoOpcode ? GotoTarget(instruction) : offset + instruction.length;
-            nodeAt[offset] = static_cast<NodeId>(graph.nodes.size());
-            graph.nodes.push_back({InstructionKey(instruction), NoNode, -1});
-            graph.offsets.push_back(static_cast<ImageOffset>(offset));
-            nextOffsets.push_back(static_cast<ImageOffset>(next));
-            offset = next;
-        }
+    const std::vector<ImageOffset> reached = ReachedInstructions(image, EventStartsOf(image));
+    for (ImageOffset offset : reached) {
+        nodeAt[offset] = static_cast<NodeId>(graph.nodes.size());
+        graph.nodes.push_back({InstructionKey(ListedInstructionAt(image, offset)), NoNode, -1});
+        graph.offsets.push_back(offset);
     }
-    for (std::size_t made = 0; made < nextOffsets.size(); ++made) {
+    for (std::size_t made = 0; made < reached.size(); ++made) {
         CodeNode& node = graph.nodes[firstNew + made];
-        node.next = nodeAt[nextOffsets[made]];
+        node.next = nodeAt[NextOffset(ListedInstructionAt(image, reached[made]), reached[made])];
         assert(node.next != NoNode);
     }
 }

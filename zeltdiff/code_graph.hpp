@@ -66,11 +66,8 @@ inline std::uint8_t OperandOfKey(std::uint32_t key, std::size_t operand)
     return static_cast<std::uint8_t>(key >> (8 * (operand + 1)));
 }
 
-// Every event start of an image that lists: the slots of each unit's
-// program in unit order, then the three global events.
-std::vector<ImageOffset> EventStartsOf(const std::vector<std::uint8_t>& image);
-
-// Adds a node for every instruction that the events of `image` reach.
+// Adds a node for every instruction that the events of `image` reach, as
+// the model of its code (code_flow.hpp) follows them.
 void AddImageCode(CodeGraph& graph, Side side, ListedImage image);
 
 // Gives every node its class; run once, after both images are added.

@@ -1,5 +1,6 @@
 #include "zeltdiff.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <new>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "code_flow.hpp"
 #include "info_request.hpp"
 #include "platform.hpp"
 #include "script_compare.hpp"
@@ -51,6 +53,21 @@ struct SideImage {
     SideView view;  // where the side's file says its code, once a report needs it
 };
 
+// The line of a source's first GOTO that leads to no instruction of the
+// code, as the model of its image's code finds it; 0 where none does.
+std::uint64_t StrayJumpLine(std::string_view source, const std::vector<std::uint8_t>& image)
+{
+    const std::vector<FlowJump> stray = StrayJumps(image, BuildCodeFlow(image));
+    if (stray.empty()) return 0;
+    TextOutput discarded;
+    discarded.discard = true;
+    const SourcePlaces places = AssembleSource(source, discarded, true).places;
+    const ImageOffset at = stray.front().at;
+    const auto found = std::lower_bound(places.lines.begin(), places.lines.end(), at,
+                                        [](const auto& line, ImageOffset offset) { return line.first < offset; });
+    return found != places.lines.end() && found->first == at ? found->second : 0;
+}
+
 void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
 {
     if (input.emptyScript) {
@@ -83,7 +100,10 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     NameTroubledSide(input, out);
     WriteErrorMessage(out, std::get<std::string>(checked));
     if (fromSource) {
-        out.notes.push_back(Quoted(input.name) + " assembles, but zeltlist cannot list the image it makes");
+        std::string note = Quoted(input.name) + " assembles, but zeltlist cannot list the image it makes";
+        if (const std::uint64_t line = StrayJumpLine(bytes, side.assembled))
+            note += ": the GOTO of line " + std::to_string(line) + " leads to no instruction of the code";
+        out.notes.push_back(std::move(note));
     } else if (std::optional<std::string> note = WrongKindNote(input.name, input.bytes)) {
         out.notes.push_back(std::move(*note));
     }

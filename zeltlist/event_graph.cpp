@@ -75,7 +75,7 @@ int PrintEventGraph(std::span<const std::string> words, TextOutput& out)
         return 1;
     }
     TextOutput listing;
-    if (ReadAndListImage(words[0], listing) != 0) {
+    if (ReadAndListImage(words[0], listing, TextFile::Noted) != 0) {
         ForwardMessage(out, listing);
         out.notes = std::move(listing.notes);
         return 1;

@@ -1,6 +1,6 @@
+#include "command_line.hpp"
 #include "platform.hpp"
 #include "text_output.hpp"
-#include "zeltlist.hpp"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t* argv[])

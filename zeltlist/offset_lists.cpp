@@ -19,9 +19,4 @@ std::vector<OffsetEntry> ListEntries(const OffsetList& list)
     return entries;
 }
 
-void AddExtent(ExtentList& list, ImageOffset first, ImageOffset last)
-{
-    for (std::size_t offset = first; offset <= last; ++offset) list.walked[offset] = true;
-}
-
 }  // namespace zelt

@@ -1,7 +1,6 @@
 // What the disassembler learns about an image: ordered sets of offsets that
-// carry a label kind, and the byte ranges the event scanner has walked.
-// Both are kept per offset, so every look-up and insertion takes constant
-// time on images of any size.
+// carry a label kind, kept per offset, so every look-up and insertion takes
+// constant time on images of any size.
 #pragma once
 
 #include <bit>
@@ -10,11 +9,10 @@
 #include <optional>
 #include <vector>
 
+#include "code_flow.hpp"
 #include "script_defs.hpp"
 
 namespace zelt {
-
-inline constexpr std::size_t OffsetSpace = 65536;  // every ImageOffset
 
 struct OffsetEntry {
     ImageOffset Offset;
@@ -32,15 +30,8 @@ struct OffsetList {
     std::vector<std::uint64_t> present = std::vector<std::uint64_t>(OffsetSpace / 64);
 };
 
-// The union of the byte ranges walked so far, and which of the walked bytes
-// were decoded as the start of an instruction.
-struct ExtentList {
-    std::vector<bool> walked = std::vector<bool>(OffsetSpace);
-    std::vector<bool> instructionStarts = std::vector<bool>(OffsetSpace);
-};
-
-// The look-ups and insertions are inline: the scanner and the listing make
-// one for almost every instruction.
+// The look-ups and insertions are inline: the listing makes one for almost
+// every instruction.
 
 // Enters the offset; an offset already present keeps the smaller kind.
 inline bool IsPresent(const OffsetList& list, ImageOffset offset)
@@ -82,12 +73,5 @@ inline std::optional<OffsetEntry> NextEntry(const OffsetList& list, std::size_t 
     const auto offset = static_cast<ImageOffset>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
     return OffsetEntry{offset, static_cast<LabelKind>(list.kinds[offset])};
 }
-
-inline bool InsideExtent(const ExtentList& list, ImageOffset offset)
-{
-    return list.walked[offset];
-}
-
-void AddExtent(ExtentList& list, ImageOffset first, ImageOffset last);
 
 }  // namespace zelt

@@ -1,18 +1,15 @@
 #include "zeltlist.hpp"
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <span>
 #include <string_view>
 
-#include "event_graph.hpp"
+#include "code_flow.hpp"
 #include "event_listing.hpp"
-#include "event_scanner.hpp"
 #include "fatal_error.hpp"
 #include "file_kind.hpp"
-#include "info_request.hpp"
 #include "offset_lists.hpp"
-#include "output_file.hpp"
 #include "platform.hpp"
 #include "script_defs.hpp"
 #include "zeltmake.hpp"
@@ -87,30 +84,6 @@ std::string DescribeImageFault(const ImageFault& fault, std::size_t size)
 
 namespace {
 
-constexpr std::array<std::string_view, 3> UsageLines = {
-    "Usage: ZELTLIST <entry-278-file>",
-    "To save to a file use output redirection.",
-    "Example: ZELTLIST 278.DAT >278.SRC",
-};
-
-// The usage after a command line that misuses -o, for standard error:
-// standard output keeps the lines above, which recommend the redirection
-// that -o is there to replace.
-constexpr std::array<std::string_view, 2> OutputOptionUsageLines = {
-    "Usage: zeltlist IMAGE -o SOURCE",
-    "-o (or --output), before or behind IMAGE, names the file that gets the listing, byte for byte as zeltmake reads it",
-};
-
-void ShowHelp(TextOutput& out)
-{
-    WriteUsage(out, UsageLines);
-    WriteLine(out, "zeltlist IMAGE -o SOURCE (or --output) writes the listing into SOURCE itself.");
-    WriteLine(out, "zeltlist --dot IMAGE [UNIT [EVENT]] prints the flow of events' code as a Graphviz graph.");
-    WriteLine(out, "zeltlist lists a unit-script image as its script source; its manual: " + ManualReference("zeltlist") +
-                       ".");
-}
-
-
 constexpr std::size_t NamesLineBound = 70;
 
 struct Disassembly {
@@ -122,7 +95,6 @@ struct Disassembly {
     OffsetList ProgramList;
     OffsetList EventStartList;
     OffsetList ReferenceList;
-    ExtentList extents;
 };
 
 // An image read whole. A read that fails is reported where the unit table
@@ -237,13 +209,29 @@ void EnterGlobalEvents(Disassembly& run)
         InsertOffset(run.EventStartList, GlobalStartOf(run.image, global), LabelKind::Global);
 }
 
-// Every offset that gets a label line in the EVENTS section, with its kind.
+// The first fault of the walk of the events' code stops the listing.
+[[noreturn]] void StopAtFlowFault(const FlowFault& fault)
+{
+    switch (fault.kind) {
+    case FlowFaultKind::NoCommand:
+        FatalErrorAbout(InvalidInputFile, {ImageFaultKind::NoCommand, fault.at, fault.runStart, fault.byte});
+    case FlowFaultKind::GotoPastEnd: FatalErrorAbout(InvalidInputFile, {ImageFaultKind::GotoPastEnd, fault.at});
+    case FlowFaultKind::CodePastEnd: break;
+    }
+    FatalErrorAbout(InvalidInputFile, {ImageFaultKind::CodePastEnd, fault.at, fault.runStart});
+}
+
+// Every offset that gets a label line in the EVENTS section, with its kind:
+// the run starts of the walk, and the event starts with their own kinds.
 void FindReferences(Disassembly& run)
 {
-    const std::vector<OffsetEntry> eventStarts = ListEntries(run.EventStartList);
-    for (const OffsetEntry& entry : eventStarts)
-        ScanEvent(run.image, run.extents, run.ReferenceList, entry.Offset);
-    for (const OffsetEntry& entry : eventStarts) InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
+    const CodeFlow flow = BuildCodeFlow(run.image);
+    if (!flow.faults.empty()) StopAtFlowFault(flow.faults.front());
+    for (std::size_t word = 0; word < flow.runStarts.size(); ++word)
+        for (std::uint64_t bits = flow.runStarts[word]; bits != 0; bits &= bits - 1)
+            InsertOffset(run.ReferenceList, static_cast<ImageOffset>(word * 64 + std::countr_zero(bits)), LabelKind::Label);
+    for (const OffsetEntry& entry : ListEntries(run.EventStartList))
+        InsertOffset(run.ReferenceList, entry.Offset, entry.Kind);
 }
 
 void PrintEventsSection(Disassembly& run)
@@ -363,14 +351,7 @@ int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes,
     return ListedFile(out, name, bytes, {});
 }
 
-namespace {
-
-// What becomes of a file of text: the listing's message, as zeltlist has
-// always given it, or only the note on what the file is.
-enum class TextFile : bool { Listed, Noted };
-
-// The listing of the image file `name`, or the message that stops it.
-int ListFile(const std::string& name, TextOutput& out, TextFile text = TextFile::Listed)
+int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text)
 {
     ImageFile image;
     try {
@@ -387,59 +368,6 @@ int ListFile(const std::string& name, TextOutput& out, TextFile text = TextFile:
     return ListedFile(out, name, image.bytes, image.readFailure);
 }
 
-}  // namespace
-
-int ReadAndListImage(const std::string& name, TextOutput& out) { return ListFile(name, out, TextFile::Noted); }
-
-namespace {
-
-constexpr bool IsOutputOption(std::string_view word) { return word == "-o" || word == "--output"; }
-
-// What a command line asks for: the image, and the file that takes the
-// listing in place of standard output ("IMAGE -o SOURCE" or "-o SOURCE
-// IMAGE"); none for a command line that is neither that nor an image alone.
-struct ListRequest {
-    std::string image;
-    std::optional<std::string> source;
-};
-
-std::optional<ListRequest> ListRequestOf(const std::vector<std::string>& args)
-{
-    if (args.size() == 1) return ListRequest{args[0], std::nullopt};
-    if (args.size() != 3) return std::nullopt;
-    if (IsOutputOption(args[1])) return ListRequest{args[0], args[2]};
-    if (IsOutputOption(args[0])) return ListRequest{args[2], args[1]};
-    return std::nullopt;
-}
-
-// The listing written into a file of its own, byte for byte what standard
-// output would get, so that no shell re-encodes it. The file is replaced
-// only by a complete listing; otherwise the message goes to standard
-// output, as it does without a file.
-int ListIntoFile(const ListRequest& request, TextOutput& out)
-{
-    TextOutput listing;
-    if (ListFile(request.image, listing) != 0) {
-        ForwardMessage(out, listing);
-        out.notes = std::move(listing.notes);
-        return 1;
-    }
-    OutputFile file;
-    if (const OutputFault fault = OpenOutputFile(file, *request.source, &request.image, "image")) {
-        WriteErrorMessage(out, "Error: Cannot open output file.");
-        out.notes.push_back(*fault);
-        return 1;
-    }
-    if (const OutputFault fault = StoreOutputFile(file, listing.text)) {
-        WriteErrorMessage(out, "Error writing output file.");
-        out.notes.push_back(*fault);
-        return 1;
-    }
-    return 0;
-}
-
-}  // namespace
-
 std::vector<OffsetEntry> ListingLabels(const std::vector<std::uint8_t>& image)
 {
     TextOutput discarded;
@@ -450,33 +378,6 @@ std::vector<OffsetEntry> ListingLabels(const std::vector<std::uint8_t>& image)
     EnterGlobalEvents(run);
     FindReferences(run);
     return ListEntries(run.ReferenceList);
-}
-
-int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
-{
-    switch (InfoRequestOf(args)) {
-    case InfoRequest::Help: ShowHelp(out); return 0;
-    case InfoRequest::Version: PrintVersion(out, "zeltlist"); return 0;
-    case InfoRequest::None: break;
-    }
-    if (!args.empty() && args[0] == "--dot") {
-        if (args.size() < 2 || args.size() > 4) {
-            WriteUsageAfterWrongArguments(out, UsageLines);
-            return 1;
-        }
-        return PrintEventGraph(std::span(args).subspan(1), out);
-    }
-    const std::optional<ListRequest> request = ListRequestOf(args);
-    if (!request && std::any_of(args.begin(), args.end(), IsOutputOption)) {
-        WriteUsageAfterWrongArguments(out, UsageLines, OutputOptionUsageLines);
-        return 1;
-    }
-    if (!request) {
-        WriteUsageAfterWrongArguments(out, UsageLines);
-        return 1;
-    }
-    if (request->source) return ListIntoFile(*request, out);
-    return ListFile(request->image, out);
 }
 
 }  // namespace zelt

@@ -26,16 +26,16 @@ inline std::string CannotOpenInputFile(std::string_view name)
     return ShortText("Error: Cannot open input file \"" + std::string(name) + "\".");
 }
 
-// One run of the disassembler: `args` are the words after the program's
-// name; the script source and every message go to `out`. Gives the exit code.
-int RunZeltlist(const std::vector<std::string>& args, TextOutput& out);
+// What becomes of a file of text given for an image: the listing's
+// message, as zeltlist has always given it, or, for a tool new to the
+// command line (--dot), only the note of what the file is (a script
+// source, or text saved as UTF-16), as the message of its listing would be
+// about bytes that are letters, and say nothing true.
+enum class TextFile : bool { Listed, Noted };
 
 // The listing of the image file `name`, read from its folder, or the
-// message that stops it, as a tool new to the command line wants it: a
-// file of text (a script source, or text saved as UTF-16) gets only the
-// note of what it is, as the message of its listing would be about bytes
-// that are letters, and say nothing true.
-int ReadAndListImage(const std::string& name, TextOutput& out);
+// message that stops it.
+int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text);
 
 // The listing of an image already in memory; bytes more than an image can
 // hold get the message of a file that is too large.

@@ -1,5 +1,6 @@
 #include "zeltmake.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "code_flow.hpp"
 #include "file_kind.hpp"
 #include "info_request.hpp"
 #include "output_file.hpp"
@@ -174,11 +176,64 @@ std::optional<AssemblyFault> CheckGlobalEvents(const SourceLayout& layout)
     return warning;
 }
 
+// A GOTO of the current line that leads to `target`, where the image's
+// code has no instruction.
+AssemblyFault StrayJumpWarning(const SourceReader& source, ImageOffset target)
+{
+    const std::string_view name = RestOfLine(source.SourceLine);
+    std::string text = "GOTO " + std::string(name) + " leads to " + MakeLabel("", target) +
+                       ", which is no instruction of the code; the image will not list back, at line " +
+                       std::to_string(source.LineNumber) + ": " + std::string(source.RawLine);
+    return FaultOfLine(source, FaultKind::Warning, std::move(text), name);
+}
+
+// A GOTO to a label line of the EVENTS section with an instruction behind
+// it lands on an instruction of the source, which the code from there runs
+// in step. Only a source with another GOTO has its image's code walked:
+// the walk costs a tenth of a run on the worst case.
+bool JumpsOnlyToBlocks(const SourceLayout& layout)
+{
+    for (const Jump& jump : layout.jumps) {
+        const ImageOffset target = ReadWord(layout.image, jump.at + 1u);
+        if (target >= layout.image.size() || !layout.blockStarts[target]) return false;
+    }
+    return true;
+}
+
+// The GOTOs that the model of the image's code finds leading nowhere (into
+// a program's event pointers, past the end, to no opcode, inside an
+// instruction): the image is written, as the format allows it, but it
+// does not list as this source. Their lines are found in one more reading
+// of the source, which only such a source takes.
+void WarnOfStrayJumps(const SourceReader& source, SourceLayout& layout)
+{
+    if (JumpsOnlyToBlocks(layout)) return;
+    const std::vector<FlowJump> stray = StrayJumps(layout.image, BuildCodeFlow(layout.image));
+    if (stray.empty()) return;
+    // The line of each stray GOTO and its target, in the order of their
+    // offsets, which is the order of the lines.
+    std::vector<std::pair<std::size_t, ImageOffset>> lines;
+    for (const FlowJump& jump : stray) {
+        const auto found = std::lower_bound(layout.jumps.begin(), layout.jumps.end(), jump.at,
+                                            [](const Jump& line, ImageOffset at) { return line.at < at; });
+        if (found != layout.jumps.end() && found->at == jump.at) lines.emplace_back(found->line.start, jump.target);
+    }
+    SourceReader reader;
+    OpenSource(reader, source.text);
+    for (std::size_t next = 0; next < lines.size() && !AtEndOfSource(reader);) {
+        ReadSourceLine(reader);
+        if (reader.lineStart != lines[next].first) continue;
+        AddFault(layout, StrayJumpWarning(reader, lines[next].second));
+        ++next;
+    }
+}
+
 // The one sequence of every run, with a file or in memory: pass 1, the
 // output file (so that a pass-1 error leaves no trace of it), pass 2, the
-// image stored under the output name, and the check of the global events
-// of a run that succeeded. Pass 2 follows a pass 1 that read to the end
-// whatever it found, so that one run records every fault it can tell.
+// image stored under the output name, and the checks of a run that
+// succeeded: the global events, and the GOTOs that lead to no instruction.
+// Pass 2 follows a pass 1 that read to the end whatever it found, so that
+// one run records every fault it can tell.
 void Assemble(Assembly& run)
 {
     SourceLayout& layout = run.layout;
@@ -194,6 +249,7 @@ void Assemble(Assembly& run)
     if (run.output) StoreOutput(run);
     if (HasError(layout)) return;
     if (std::optional<AssemblyFault> global = CheckGlobalEvents(layout)) AddFault(layout, std::move(*global));
+    WarnOfStrayJumps(run.source, layout);
 }
 
 // A run that could not get the memory it needed ends with that alone, at

@@ -182,10 +182,13 @@ zelt_diff_case(trouble_source_without_programs
 
 # A source that assembles to an image that cannot be walked is trouble as
 # an image side that does not list: code appended behind the Global_
-# blocks puts a global event on an operand byte above 15, and a last block
-# without a GOTO lets the third global event run off the end.
+# blocks puts a global event on an operand byte above 15, a last block
+# without a GOTO lets the third global event run off the end, and a GOTO
+# to a program's label leads into its event pointers, whose line the note
+# names.
 foreach(row IN ITEMS "code_appended_behind_the_global_blocks|${DIFF_EXAMPLE_LISTING};diff/code_appended_behind_the_global_blocks.src|appended_code_in_new_src"
-                     "last_block_without_goto|${DIFF_PLAIN_HEAD};diff/last_block_without_goto.src|last_block_without_goto_in_new_src")
+                     "last_block_without_goto|${DIFF_PLAIN_HEAD};diff/last_block_without_goto.src|last_block_without_goto_in_new_src"
+                     "goto_to_a_program_label|${DIFF_PLAIN_HEAD};diff/goto_to_a_program_label.src|goto_to_a_program_label_in_new_src")
   string(REPLACE "|" ";" row "${row}")
   list(POP_FRONT row what)
   list(POP_BACK row stderr)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "code_reach.hpp"
 #include "diagnostics.hpp"
 #include "language_fixture.hpp"
 #include "text_output.hpp"
@@ -150,6 +153,47 @@ TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlob
     ASSERT_FALSE(misplaced.diagnostics.empty());
     EXPECT_EQ(TextIn(misplaced, misplaced.diagnostics[0].range), "EVENTS:");
     EXPECT_TRUE(misplaced.diagnostics[0].message.starts_with("the global events are not at their places"));
+}
+
+// zeltmake's warning on a GOTO that leads into a program's event pointers
+// stands on the GOTO's operand, where the modder mends it.
+TEST(LanguageDiagnostics, GotoToAProgramLabelIsWarnedOfOnItsOperand)
+{
+    const std::string source = SmallSource("Event_Idle:\n\tWAIT\t5\n\tGOTO\tProg_Three\n");
+    const SourceModel model = AnalyzeSource(source);
+    const auto stray = std::find_if(model.diagnostics.begin(), model.diagnostics.end(), [](const Diagnostic& d) {
+        return d.message.starts_with("GOTO Prog_Three leads to ");
+    });
+    ASSERT_NE(stray, model.diagnostics.end());
+    EXPECT_EQ(stray->severity, Severity::Warning);
+    EXPECT_EQ(TextIn(model, stray->range), "Prog_Three");
+    EXPECT_EQ(stray->range.start.line, LineHolding(source, "\tGOTO\tProg_Three"));
+}
+
+// What runs after a GOTO is what the image runs: a program's label that
+// stands at the first instruction (a program of no events) leads there,
+// one at its event pointers leads to no line.
+TEST(LanguageReach, AGotoLeadsWhereTheImageRunsOn)
+{
+    struct Case {
+        std::string_view target;
+        std::string_view next;  // empty: none
+    };
+    const Case cases[] = {
+        {"Loop", "\tSOUND"},
+        {"Event_Idle", "\tWAIT\t5"},
+        {"Prog_Spare", "\tWAIT\t5"},
+        {"Prog_Three", ""},
+    };
+    for (const Case& c : cases) {
+        std::string source =
+            SmallSource("Event_Idle:\n\tWAIT\t5\n\tGOTO\tLoop\nLoop:\n\tSOUND\n\tGOTO\t" + std::string(c.target) + "\n");
+        source.replace(source.find("EVENTS:"), 0, "Prog_Spare:\n");
+        const SourceModel model = AnalyzeSource(source);
+        ASSERT_TRUE(model.assembles) << c.target;
+        const std::uint32_t jump = LineHolding(source, "\tSOUND") + 1;
+        EXPECT_EQ(SuccessorOf(model, jump), c.next.empty() ? NoIndex : LineHolding(source, c.next)) << c.target;
+    }
 }
 
 TEST(LanguageNavigation, DefinitionAndReferencesOfALabel)

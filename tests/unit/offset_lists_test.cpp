@@ -44,33 +44,5 @@ TEST(OffsetList, FindOffsetOnlyFindsEnteredOffsets)
     EXPECT_EQ(FindOffset(list, 65535)->Offset, 65535);
 }
 
-using Range = std::pair<ImageOffset, ImageOffset>;
-
-struct ExtentCase {
-    std::vector<Range> added;
-    std::vector<ImageOffset> inside;
-    std::vector<ImageOffset> outside;
-};
-
-TEST(ExtentList, InsideExactlyTheAddedRanges)
-{
-    const ExtentCase cases[] = {
-        {{}, {}, {0, 10, 65535}},
-        {{{10, 20}, {5, 9}}, {5, 9, 10, 20}, {4, 21}},
-        {{{10, 20}, {21, 25}}, {20, 21, 25}, {9, 26}},
-        {{{10, 20}, {8, 15}}, {8, 20}, {7, 21}},
-        {{{10, 20}, {5, 25}}, {5, 25}, {4, 26}},
-        {{{10, 20}, {30, 40}, {15, 35}}, {10, 25, 32, 40}, {9, 41}},
-        {{{300, 302}}, {300, 301, 302}, {299, 303}},
-        {{{65535, 65535}}, {65535}, {65534}},
-    };
-    for (const ExtentCase& c : cases) {
-        ExtentList list;
-        for (auto [first, last] : c.added) AddExtent(list, first, last);
-        for (ImageOffset offset : c.inside) EXPECT_TRUE(InsideExtent(list, offset)) << offset;
-        for (ImageOffset offset : c.outside) EXPECT_FALSE(InsideExtent(list, offset)) << offset;
-    }
-}
-
 }  // namespace
 }  // namespace zelt

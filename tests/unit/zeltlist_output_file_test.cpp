@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "command_line.hpp"
 #include "image_model.hpp"
 #include "scratch_files.hpp"
 #include "text_output.hpp"

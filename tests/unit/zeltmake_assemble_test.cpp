@@ -418,6 +418,51 @@ TEST(AssembleSource, WarnsOfTextBehindTheLastOperand)
     EXPECT_EQ(Bytes(image.begin() + 316, image.begin() + 324), (Bytes{0x0F, 0x01, 0x05, 0x06, 0x01, 0x02, 0x01, 0x07}));
 }
 
+// A GOTO that leads to no instruction of the code (here a program's event
+// pointers) gets a warning on its target: the image is still made, and
+// only code that the events reach is judged, as only that is listed.
+TEST(AssembleSource, WarnsOfGotoToNoInstruction)
+{
+    // The last 16 bytes as the global events of the example.
+    const std::string globals = "A:\r\nWALK_SHOW 1,2\r\nGOTO Start\r\nB:\r\nSOUND\r\nGOTO Start\r\nC:\r\n"
+                                "WAIT 10\r\nSHOOT\r\nGOTO Start\r\n";
+    const std::string notBack = ", which is no instruction of the code; the image will not list back, at line ";
+    struct Case {
+        std::string tail;
+        std::vector<std::string> warnings;
+        std::vector<SourcePlace> places;
+    };
+    const Case cases[] = {
+        {"GOTO Start\r\n" + globals, {}, {}},
+        {"GOTO P6\r\n" + globals, {"GOTO P6 leads to 012A" + notBack + "163: GOTO P6"}, {{163, 5, 2}}},
+        // The case of the name as written, and the blanks of the line.
+        {"  goto   p3 ; back\r\n" + globals, {"GOTO p3 leads to 0136" + notBack + "163:   goto   p3 ; back"},
+         {{163, 9, 2}}},
+        // A block that no event reaches is not listed, so its GOTO is not judged.
+        {"GOTO Start\r\nLost:\r\nGOTO P3\r\n" + globals, {}, {}},
+        {"GOTO P3\r\nA:\r\nWALK_SHOW 1,2\r\nGOTO P7\r\nB:\r\nSOUND\r\nGOTO Start\r\nC:\r\nWAIT 10\r\nSHOOT\r\n"
+         "GOTO Start\r\n",
+         {"GOTO P3 leads to 0136" + notBack + "163: GOTO P3", "GOTO P7 leads to 011C" + notBack + "166: GOTO P7"},
+         {{163, 5, 2}, {166, 5, 2}}},
+    };
+    for (const Case& c : cases) {
+        TextOutput out;
+        const AssemblyResult result = AssembleSource(SmallScriptHead() + c.tail, out);
+        ASSERT_EQ(result.exitCode, 0) << c.tail;
+        EXPECT_FALSE(result.image.empty()) << c.tail;
+        EXPECT_EQ(out.text, "") << c.tail;
+        EXPECT_EQ(out.warnings, c.warnings) << c.tail;
+        const std::vector<AssemblyFault> warnings = WarningsOf(result);
+        ASSERT_EQ(warnings.size(), c.places.size()) << c.tail;
+        for (std::size_t i = 0; i < c.places.size(); ++i) {
+            ASSERT_TRUE(warnings[i].place) << c.tail;
+            EXPECT_EQ(warnings[i].place->line, c.places[i].line) << c.tail;
+            EXPECT_EQ(warnings[i].place->column, c.places[i].column) << c.tail;
+            EXPECT_EQ(warnings[i].place->length, c.places[i].length) << c.tail;
+        }
+    }
+}
+
 TEST(RunZeltmake, OutputReplacedOnlyWhenTheRunSucceeds)
 {
     OutputFolder folder;

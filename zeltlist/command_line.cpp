@@ -1,0 +1,115 @@
+#include "command_line.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "event_graph.hpp"
+#include "info_request.hpp"
+#include "output_file.hpp"
+#include "zeltlist.hpp"
+
+namespace zelt {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> UsageLines = {
+    "Usage: ZELTLIST <entry-278-file>",
+    "To save to a file use output redirection.",
+    "Example: ZELTLIST 278.DAT >278.SRC",
+};
+
+// The usage after a command line that misuses -o, for standard error:
+// standard output keeps the lines above, which recommend the redirection
+// that -o is there to replace.
+constexpr std::array<std::string_view, 2> OutputOptionUsageLines = {
+    "Usage: zeltlist IMAGE -o SOURCE",
+    "-o (or --output), before or behind IMAGE, names the file that gets the listing, byte for byte as zeltmake reads it",
+};
+
+void ShowHelp(TextOutput& out)
+{
+    WriteUsage(out, UsageLines);
+    WriteLine(out, "zeltlist IMAGE -o SOURCE (or --output) writes the listing into SOURCE itself.");
+    WriteLine(out, "zeltlist --dot IMAGE [UNIT [EVENT]] prints the flow of events' code as a Graphviz graph.");
+    WriteLine(out, "zeltlist lists a unit-script image as its script source; its manual: " + ManualReference("zeltlist") +
+                       ".");
+}
+
+constexpr bool IsOutputOption(std::string_view word) { return word == "-o" || word == "--output"; }
+
+// What a command line asks for: the image, and the file that takes the
+// listing in place of standard output ("IMAGE -o SOURCE" or "-o SOURCE
+// IMAGE"); none for a command line that is neither that nor an image alone.
+struct ListRequest {
+    std::string image;
+    std::optional<std::string> source;
+};
+
+std::optional<ListRequest> ListRequestOf(const std::vector<std::string>& args)
+{
+    if (args.size() == 1) return ListRequest{args[0], std::nullopt};
+    if (args.size() != 3) return std::nullopt;
+    if (IsOutputOption(args[1])) return ListRequest{args[0], args[2]};
+    if (IsOutputOption(args[0])) return ListRequest{args[2], args[1]};
+    return std::nullopt;
+}
+
+// The listing written into a file of its own, byte for byte what standard
+// output would get, so that no shell re-encodes it. The file is replaced
+// only by a complete listing; otherwise the message goes to standard
+// output, as it does without a file.
+int ListIntoFile(const ListRequest& request, TextOutput& out)
+{
+    TextOutput listing;
+    if (ReadAndListImage(request.image, listing, TextFile::Listed) != 0) {
+        ForwardMessage(out, listing);
+        out.notes = std::move(listing.notes);
+        return 1;
+    }
+    OutputFile file;
+    if (const OutputFault fault = OpenOutputFile(file, *request.source, &request.image, "image")) {
+        WriteErrorMessage(out, "Error: Cannot open output file.");
+        out.notes.push_back(*fault);
+        return 1;
+    }
+    if (const OutputFault fault = StoreOutputFile(file, listing.text)) {
+        WriteErrorMessage(out, "Error writing output file.");
+        out.notes.push_back(*fault);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
+{
+    switch (InfoRequestOf(args)) {
+    case InfoRequest::Help: ShowHelp(out); return 0;
+    case InfoRequest::Version: PrintVersion(out, "zeltlist"); return 0;
+    case InfoRequest::None: break;
+    }
+    if (!args.empty() && args[0] == "--dot") {
+        if (args.size() < 2 || args.size() > 4) {
+            WriteUsageAfterWrongArguments(out, UsageLines);
+            return 1;
+        }
+        return PrintEventGraph(std::span(args).subspan(1), out);
+    }
+    const std::optional<ListRequest> request = ListRequestOf(args);
+    if (!request && std::any_of(args.begin(), args.end(), IsOutputOption)) {
+        WriteUsageAfterWrongArguments(out, UsageLines, OutputOptionUsageLines);
+        return 1;
+    }
+    if (!request) {
+        WriteUsageAfterWrongArguments(out, UsageLines);
+        return 1;
+    }
+    if (request->source) return ListIntoFile(*request, out);
+    return ReadAndListImage(request->image, out, TextFile::Listed);
+}
+
+}  // namespace zelt
