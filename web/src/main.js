@@ -562,6 +562,14 @@ function goToFault() {
   view.focus();
 }
 
+// The caret at the start of a line, as a link to a line puts it.
+function goToLine(line) {
+  panes.showEditor();
+  const at = view.state.doc.line(line).from;
+  view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: "center" }) });
+  view.focus();
+}
+
 // --- Opening --------------------------------------------------------------
 
 // The largest image and one byte more, which tells a file that is too

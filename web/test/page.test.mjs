@@ -1530,6 +1530,9 @@ const groups = {
         // The hunk's line in the edited listing links to the editor's line.
         const links = await page.$$eval("#output-text a", (as) => as.map((a) => a.textContent));
         assert.ok(links.length > 0 && links.every((link) => /^units\.src:\d+$/.test(link)), `links: ${links}`);
+        await page.click("#output-text a");
+        assert.deepEqual(await caret(page), { line: Number(links[0].split(":")[1]), column: 0, selected: 0, focused: true },
+                         "a link puts the caret on its line");
       },
     ],
     [
