@@ -660,14 +660,14 @@ zelt_make_case(text_behind_the_last_operand_is_ignored_with_a_warning
 # --- Standard output on a terminal ----------------------------------------
 
 # The message is shown there once, and standard error gets only what the
-# message cannot say (the file's note); the
+# message cannot say (the file's note, what is wrong with the line); the
 # warning on the global events goes there all the same.
 zelt_terminal_case(zeltmake terminal_error_shows_only_the_file_note ARGS missing.src @OUTPUT@
   SHOWN "Error: Cannot open source file." EXIT 1 EXPECT_STDERR make/terminal_error_shows_only_the_file_note.err)
 zelt_generated_file(terminal_error_tail terminal_invalid_command.src "Start:\r\n\tWAITX 5\r\n")
 zelt_terminal_case(zeltmake terminal_error_and_its_line_stay_off_standard_error
   INPUT_PARTS ${HEAD} ${terminal_error_tail} ARGS @INPUT@ @OUTPUT@
-  SHOWN "at line 163: " EXIT 1)
+  SHOWN "at line 163: " EXIT 1 EXPECT_STDERR make/terminal_invalid_command_note.err)
 zelt_terminal_case(zeltmake terminal_warning_on_standard_error
   INPUT_PARTS ${HEAD} make/example_events.src ARGS @INPUT@ @OUTPUT@
   EXPECT_STDERR make/global_events_without_label_lines.err EXIT 0)
