@@ -118,9 +118,11 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
     return previous[b.size()];
 }
 
-// How far a name may lie from a word to be near it: a short word is near
-// too many names to tell.
-std::size_t NearLimit(std::string_view word) { return word.size() < 3 ? 0 : word.size() < 6 ? 1 : 2; }
+// How far a name may lie from a word to be near it. A typo is mostly one
+// edit; two are allowed only in long names, as the names that a listing
+// makes (Event_0605, Event_0407) differ in two digits of four by chance.
+// A short word is near too many names to tell.
+std::size_t NearLimit(std::string_view word) { return word.size() < 3 ? 0 : word.size() < 12 ? 1 : 2; }
 
 // The first names met at the least distance from a word, within its limit.
 struct NearNames {

@@ -606,6 +606,11 @@ zelt_make_note(command_far_from_every_name "Start:\n\tBOGUS 5" "Error: Invalid c
   "BOGUS names no command; man zeltmake lists the commands, each under three names")
 zelt_make_note(label_typo "Start:\n\tGOTO Evnet_02E8\nEvent_02E8:\n\tGOTO Start" "Error: Label Evnet_02E8: not found."
   "\tGOTO Evnet_02E8" "no label line defines Evnet_02E8, which line 163 names; did you mean Event_02E8? If not, define it with a label line \"Evnet_02E8:\" in the EVENTS section")
+# Two edits away: near to a long name, too far from one of a listing's.
+zelt_make_note(label_two_edits_from_a_long_name "Start:\n\tGOTO Peasnt_Gold_Wlk\nPeasant_Gold_Walk:\n\tGOTO Start"
+  "Error: Label Peasnt_Gold_Wlk: not found." "\tGOTO Peasnt_Gold_Wlk" "no label line defines Peasnt_Gold_Wlk, which line 163 names; did you mean Peasant_Gold_Walk? If not, define it with a label line \"Peasnt_Gold_Wlk:\" in the EVENTS section")
+zelt_make_note(label_two_edits_from_a_short_name "Start:\n\tGOTO Event_0605\nEvent_0407:\n\tGOTO Start"
+  "Error: Label Event_0605: not found." "\tGOTO Event_0605" "no label line defines Event_0605, which line 163 names; define it with a label line \"Event_0605:\" in the EVENTS section")
 zelt_make_note(label_with_a_blank "Start:\n\tGOTO Start now" "Error: Label Start now: not found." "\tGOTO Start now"
   "a label name holds no blank: GOTO takes one name, and a comment starts with \";\"")
 # Every event line names Start, which the source spells Strat.
