@@ -11,18 +11,28 @@ namespace {
 
 // --- Wrong operands ----------------------------------------------------------
 
+// Words for the operands a command takes and for their places; no
+// command takes more than two.
+constexpr std::array<std::string_view, 3> OperandCountWords = {"no operand", "one operand", "two operands"};
+constexpr std::array<std::string_view, 2> OperandPlaces = {"first", "second"};
+constexpr bool EveryCountHasItsWords()
+{
+    for (const std::uint8_t count : OperandCounts)
+        if (count >= OperandCountWords.size()) return false;
+    return true;
+}
+static_assert(EveryCountHasItsWords());
+
 std::string OperandsTaken(std::string_view command, int count)
 {
-    const std::string operands = count == 1 ? "one operand" : count == 2 ? "two operands" : std::to_string(count) + " operands";
-    return std::string(command) + " takes " + operands + " from 0 to 255" + (count > 1 ? ", apart by a comma" : "");
+    return std::string(command) + " takes " + std::string(OperandCountWords[static_cast<std::size_t>(count)]) +
+           " from 0 to 255" + (count > 1 ? ", apart by a comma" : "");
 }
 
 // The operand that a note is about, among those the command takes.
 std::string OperandName(std::size_t index, int count)
 {
-    if (count == 1) return "the operand";
-    constexpr std::array<std::string_view, 2> Ordinals = {"first", "second"};
-    return "the " + (index < Ordinals.size() ? std::string(Ordinals[index]) : std::to_string(index + 1) + "th");
+    return count == 1 ? "the operand" : "the " + std::string(OperandPlaces[index]);
 }
 
 // The operand as written (in quotes where it holds a blank) and what is
