@@ -104,14 +104,16 @@ Span SpanOfFault(const SourceModel& model, const AssemblyFault& fault)
     return OnModelLine(model, fault.place) ? SpanOfPlace(model, *fault.place) : SpanOfSubject(model, fault);
 }
 
-// The message as an editor shows it: its lines apart by "\n".
-std::string EditorText(std::string_view message)
+// The fault as an editor shows it: zeltmake's message, its lines apart by
+// "\n", and on the line behind it what explains it.
+std::string EditorText(const AssemblyFault& fault)
 {
     std::string text;
-    for (const std::string& line : MessageLines(message)) {
+    for (const std::string& line : MessageLines(fault.message)) {
         if (!text.empty()) text += '\n';
         text += line;
     }
+    if (!fault.reason.empty()) text += "\n" + fault.reason;
     return text;
 }
 
@@ -122,10 +124,10 @@ void AddAssemblyFaults(SourceModel& model, const std::vector<AssemblyFault>& fau
     int errors = 0;
     for (const AssemblyFault& fault : faults)
         if (fault.kind == FaultKind::Error && errors++ < MostErrors)
-            AddDiagnostic(model, SpanOfFault(model, fault), Severity::Error, EditorText(fault.message));
+            AddDiagnostic(model, SpanOfFault(model, fault), Severity::Error, EditorText(fault));
     for (const AssemblyFault& fault : faults)
         if (fault.kind == FaultKind::Warning)
-            AddDiagnostic(model, SpanOfFault(model, fault), Severity::Warning, EditorText(fault.message));
+            AddDiagnostic(model, SpanOfFault(model, fault), Severity::Warning, EditorText(fault));
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ struct AssemblyFault {
     // As zeltmake prints it, lines apart by CR LF; an error's first 255
     // characters. A warning's text says its line itself.
     std::string message;
-    // What explains an error on standard error, where the message alone
-    // tells too little; kept for the error that is printed.
+    // What explains an error, where the message alone tells too little:
+    // on standard error behind the error that is printed, and in an editor
+    // on the line behind the message. An explanation that reads the source
+    // again or searches the labels is made only for the error printed.
     std::string reason;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "fault_notes.hpp"
 
 namespace zelt {
 
@@ -23,15 +24,15 @@ OperandsRead TakeByteOperands(std::string_view operands, std::span<std::uint8_t>
     std::string_view rest = operands;
     for (std::size_t taken = 0; taken < bytes.size(); ++taken) {
         if (taken > 0 && !rest.empty()) rest.remove_prefix(1);  // the comma behind the operand before
-        if (rest.empty() || rest.front() == ',') return {ParameterExpected, rest.substr(0, 0), {}};
+        if (rest.empty() || rest.front() == ',') return {ParameterExpected, rest.substr(0, 0), {}, taken, rest, {}};
         const std::string_view operand = rest.substr(0, rest.find(','));
         const ParsedNumber number = ParseNumber(operand);
         if (!number.valid || number.value < 0 || number.value > 255)
-            return {"Error: parameter invalid.", WithoutBlanks(operand), {}};
+            return {"Error: parameter invalid.", WithoutBlanks(operand), {}, taken, operand, number};
         bytes[taken] = static_cast<std::uint8_t>(number.value);
         rest.remove_prefix(operand.size());
     }
-    return {{}, {}, rest};
+    return {{}, {}, rest, 0, {}, {}};
 }
 
 const EventLabels& EventLabelsOf(const SourceLayout& layout, LabelNumber program)
@@ -205,11 +206,13 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
     AddToAddress(pass, 2);
 }
 
-// Wrong operands, which pass 2 reports among the GOTOs.
-void NoteOperandFault(PassOne& pass, const OperandsRead& fault)
+// Wrong operands, which pass 2 reports among the GOTOs, with what is
+// wrong with them.
+void NoteOperandFault(PassOne& pass, const OperandsRead& fault, std::string note)
 {
-    pass.layout.operandFaults.push_back(
-        FaultOfLine(pass.source, FaultKind::Error, ShortText(fault.message), fault.operand));
+    AssemblyFault recorded = FaultOfLine(pass.source, FaultKind::Error, ShortText(fault.message), fault.operand);
+    recorded.reason = std::move(note);
+    pass.layout.operandFaults.push_back(std::move(recorded));
 }
 
 // "NEUTRALIZE 200" assembles as NEUTRALIZE alone, and "WAIT 5,6" as WAIT
@@ -238,10 +241,11 @@ void EncodeInstruction(PassOne& pass, Opcode op, std::string_view operands)
     if (op != GotoOpcode) {
         const std::span<std::uint8_t> bytes = std::span(layout.image).subspan(at + 1, length - 1);
         const OperandsRead read = TakeByteOperands(operands, bytes);
-        if (!read.message.empty()) NoteOperandFault(pass, read);
+        if (!read.message.empty())
+            NoteOperandFault(pass, read, OperandNote(FirstWord(pass.source.SourceLine), OperandCounts[op], read));
         if (!read.ignored.empty()) WarnOfIgnoredText(pass, op, read.ignored);
     } else if (operands.empty()) {
-        NoteOperandFault(pass, {ParameterExpected, operands, {}});
+        NoteOperandFault(pass, {ParameterExpected, operands, {}, 0, operands, {}}, std::string(GotoOperandNote));
     } else {
         const bool oneWord = operands.find(' ') == std::string_view::npos;
         const LabelNumber target = oneWord ? NoteJumpTarget(layout.labels, InSourceText(pass.source, operands)) : NoLabel;
@@ -273,7 +277,10 @@ std::optional<ImageOffset> GlobalEventNamed(std::string_view name)
 // behind it are read as they stand.
 void NoteInvalidCommand(PassOne& pass, std::string_view line)
 {
-    AddLineError(pass.layout, pass.source, std::string(InvalidCommand), FirstWord(line));
+    const std::string_view word = FirstWord(line);
+    AssemblyFault fault = FaultOfLine(pass.source, FaultKind::Error, std::string(InvalidCommand), word);
+    fault.reason = UnknownCommandNote(word);
+    AddFault(pass.layout, std::move(fault));
 }
 
 void HandleEventsLine(PassOne& pass, std::string_view line)

@@ -115,10 +115,16 @@ inline constexpr std::string_view ParameterExpected = "Error: parameter expected
 // wrong with them (empty when nothing is) and the operand it is about (empty
 // where an operand is missing); else the text behind the last operand that
 // the command takes, which is ignored. Views into the operands given.
+// For the note on a wrong operand: which it is (from 0), its text up to
+// its comma, blanks and all, or for one that is missing the text from
+// where it belongs; and how that text reads as a number.
 struct OperandsRead {
     std::string_view message;
     std::string_view operand;
     std::string_view ignored;
+    std::size_t index = 0;
+    std::string_view field;
+    ParsedNumber number;
 };
 
 // Byte operands "a,b" into `bytes`.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fault_notes.hpp"
 
 namespace zelt {
 
@@ -50,13 +51,24 @@ std::string LinesText(const std::vector<std::uint64_t>& lines)
     return text;
 }
 
-// What the modder needs to mend a label that no label line defines.
-std::string UndefinedLabelNote(const SourceReader& source, std::string_view name)
+// The labels of the EVENTS section, where GOTOs and events lead.
+std::string NearEventsLabels(const SourceLayout& layout, std::string_view name)
+{
+    if (layout.EventsStart == 0) return {};
+    return NearLabelsQuestion(layout.labels, name, layout.EventsStart, MaxImageSize + 1);
+}
+
+// What the modder needs to mend a label that no label line defines: the
+// lines that name it, the labels whose names lie near, and the line that
+// would define it.
+std::string UndefinedLabelNote(const SourceReader& source, const SourceLayout& layout, std::string_view name)
 {
     const LabelLines lines = FindLabelLines(source, name);
     std::string note = "no label line defines " + std::string(name);
     if (!lines.uses.empty()) note += ", which " + LinesText(lines.uses) + (lines.uses.size() == 1 ? " names" : " name");
-    return note + "; define it with a label line \"" + std::string(name) + ":\" in the EVENTS section";
+    const std::string near = NearEventsLabels(layout, name);
+    note += near.empty() ? "; define it" : "; " + near + " If not, define it";
+    return note + " with a label line \"" + std::string(name) + ":\" in the EVENTS section";
 }
 
 // The image grows to the furthest byte written.
@@ -111,13 +123,19 @@ int CountEvents(const EventLabels& events)
 }
 
 // The lines of a unit's program: the unit line that names it and the
-// label line that its event lines follow.
-std::string ProgramLinesNote(const SourceReader& source, UnitId unit, std::string_view program)
+// label line that its event lines follow, or the program labels whose
+// names lie near.
+std::string ProgramLinesNote(const SourceReader& source, const SourceLayout& layout, UnitId unit,
+                             std::string_view program)
 {
     const LabelLines lines = FindLabelLines(source, program);
     std::string note = "unit " + std::to_string(unit) + " runs " + std::string(program);
-    if (lines.definition == 0) return note + ", which no label line of the PROGRAMS section defines";
-    return note + ", whose event lines follow its label line, line " + std::to_string(lines.definition);
+    if (lines.definition != 0)
+        return note + ", whose event lines follow its label line, line " + std::to_string(lines.definition);
+    note += ", which no label line of the PROGRAMS section defines";
+    const std::size_t programsEnd = layout.EventsStart == 0 ? MaxImageSize + 1 : layout.EventsStart;
+    const std::string near = NearLabelsQuestion(layout.labels, program, 0, programsEnd);
+    return near.empty() ? note : note + "; " + near;
 }
 
 // A program that several units share is written once for each of them,
@@ -140,7 +158,7 @@ void WritePrograms(const SourceReader& source, SourceLayout& layout)
             AssemblyFault fault = ErrorAbout(FaultSubject::Unit, message);
             fault.unit = unit;
             const std::string_view name = LabelName(LabelAt(layout.labels, program));
-            if (!HasError(layout)) fault.reason = ProgramLinesNote(source, unit, name);
+            if (!HasError(layout)) fault.reason = ProgramLinesNote(source, layout, unit, name);
             AddFault(layout, std::move(fault));
             return;
         }
@@ -170,11 +188,22 @@ void AddJumpError(SourceReader& source, SourceLayout& layout, const Jump& jump, 
     AddLineError(layout, source, ShortText("Error: Label " + std::string(target) + std::string(problem)), target);
 }
 
-void AddJumpToUndefined(SourceReader& source, SourceLayout& layout, const Jump& jump, LineCount& counted)
+// A GOTO to a label that no label line defines: "not found" where only
+// GOTOs name it, else "has zero value". Only the error that is printed
+// gets its note, which reads the source again.
+void AddJumpToUndefined(SourceReader& source, SourceLayout& layout, const Jump& jump, LineCount& counted,
+                        std::string_view problem)
 {
     const bool printed = !HasError(layout);
-    AddJumpError(source, layout, jump, counted, " has zero value.");
-    if (printed) layout.faults.back().reason = UndefinedLabelNote(source, RestOfLine(source.SourceLine));
+    AddJumpError(source, layout, jump, counted, problem);
+    if (printed) layout.faults.back().reason = UndefinedLabelNote(source, layout, RestOfLine(source.SourceLine));
+}
+
+// A GOTO whose target holds a blank, which no label name does.
+void AddJumpToWords(SourceReader& source, SourceLayout& layout, const Jump& jump, LineCount& counted)
+{
+    AddJumpError(source, layout, jump, counted, ": not found.");
+    layout.faults.back().reason = "a label name holds no blank: GOTO takes one name, and a comment starts with \";\"";
 }
 
 // Points every GOTO that pass 1 encoded at its label, in the order of
@@ -189,13 +218,13 @@ void WriteJumpTargets(SourceReader& source, SourceLayout& layout)
         for (; operandFault != operandFaultsEnd && operandFault->lineStart < jump.line.start; ++operandFault)
             AddFault(layout, std::move(*operandFault));
         if (jump.target == NoLabel) {
-            AddJumpError(source, layout, jump, counted, ": not found.");
+            AddJumpToWords(source, layout, jump, counted);
             continue;
         }
         const LabelEntry& target = LabelAt(layout.labels, jump.target);
         switch (target.state) {
-        case LabelState::JumpedTo: AddJumpError(source, layout, jump, counted, ": not found."); break;
-        case LabelState::Used: AddJumpToUndefined(source, layout, jump, counted); break;
+        case LabelState::JumpedTo: AddJumpToUndefined(source, layout, jump, counted, ": not found."); break;
+        case LabelState::Used: AddJumpToUndefined(source, layout, jump, counted, " has zero value."); break;
         case LabelState::Defined: WriteWord(layout.image, jump.at + 1, *target.value); break;
         }
     }
@@ -221,7 +250,7 @@ void CheckEventLabelsDefined(const SourceReader& source, SourceLayout& layout)
             AssemblyFault fault =
                 ErrorAbout(FaultSubject::Label, "Error: Label " + std::string(name) + " has zero value.");
             fault.label = name;
-            if (!HasError(layout)) fault.reason = UndefinedLabelNote(source, name);
+            if (!HasError(layout)) fault.reason = UndefinedLabelNote(source, layout, name);
             AddFault(layout, std::move(fault));
         }
     }

@@ -290,28 +290,40 @@ constexpr int DigitValue(char c, int base)
 
 ParsedNumber ParseNumber(std::string_view text)
 {
+    ParsedNumber number;
     std::size_t at = 0;
     while (at < text.size() && text[at] == ' ') ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-    int base = 10;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) number.negative = text[at++] == '-';
     if (at < text.size() && text[at] == '$') {
-        base = 16;
+        number.hexadecimal = true;
         ++at;
     }
-    if (at == text.size()) return {};
+    if (at == text.size()) {
+        number.fault = NumberFault::NoDigit;
+        return number;
+    }
 
     // The magnitude stops growing once it is out of range, so no digit
     // count can overflow it; the text is still checked to its end.
-    const long limit = negative ? 32768 : 32767;
+    const int base = number.hexadecimal ? 16 : 10;
+    const long limit = number.negative ? 32768 : 32767;
     long magnitude = 0;
     for (; at < text.size(); ++at) {
         const int digit = DigitValue(text[at], base);
-        if (digit < 0) return {};
+        if (digit < 0) {
+            number.fault = NumberFault::NotADigit;
+            number.at = at;
+            return number;
+        }
         if (magnitude <= limit) magnitude = magnitude * base + digit;
     }
-    if (magnitude > limit) return {};
-    return {static_cast<std::int16_t>(negative ? -magnitude : magnitude), true};
+    if (magnitude > limit) {
+        number.fault = NumberFault::TooLarge;
+        return number;
+    }
+    number.value = static_cast<std::int16_t>(number.negative ? -magnitude : magnitude);
+    number.valid = true;
+    return number;
 }
 
 // A name is mostly written as it was the first time: characters that

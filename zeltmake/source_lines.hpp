@@ -138,10 +138,17 @@ std::string_view SecondWord(std::string_view line);
 
 // A number as text: decimal digits or "$" and hexadecimal digits, with an
 // optional sign and leading blanks; a value outside the 16-bit signed range
-// is invalid. An invalid text gives the value 0.
+// is invalid. An invalid text gives the value 0, and why it is none: it
+// holds no digit, a character that is no digit of its base stands at `at`,
+// or its value is too large (`negative` tells which way).
+enum class NumberFault : std::uint8_t { None, NoDigit, NotADigit, TooLarge };
 struct ParsedNumber {
     std::int16_t value = 0;
     bool valid = false;
+    NumberFault fault = NumberFault::None;
+    bool hexadecimal = false;
+    bool negative = false;
+    std::size_t at = 0;
 };
 ParsedNumber ParseNumber(std::string_view text);
 

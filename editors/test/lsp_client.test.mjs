@@ -34,13 +34,18 @@ const uri = 'file:///work/units.src';
 const lines = sample.split(/\r\n|\r|\n/);
 const lineOf = (text) => lines.findIndex((line) => line.includes(text));
 
-// What zeltmake says of a source: its first line of output.
+// What zeltmake says of a source as an editor shows it: its first line of
+// output, then its notes, which standard error holds behind its copy of
+// the output.
 const scratch = mkdtempSync(path.join(os.tmpdir(), 'zeltls-'));
 function zeltmake(text) {
   const source = path.join(scratch, 'case.src');
   writeFileSync(source, text, 'latin1');
   const run = spawnSync(options.zeltmake, [source, path.join(scratch, 'case.img')]);
-  return { status: run.status, first: run.stdout.toString('latin1').split('\r\n')[0] };
+  const output = run.stdout.toString('latin1').split('\r\n').filter(Boolean);
+  const notes = run.stderr.toString('latin1').split('\n').filter(Boolean).slice(output.length)
+    .map((line) => line.replace(/^zeltmake: /, ''));
+  return { status: run.status, first: [output[0], ...notes].join('\n') };
 }
 
 // The text with a list of edits made, the last first.
@@ -110,8 +115,8 @@ const cases = [
    }],
 ];
 
-// Broken sources: the first diagnostic is zeltmake's first line, on the
-// line zeltmake names.
+// Broken sources: the first diagnostic is zeltmake's first line and its
+// note, on the line zeltmake names.
 const broken = [
   ['a bad operand', (text) => text.replace('\tWAIT\t', '\tWAIT\t999 ; was ')],
   ['a missing label', (text) => text.replace('\tGOTO\tFootman_Idle', '\tGOTO\tFootman_Gone')],

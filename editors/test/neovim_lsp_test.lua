@@ -39,7 +39,9 @@ check(vim.wait(5000, function() return #errors() > 0 end, 20), 'an error was pub
 local first = errors()[1]
 if first then
   check(first.lnum == 596, 'the error is on line 597, not ' .. (first.lnum + 1))
-  check(first.message == 'Error: Label footman_gone: not found.', 'the message: ' .. first.message)
+  check(first.message == 'Error: Label footman_gone: not found.\nno label line defines footman_gone, which line 597 '
+    .. 'names; did you mean Footman_Move? If not, define it with a label line "footman_gone:" in the EVENTS section',
+    'the message and its note: ' .. first.message)
   check(first.col == 6, 'the error starts at the label, not at column ' .. first.col)
 end
 

@@ -555,6 +555,68 @@ set(HEAD_NEVER_DEFINED ${HEAD_UNITS} make/event_labels_never_defined.src)
 zelt_make_error(event_label_never_defined HEAD_NEVER_DEFINED ""
   "Error: Label Ev_B has zero value." OLD_OUTPUT_HEX ${OLD} EXPECT_STDERR make/event_label_never_defined.err)
 
+# --- The note behind an error ---------------------------------------------
+
+# Standard error says, behind the message and its line, why the line is
+# wrong and what to do: the command's operands, their range and the value
+# written; a text that is no number, and why; an operand that is missing;
+# the command names or labels nearest to a name that names none, by edit
+# distance. The tail's second line, 163, holds the fault (where: that line
+# as written, "-" for a message without a line).
+function(zelt_make_note name tail message where note)
+  set(expect "${message}")
+  set(stderr "zeltmake: ${message}\n")
+  if(NOT where STREQUAL "-")
+    string(APPEND expect "\nat line 163: ${where}")
+    string(APPEND stderr "zeltmake: at line 163: ${where}\n")
+  endif()
+  zelt_generated_file(stderr_file note_${name}.err "${stderr}zeltmake: ${note}\n")
+  zelt_make_error(note_${name} HEAD "${tail}" "${expect}" EXPECT_STDERR ${stderr_file})
+endfunction()
+set(invalid "Error: parameter invalid.")
+set(expected "Error: parameter expected.")
+set(wait_takes "WAIT takes one operand from 0 to 255")
+set(walk_takes "WALK_SHOW takes two operands from 0 to 255, apart by a comma")
+zelt_make_note(above_255 "Start:\n\tWAIT 300" "${invalid}" "\tWAIT 300" "${wait_takes}; 300 is above 255")
+zelt_make_note(below_0 "Start:\n\tWAIT -1" "${invalid}" "\tWAIT -1" "${wait_takes}; -1 is below 0")
+zelt_make_note(past_16_bits "Start:\n\tWAIT 65537" "${invalid}" "\tWAIT 65537" "${wait_takes}; 65537 is above 255")
+zelt_make_note(second_above_255_in_hex "Start:\n\tFLOAT_A 1,$100" "${invalid}" "\tFLOAT_A 1,$100"
+  "FLOAT_A takes two operands from 0 to 255, apart by a comma; the second, $100 (256), is above 255")
+zelt_make_note(blank_inside "Start:\n\tWAIT 200 5" "${invalid}" "\tWAIT 200 5"
+  "${wait_takes}; \"200 5\" is no number: a blank stands in it, and operands stand apart by commas")
+zelt_make_note(blank_before_comma "Start:\n\tWALK_SHOW 3 ,10" "${invalid}" "\tWALK_SHOW 3 ,10"
+  "${walk_takes}; the first, 3, ends in a blank before its comma: remove the blank")
+zelt_make_note(letter_behind_digit "Start:\n\tWAIT 5x" "${invalid}" "\tWAIT 5x"
+  "${wait_takes}; 5x is no number: x is no decimal digit")
+zelt_make_note(no_hex_digit "Start:\n\tWAIT $G0" "${invalid}" "\tWAIT $G0"
+  "${wait_takes}; $G0 is no number: G is no hexadecimal digit (0 to 9, A to F)")
+zelt_make_note(c_style_hex "Start:\n\tWAIT 0x8A" "${invalid}" "\tWAIT 0x8A"
+  "${wait_takes}; 0x8A is no number: a hexadecimal number starts with $, as $8A")
+zelt_make_note(sign_alone "Start:\n\tWAIT +" "${invalid}" "\tWAIT +" "${wait_takes}; + is no number: it holds no digit")
+zelt_make_note(no_operand "Start:\n\tSHOW" "${expected}" "\tSHOW"
+  "SHOW takes one operand from 0 to 255; no operand is written")
+zelt_make_note(second_missing "Start:\n\tWALK_SHOW 1" "${expected}" "\tWALK_SHOW 1" "${walk_takes}; the second is missing")
+zelt_make_note(empty_between_commas "Start:\n\tWALK_SHOW 1,,2" "${expected}" "\tWALK_SHOW 1,,2"
+  "${walk_takes}; the second is missing: nothing stands before its comma")
+zelt_make_note(goto_alone "Start:\n\tGOTO" "${expected}" "\tGOTO"
+  "GOTO takes one operand: the name of the label where the code goes on")
+zelt_make_note(command_typo "Start:\n\tWIAT 5" "Error: Invalid command." "\tWIAT 5"
+  "WIAT names no command; did you mean WAIT?")
+zelt_make_note(command_far_from_every_name "Start:\n\tBOGUS 5" "Error: Invalid command." "\tBOGUS 5"
+  "BOGUS names no command; man zeltmake lists the commands, each under three names")
+zelt_make_note(label_typo "Start:\n\tGOTO Evnet_02E8\nEvent_02E8:\n\tGOTO Start" "Error: Label Evnet_02E8: not found."
+  "\tGOTO Evnet_02E8" "no label line defines Evnet_02E8, which line 163 names; did you mean Event_02E8? If not, define it with a label line \"Evnet_02E8:\" in the EVENTS section")
+# Two edits away: near to a long name, too far from one of a listing's.
+zelt_make_note(label_two_edits_from_a_long_name "Start:\n\tGOTO Peasnt_Gold_Wlk\nPeasant_Gold_Walk:\n\tGOTO Start"
+  "Error: Label Peasnt_Gold_Wlk: not found." "\tGOTO Peasnt_Gold_Wlk" "no label line defines Peasnt_Gold_Wlk, which line 163 names; did you mean Peasant_Gold_Walk? If not, define it with a label line \"Peasnt_Gold_Wlk:\" in the EVENTS section")
+zelt_make_note(label_two_edits_from_a_short_name "Start:\n\tGOTO Event_0605\nEvent_0407:\n\tGOTO Start"
+  "Error: Label Event_0605: not found." "\tGOTO Event_0605" "no label line defines Event_0605, which line 163 names; define it with a label line \"Event_0605:\" in the EVENTS section")
+zelt_make_note(label_with_a_blank "Start:\n\tGOTO Start now" "Error: Label Start now: not found." "\tGOTO Start now"
+  "a label name holds no blank: GOTO takes one name, and a comment starts with \";\"")
+# Every event line names Start, which the source spells Strat.
+zelt_make_note(event_label_typo "Strat:\n\tGOTO Strat" "Error: Label Start has zero value." "-"
+  "no label line defines Start, which lines 143, 144, 145, 146, 147, 148, 149, 151, 152, 153 and 6 more name; did you mean Strat? If not, define it with a label line \"Start:\" in the EVENTS section")
+
 # --- Standard error when standard output is a file -----------------------
 
 # Every line of the message of a failed run, and its line context, goes to
@@ -660,14 +722,14 @@ zelt_make_case(text_behind_the_last_operand_is_ignored_with_a_warning
 # --- Standard output on a terminal ----------------------------------------
 
 # The message is shown there once, and standard error gets only what the
-# message cannot say (the file's note); the
+# message cannot say (the file's note, what is wrong with the line); the
 # warning on the global events goes there all the same.
 zelt_terminal_case(zeltmake terminal_error_shows_only_the_file_note ARGS missing.src @OUTPUT@
   SHOWN "Error: Cannot open source file." EXIT 1 EXPECT_STDERR make/terminal_error_shows_only_the_file_note.err)
 zelt_generated_file(terminal_error_tail terminal_invalid_command.src "Start:\r\n\tWAITX 5\r\n")
 zelt_terminal_case(zeltmake terminal_error_and_its_line_stay_off_standard_error
   INPUT_PARTS ${HEAD} ${terminal_error_tail} ARGS @INPUT@ @OUTPUT@
-  SHOWN "at line 163: " EXIT 1)
+  SHOWN "at line 163: " EXIT 1 EXPECT_STDERR make/terminal_invalid_command_note.err)
 zelt_terminal_case(zeltmake terminal_warning_on_standard_error
   INPUT_PARTS ${HEAD} make/example_events.src ARGS @INPUT@ @OUTPUT@
   EXPECT_STDERR make/global_events_without_label_lines.err EXIT 0)

@@ -77,7 +77,8 @@ std::string InjectFault(std::mt19937& random, std::vector<std::string>& lines)
     }
 }
 
-// zeltmake's message as it prints it, and the line it names (0: none).
+// zeltmake's message as it prints it, its notes on the lines behind it,
+// and the line it names (0: none).
 std::pair<std::string, std::uint64_t> ZeltmakeError(const std::string& source)
 {
     TextOutput out;
@@ -90,6 +91,7 @@ std::pair<std::string, std::uint64_t> ZeltmakeError(const std::string& source)
     }
     while (text.ends_with("\r\n")) text.resize(text.size() - 2);
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+    for (const std::string& note : out.notes) text += "\n" + note;
     return {text, line};
 }
 

@@ -143,7 +143,11 @@ TEST(LanguageServer, ChangesPublishDiagnosticsOnTheWordTheyAreAbout)
     const json& params = published[0]["params"];
     EXPECT_EQ(params["version"], 2);
     const json& first = params["diagnostics"][0];
-    EXPECT_EQ(first["message"], "Error: Label Event_Idly: not found.");
+    // zeltmake's message, and behind it its note.
+    EXPECT_EQ(first["message"], "Error: Label Event_Idly: not found.\nno label line defines Event_Idly, which line " +
+                                    std::to_string(line + 1) +
+                                    " names; did you mean Event_Idle? If not, define it with a label line "
+                                    "\"Event_Idly:\" in the EVENTS section");
     EXPECT_EQ(first["severity"], 1);
     EXPECT_EQ(first["range"], json({{"start", {{"line", line}, {"character", 6}}}, {"end", {{"line", line}, {"character", 16}}}}));
 }
@@ -166,7 +170,7 @@ TEST(LanguageServer, ChangesOfOneNotificationApplyInTurn)
          {"params", {{"textDocument", {{"uri", "file:///a.src"}, {"version", 2}}}, {"contentChanges", {inFront, rename}}}}});
     ASSERT_EQ(published.size(), 1u);
     const json& first = published[0]["params"]["diagnostics"][0];
-    EXPECT_EQ(first["message"], "Error: Label Event_Idly: not found.");
+    EXPECT_TRUE(first["message"].get<std::string>().starts_with("Error: Label Event_Idly: not found.\n"));
     EXPECT_EQ(first["range"]["start"], json({{"line", line + 1}, {"character", 6}}));
 }
 

@@ -24,8 +24,8 @@ TEST(LanguageDiagnostics, ACleanSourceHasNone)
     EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics.front().message;
 }
 
-// One faulty line in the EVENTS section: zeltmake's message, on the word
-// it is about.
+// One faulty line in the EVENTS section (line 167): zeltmake's message,
+// with its note on the next line, on the word it is about.
 TEST(LanguageDiagnostics, TheFirstErrorIsZeltmakesOnTheWordItIsAbout)
 {
     struct Case {
@@ -34,12 +34,19 @@ TEST(LanguageDiagnostics, TheFirstErrorIsZeltmakesOnTheWordItIsAbout)
         std::string_view covered;
     };
     const Case cases[] = {
-        {"\tGOTO\tNowhere ; away", "Error: Label Nowhere: not found.", "Nowhere"},
-        {"\tWAIT\t300", "Error: parameter invalid.", "300"},
+        {"\tGOTO\tNowhere ; away",
+         "Error: Label Nowhere: not found.\nno label line defines Nowhere, which line 167 names; define it with a label "
+         "line \"Nowhere:\" in the EVENTS section",
+         "Nowhere"},
+        {"\tWAIT\t300", "Error: parameter invalid.\nWAIT takes one operand from 0 to 255; 300 is above 255", "300"},
         // A missing operand: the place behind the last word, where it belongs.
-        {"\tWALK_SHOW\t1", "Error: parameter expected.", ""},
-        {"\tSHOW", "Error: parameter expected.", ""},
-        {"\tJUMP\t1", "Error: Invalid command.", "JUMP"},
+        {"\tWALK_SHOW\t1",
+         "Error: parameter expected.\nWALK_SHOW takes two operands from 0 to 255, apart by a comma; the second is missing",
+         ""},
+        {"\tSHOW", "Error: parameter expected.\nSHOW takes one operand from 0 to 255; no operand is written", ""},
+        {"\tJUMP\t1", "Error: Invalid command.\nJUMP names no command; man zeltmake lists the commands, each under three names",
+         "JUMP"},
+        {"\twiat\t1", "Error: Invalid command.\nwiat names no command; did you mean WAIT?", "wiat"},
         {"Two Words:", "Error: no spaces allowed in label.", "Two Words:"},
         {"EXTRA:", "Error: duplicate label: EXTRA", "EXTRA"},
     };
@@ -56,7 +63,8 @@ TEST(LanguageDiagnostics, TheFirstErrorIsZeltmakesOnTheWordItIsAbout)
 }
 
 // The errors of one run of zeltmake, in the order in which it ranks them
-// (an unknown command before wrong operands above it), up to the cap.
+// (an unknown command before wrong operands above it), up to the cap: the
+// first line of each, zeltmake's message.
 TEST(LanguageDiagnostics, FurtherErrorsAreThoseOfTheSameRun)
 {
     std::string twelveBad;
@@ -82,7 +90,7 @@ TEST(LanguageDiagnostics, FurtherErrorsAreThoseOfTheSameRun)
         std::vector<std::string> errors;
         for (const Diagnostic& diagnostic : model.diagnostics)
             if (diagnostic.severity == Severity::Error)
-                errors.push_back(diagnostic.message + " @" +
+                errors.push_back(diagnostic.message.substr(0, diagnostic.message.find('\n')) + " @" +
                                  std::to_string(diagnostic.range.start.line - LineHolding(source, "More:")));
         EXPECT_EQ(errors, c.errors) << c.events;
     }
@@ -113,9 +121,18 @@ TEST(LanguageDiagnostics, AnErrorWithoutALineStandsWhereItsUnitOrLabelIsWritten)
     const std::string longLabel = std::string(240, 'L') + "_Undefined";
     const Case cases[] = {
         {"\tE2\tEvent_Idle\nEVENTS:", "EVENTS:",
-         "Error: Wrong number of events for unit 110.\n3 events were expected, but 2 defined.", "U110\tProg_Three"},
-        {"\tE0\tEvent_Idle", "\tE0\tEvent_Gone", "Error: Label Event_Gone has zero value.", "Event_Gone"},
-        {"\tE0\tEvent_Idle", "\tE0\t" + longLabel, "Error: Label " + std::string(240, 'L') + "_U", longLabel},
+         "Error: Wrong number of events for unit 110.\n3 events were expected, but 2 defined.\n"
+         "unit 110 runs Prog_Three, whose event lines follow its label line, line 157",
+         "U110\tProg_Three"},
+        {"\tE0\tEvent_Idle", "\tE0\tEvent_Gone",
+         "Error: Label Event_Gone has zero value.\nno label line defines Event_Gone, which line 143 names; define it "
+         "with a label line \"Event_Gone:\" in the EVENTS section",
+         "Event_Gone"},
+        // The note names the label whole.
+        {"\tE0\tEvent_Idle", "\tE0\t" + longLabel,
+         "Error: Label " + std::string(240, 'L') + "_U\nno label line defines " + longLabel +
+             ", which line 143 names; define it with a label line \"" + longLabel + ":\" in the EVENTS section",
+         longLabel},
         {eventsSection, "", "Error: cannot find EVENTS: label.", ""},
     };
     for (const Case& c : cases) {

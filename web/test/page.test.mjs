@@ -1186,8 +1186,12 @@ const groups = {
         await page.mouse.move(point.x, point.y);
         const tooltip = page.locator(".cm-tooltip-lint");
         await tooltip.waitFor();
-        const message = native.stdout.toString().split("\r\n")[0];
-        assert.equal(await tooltip.textContent(), message, "zeltmake's message");
+        // zeltmake's message, and on the next line the note that it prints
+        // on standard error.
+        const note = "WAIT takes one operand from 0 to 255; 300 is above 255";
+        assert.equal(native.stderr.toString().split("\n").filter(Boolean).at(-1), `zeltmake: ${note}`, "zeltmake's note");
+        const message = `${native.stdout.toString().split("\r\n")[0]}\n${note}`;
+        assert.equal(await tooltip.textContent(), message, "zeltmake's message and its note");
         // And in the list of the source's diagnostics, for the keyboard.
         await page.focus(".cm-content");
         await page.keyboard.press("Control+Shift+M");
@@ -1348,7 +1352,7 @@ const groups = {
         await replaceLastWord(page, lineOf("Event_0341:") + 1, "Nowhere");
         await page.waitForFunction(() => document.querySelector("#graph-view svg") === null);
         const broken = await drawnGraph(page);
-        assert.match(broken.note, /^No graph: the source does not assemble.* \(line \d+\)$/);
+        assert.match(broken.note, /^No graph: the source does not assemble.* \(line \d+\)$/s);
         assert.equal(await page.isDisabled("#graph-download"), true, "nothing to download");
         await page.keyboard.press("Control+z");
         await graphOf(page, "U0 Footman, E1 Die: ");
