@@ -1119,6 +1119,9 @@ const groups = {
             await act(page, () => page.click("#assemble"));
             assert.deepEqual(await small(page), [], `${width} px, an error shown`);
             await page.keyboard.press("Control+z");
+            // The message panel follows the mended text, and gives the Graph
+            // back the room that the message with its note took.
+            await page.waitForFunction(() => document.getElementById("output").dataset.exit === "0");
 
             // The Graph in the editor's place, with a box whole in view; a tap
             // on it brings the editor back, the caret on the box's label.
