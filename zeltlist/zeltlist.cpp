@@ -272,14 +272,15 @@ int Stopped(TextOutput& out, const ListingStopped& stop)
     return 1;
 }
 
-// The listing of a file's bytes; a file that was read but does not list
+// The listing of a file's bytes into `listing`, and what stops it into
+// `out`, which may be the same; a file that was read but does not list
 // gets a note on what it is, a file too large for an image too: a source
 // is many times the size of its image, so most are larger than any image.
-int ListedFile(TextOutput& out, std::string_view name, const std::vector<std::uint8_t>& bytes,
+int ListedFile(TextOutput& listing, TextOutput& out, std::string_view name, const std::vector<std::uint8_t>& bytes,
                const std::string& readFailure)
 {
     try {
-        return Listed(out, bytes, readFailure);
+        return Listed(listing, bytes, readFailure);
     } catch (const ListingStopped& stop) {
         Stopped(out, stop);
         if (stop.reason.empty())
@@ -348,10 +349,13 @@ std::optional<std::string> WrongKindNote(std::string_view name, const std::vecto
 
 int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out)
 {
-    return ListedFile(out, name, bytes, {});
+    return ListedFile(out, out, name, bytes, {});
 }
 
-int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text)
+namespace {
+
+int ReadAndList(const std::string& name, TextOutput& listing, TextOutput& out, TextFile text,
+                std::vector<std::uint8_t>& bytes)
 {
     ImageFile image;
     try {
@@ -365,7 +369,28 @@ int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text)
             return 1;
         }
     }
-    return ListedFile(out, name, image.bytes, image.readFailure);
+    const int exitCode = ListedFile(listing, out, name, image.bytes, image.readFailure);
+    bytes = std::move(image.bytes);
+    return exitCode;
+}
+
+}  // namespace
+
+int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text)
+{
+    std::vector<std::uint8_t> bytes;
+    return ReadAndList(name, out, out, text, bytes);
+}
+
+int ReadListableImage(const std::string& name, TextOutput& out, TextFile text, std::vector<std::uint8_t>& image)
+{
+    // The run that checks makes no text, and meets the same faults in the
+    // same order as the listing.
+    TextOutput checked;
+    checked.discard = true;
+    const int exitCode = ReadAndList(name, checked, out, text, image);
+    if (exitCode != 0) image.clear();
+    return exitCode;
 }
 
 std::vector<OffsetEntry> ListingLabels(const std::vector<std::uint8_t>& image)

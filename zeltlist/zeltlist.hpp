@@ -37,6 +37,11 @@ enum class TextFile : bool { Listed, Noted };
 // message that stops it.
 int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text);
 
+// The bytes of the image file `name` once it is known to list, for a tool
+// that reads the image itself: no listing is made, and a file that does
+// not list gets the messages and notes of its listing. Gives the exit code.
+int ReadListableImage(const std::string& name, TextOutput& out, TextFile text, std::vector<std::uint8_t>& image);
+
 // The listing of an image already in memory; bytes more than an image can
 // hold get the message of a file that is too large.
 int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out);
