@@ -1,6 +1,7 @@
 #include "flow_graph.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "code_reach.hpp"
@@ -123,6 +124,7 @@ LineGraph GraphAtLine(const SourceModel& model, std::uint32_t line, const std::o
     if (here.kind == LineKind::EventLine && here.program != NoIndex && here.number >= 0) {
         if (const std::optional<int> unit = FirstUnitOf(model, here.program)) {
             at.choice = GraphChoice{unit, here.number, std::nullopt};
+            // A unit and slot fit whatever the code: none is built for them.
             if (!ChoiceFits(FlowCode{}, *at.choice)) at.choice.reset();
         } else if (const std::uint32_t start = BlockStart(model, here.label); start != NoIndex) {
             at.choice = GraphChoice{std::nullopt, std::nullopt, start};
