@@ -76,7 +76,7 @@ val ListImage(const std::string& bytes)
 val ListImageFile(const std::string& name, const std::string& bytes)
 {
     zelt::TextOutput out;
-    const int exitCode = zelt::ListImageFile(name, ImageOf(bytes), out);
+    const int exitCode = zelt::ListImageFile(name, ImageOf(bytes), out, &zelt::StartsAsScriptSource);
     return Result(exitCode, out);
 }
 

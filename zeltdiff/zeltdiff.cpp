@@ -104,7 +104,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
         if (const std::uint64_t line = StrayJumpLine(bytes, side.assembled))
             note += ": the GOTO of line " + std::to_string(line) + " leads to no instruction of the code";
         out.notes.push_back(std::move(note));
-    } else if (std::optional<std::string> note = WrongKindNote(input.name, input.bytes)) {
+    } else if (std::optional<std::string> note = WrongKindNote(input.name, input.bytes, &StartsAsScriptSource)) {
         out.notes.push_back(std::move(*note));
     }
 }

@@ -10,6 +10,7 @@
 #include "info_request.hpp"
 #include "output_file.hpp"
 #include "zeltlist.hpp"
+#include "zeltmake.hpp"
 
 namespace zelt {
 
@@ -64,7 +65,7 @@ std::optional<ListRequest> ListRequestOf(const std::vector<std::string>& args)
 int ListIntoFile(const ListRequest& request, TextOutput& out)
 {
     TextOutput listing;
-    if (ReadAndListImage(request.image, listing, TextFile::Listed) != 0) {
+    if (ReadAndListImage(request.image, listing, TextFile::Listed, &StartsAsScriptSource) != 0) {
         ForwardMessage(out, listing);
         out.notes = std::move(listing.notes);
         return 1;
@@ -109,7 +110,7 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
         return 1;
     }
     if (request->source) return ListIntoFile(*request, out);
-    return ReadAndListImage(request->image, out, TextFile::Listed);
+    return ReadAndListImage(request->image, out, TextFile::Listed, &StartsAsScriptSource);
 }
 
 }  // namespace zelt

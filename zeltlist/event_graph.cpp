@@ -5,11 +5,12 @@
 #include <optional>
 #include <string_view>
 
-#include "flow_graph.hpp"
+#include "code_flow.hpp"
+#include "event_flow.hpp"
 #include "script_defs.hpp"
 #include "source_lines.hpp"
-#include "source_model.hpp"
 #include "zeltlist.hpp"
+#include "zeltmake.hpp"
 
 namespace zelt {
 
@@ -65,6 +66,54 @@ GraphWords ChoiceOf(std::span<const std::string> words)
     return read;
 }
 
+// An instruction as the listing writes it, without the tab before it and
+// the blanks after a command that takes no operand; a GOTO with its
+// target's label.
+std::string InstructionText(const Instruction& instruction, const std::vector<std::string>& labelAt)
+{
+    std::string text;
+    AppendListedInstruction(text, instruction.op, instruction.operands);
+    if (instruction.op == GotoOpcode) text += labelAt[GotoTarget(instruction)];
+    text.erase(text.find_last_not_of(" \t") + 1);
+    return text.substr(1);
+}
+
+// The code of an image that lists, by offset: its blocks as the listing's
+// labels cut it, each from its label's offset up to a GOTO or the next
+// label, and what runs next by the one rule of code_flow.hpp.
+FlowCode FlowCodeOfImage(const std::vector<std::uint8_t>& image)
+{
+    const std::vector<OffsetEntry> labels = ListingLabels(image);
+    std::vector<std::string> labelAt(OffsetSpace);
+    for (const OffsetEntry& entry : labels) labelAt[entry.Offset] = MakeLabel(LabelPrefix(entry.Kind), entry.Offset);
+
+    FlowCode code;
+    code.blockOf.assign(OffsetSpace, NoPlace);
+    code.successors.assign(OffsetSpace, NoPlace);
+    code.jumps.assign(OffsetSpace, false);
+    code.instructions.resize(OffsetSpace);
+    for (const OffsetEntry& entry : labels) {
+        code.blocks.push_back({entry.Offset, labelAt[entry.Offset]});
+        std::size_t offset = entry.Offset;
+        do {
+            const Instruction instruction = DecodeInstruction(image, offset);
+            const std::size_t next = NextOffset(instruction, offset);
+            code.blockOf[offset] = entry.Offset;
+            code.successors[offset] = next < OffsetSpace ? static_cast<std::uint32_t>(next) : NoPlace;
+            code.jumps[offset] = instruction.op == GotoOpcode;
+            code.instructions[offset] = InstructionText(instruction, labelAt);
+            if (instruction.op == GotoOpcode) break;
+            offset = next;
+        } while (offset < OffsetSpace && labelAt[offset].empty());
+    }
+    for (UnitId unit = 0; unit < UnitCount; ++unit)
+        for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot)
+            code.runs.push_back({unit, slot, EventStartOf(image, ProgramOf(image, unit), slot)});
+    for (std::size_t global = 0; global < GlobalEventOffsets.size(); ++global)
+        code.runs.push_back({GlobalRun, static_cast<int>(global), GlobalStartOf(image, global)});
+    return code;
+}
+
 }  // namespace
 
 int PrintEventGraph(std::span<const std::string> words, TextOutput& out)
@@ -74,16 +123,11 @@ int PrintEventGraph(std::span<const std::string> words, TextOutput& out)
         WriteErrorMessage(out, ShortText(read.fault));
         return 1;
     }
-    TextOutput listing;
-    if (ReadAndListImage(words[0], listing, TextFile::Noted) != 0) {
-        ForwardMessage(out, listing);
-        out.notes = std::move(listing.notes);
-        return 1;
-    }
-    // The graph is drawn from the listing's text, as the language service
-    // reads it: the same labels, and the same rule of what runs next.
-    const SourceModel model = AnalyzeSource(std::move(listing.text));
-    const FlowGraph graph = EventFlowGraph(model, read.choice, std::numeric_limits<std::size_t>::max());
+    std::vector<std::uint8_t> image;
+    if (ReadListableImage(words[0], out, TextFile::Noted, &StartsAsScriptSource, image) != 0) return 1;
+    // The graph is drawn from the image, in the blocks and with the labels
+    // of its listing.
+    const FlowGraph graph = DrawFlowGraph(FlowCodeOfImage(image), read.choice, std::numeric_limits<std::size_t>::max());
     // Said before dot is left to find out by itself, for minutes.
     if (std::optional<std::string> warning = LayoutWarning(graph)) out.warnings.push_back(std::move(*warning));
     Write(out, graph.dot);

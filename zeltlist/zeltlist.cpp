@@ -12,7 +12,6 @@
 #include "offset_lists.hpp"
 #include "platform.hpp"
 #include "script_defs.hpp"
-#include "zeltmake.hpp"
 
 namespace zelt {
 
@@ -272,18 +271,19 @@ int Stopped(TextOutput& out, const ListingStopped& stop)
     return 1;
 }
 
-// The listing of a file's bytes; a file that was read but does not list
+// The listing of a file's bytes into `listing`, and what stops it into
+// `out`, which may be the same; a file that was read but does not list
 // gets a note on what it is, a file too large for an image too: a source
 // is many times the size of its image, so most are larger than any image.
-int ListedFile(TextOutput& out, std::string_view name, const std::vector<std::uint8_t>& bytes,
-               const std::string& readFailure)
+int ListedFile(TextOutput& listing, TextOutput& out, std::string_view name, const std::vector<std::uint8_t>& bytes,
+               const std::string& readFailure, SourceCheck startsAsSource)
 {
     try {
-        return Listed(out, bytes, readFailure);
+        return Listed(listing, bytes, readFailure);
     } catch (const ListingStopped& stop) {
         Stopped(out, stop);
         if (stop.reason.empty())
-            if (std::optional<std::string> note = WrongKindNote(name, bytes)) out.notes.push_back(std::move(*note));
+            if (std::optional<std::string> note = WrongKindNote(name, bytes, startsAsSource)) out.notes.push_back(std::move(*note));
         return 1;
     }
 }
@@ -326,32 +326,39 @@ namespace {
 
 // What a file of text is: a script source (saved as UTF-16 or not), or
 // another text saved as UTF-16; none for any other file.
-std::optional<std::string> TextKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes)
+std::optional<std::string> TextKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes,
+                                        SourceCheck startsAsSource)
 {
     const std::string quoted = "\"" + std::string(name) + "\"";
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (IsUtf16ScriptSource(text)) return Utf16SourceNote(name);
+    const std::optional<std::string> narrowed = NarrowUtf16(text);
+    if (narrowed && startsAsSource(*narrowed)) return Utf16SourceNote(name);
     if (StartsWithUtf16Mark(text)) return quoted + " is a text saved as UTF-16, no script image";
-    if (StartsAsScriptSource(text)) return quoted + " is a script source, no image: zeltmake assembles it";
+    if (startsAsSource(text)) return quoted + " is a script source, no image: zeltmake assembles it";
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes)
+std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes,
+                                         SourceCheck startsAsSource)
 {
-    if (std::optional<std::string> note = TextKindNote(name, bytes)) return note;
+    if (std::optional<std::string> note = TextKindNote(name, bytes, startsAsSource)) return note;
     const std::optional<ListingStopped> stop = CheckListing(bytes);
     if (!stop || stop->fault.kind == ImageFaultKind::None) return std::nullopt;
     return "\"" + std::string(name) + "\" is no script image: " + DescribeImageFault(stop->fault, bytes.size());
 }
 
-int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out)
+int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out,
+                  SourceCheck startsAsSource)
 {
-    return ListedFile(out, name, bytes, {});
+    return ListedFile(out, out, name, bytes, {}, startsAsSource);
 }
 
-int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text)
+namespace {
+
+int ReadAndList(const std::string& name, TextOutput& listing, TextOutput& out, TextFile text,
+                SourceCheck startsAsSource, std::vector<std::uint8_t>& bytes)
 {
     ImageFile image;
     try {
@@ -360,12 +367,34 @@ int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text)
         return Stopped(out, stop);
     }
     if (text == TextFile::Noted && image.readFailure.empty()) {
-        if (std::optional<std::string> note = TextKindNote(name, image.bytes)) {
+        if (std::optional<std::string> note = TextKindNote(name, image.bytes, startsAsSource)) {
             out.notes.push_back(std::move(*note));
             return 1;
         }
     }
-    return ListedFile(out, name, image.bytes, image.readFailure);
+    const int exitCode = ListedFile(listing, out, name, image.bytes, image.readFailure, startsAsSource);
+    bytes = std::move(image.bytes);
+    return exitCode;
+}
+
+}  // namespace
+
+int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text, SourceCheck startsAsSource)
+{
+    std::vector<std::uint8_t> bytes;
+    return ReadAndList(name, out, out, text, startsAsSource, bytes);
+}
+
+int ReadListableImage(const std::string& name, TextOutput& out, TextFile text, SourceCheck startsAsSource,
+                      std::vector<std::uint8_t>& image)
+{
+    // The run that checks makes no text, and meets the same faults in the
+    // same order as the listing.
+    TextOutput checked;
+    checked.discard = true;
+    const int exitCode = ReadAndList(name, checked, out, text, startsAsSource, image);
+    if (exitCode != 0) image.clear();
+    return exitCode;
 }
 
 std::vector<OffsetEntry> ListingLabels(const std::vector<std::uint8_t>& image)

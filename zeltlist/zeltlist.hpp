@@ -33,9 +33,21 @@ inline std::string CannotOpenInputFile(std::string_view name)
 // about bytes that are letters, and say nothing true.
 enum class TextFile : bool { Listed, Noted };
 
+// Whether bytes begin as a script source, as zeltmake's reader tells
+// (StartsAsScriptSource), for the note on a file that does not list: the
+// lister reads no source itself, so the caller that has the reader hands
+// it over.
+using SourceCheck = bool (*)(std::string_view bytes);
+
 // The listing of the image file `name`, read from its folder, or the
 // message that stops it.
-int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text);
+int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text, SourceCheck startsAsSource);
+
+// The bytes of the image file `name` once it is known to list, for a tool
+// that reads the image itself: no listing is made, and a file that does
+// not list gets the messages and notes of its listing. Gives the exit code.
+int ReadListableImage(const std::string& name, TextOutput& out, TextFile text, SourceCheck startsAsSource,
+                      std::vector<std::uint8_t>& image);
 
 // The listing of an image already in memory; bytes more than an image can
 // hold get the message of a file that is too large.
@@ -48,11 +60,13 @@ std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image);
 // What a file that does not list is, for a note on standard error: a script
 // source (saved as UTF-16 or not), or what in its bytes is no part of a
 // script image; none when it lists, or when nothing more can be said.
-std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes);
+std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes,
+                                         SourceCheck startsAsSource);
 
 // The listing of the bytes of the file `name`, as zeltlist gives it once it
 // has read them: with the note on what the file is when it does not list.
-int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out);
+int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out,
+                  SourceCheck startsAsSource);
 
 // An instruction line as the listing writes it, without its line end: a
 // tab, the command's name and its blanks, then the operands ("a,b") of a

@@ -1,7 +1,8 @@
 // The graph of random well-formed images: each event's graph holds exactly
 // the blocks that a walk of the image's bytes reaches from the event's
-// start, and exactly its GOTO and fall-through edges; Graphviz, where it is
-// installed, reads every graph.
+// start, and exactly its GOTO and fall-through edges; zeltlist --dot, which
+// draws from the image, prints the graph that the page draws from the
+// listing's text; Graphviz, where it is installed, reads every graph.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "command_line.hpp"
 #include "flow_graph.hpp"
 #include "image_model.hpp"
 #include "language_fixture.hpp"
@@ -123,6 +125,15 @@ void ExpectSameGraph(const Graph& drawn, const Graph& walked)
     EXPECT_EQ(drawn.edges, walked.edges);
 }
 
+// What zeltlist --dot prints of the image, with the words after it.
+std::string DotOfImage(const std::string& file, std::vector<std::string> words)
+{
+    words.insert(words.begin(), {"--dot", file});
+    TextOutput out;
+    EXPECT_EQ(RunZeltlist(words, out), 0) << out.text;
+    return out.text;
+}
+
 bool DotInstalled() { return std::system("dot -V > /dev/null 2>&1") == 0; }
 
 void ExpectDotReads(const OutputFolder& folder, const std::string& dot)
@@ -142,6 +153,8 @@ TEST(EventGraphProperty, GraphsHoldWhatTheWalkOfTheImageReaches)
         TextOutput listing;
         ASSERT_EQ(ListImage(image, listing), 0);
         const SourceModel model = AnalyzeSource(listing.text);
+        const std::string file = folder.Name("image.img");
+        WriteFile(file, std::string(image.begin(), image.end()));
 
         const std::vector<std::string> labels = LabelsOf(image);
         ImageWalk every{image, labels, {}};
@@ -164,12 +177,17 @@ TEST(EventGraphProperty, GraphsHoldWhatTheWalkOfTheImageReaches)
             std::set<std::string> entries(ofUnit.graph.entries.begin(), ofUnit.graph.entries.end());
             ofUnit.graph.entries = {entries.begin(), entries.end()};
             ExpectSameGraph(ReadDot(EventFlowDot(model, {unit, std::nullopt, {}})), ofUnit.graph);
+            if (programs.size() == 1) {
+                EXPECT_EQ(DotOfImage(file, {std::to_string(unit)}), EventFlowDot(model, {unit, std::nullopt, {}}));
+                EXPECT_EQ(DotOfImage(file, {std::to_string(unit), "E1"}), EventFlowDot(model, {unit, 1, {}}));
+            }
         }
         for (std::size_t global : GlobalEventOffsets) WalkFrom(every, image.size() - GlobalAreaSize + global);
         std::set<std::string> entries(every.graph.entries.begin(), every.graph.entries.end());
         every.graph.entries = {entries.begin(), entries.end()};
         const std::string dot = EventFlowDot(model, {});
         ExpectSameGraph(ReadDot(dot), every.graph);
+        EXPECT_EQ(DotOfImage(file, {}), dot);
         if (withDot) ExpectDotReads(folder, dot);
     }
 }

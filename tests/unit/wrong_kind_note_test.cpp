@@ -6,6 +6,7 @@
 
 #include "script_defs.hpp"
 #include "zeltlist.hpp"
+#include "zeltmake.hpp"
 
 namespace zelt {
 namespace {
@@ -109,10 +110,10 @@ TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(WrongKindNote("x.png", c.bytes), std::optional<std::string>(c.note));
+        EXPECT_EQ(WrongKindNote("x.png", c.bytes, &StartsAsScriptSource), std::optional<std::string>(c.note));
     }
     EXPECT_EQ(ListingFault(SmallImage()), std::nullopt);
-    EXPECT_EQ(WrongKindNote("x.img", SmallImage()), std::nullopt);
+    EXPECT_EQ(WrongKindNote("x.img", SmallImage(), &StartsAsScriptSource), std::nullopt);
 }
 
 }  // namespace
