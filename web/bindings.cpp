@@ -116,12 +116,19 @@ bool StartsAsScriptSource(const std::string& bytes) { return zelt::StartsAsScrip
 
 // The page's own language server: the message handler of zeltls, one JSON
 // text in, the answers and notifications out, without the stdio framing.
-// One page holds one editor, so one server serves it for the page's life.
-val HandleServerMessage(const std::string& message)
+// One page holds one editor, so one server serves it for the page's life,
+// and its model of the editor's document is the one analysis of the text
+// that the page has: the Graph panel reads it too.
+zelt::LanguageServer& PageServer()
 {
     static zelt::LanguageServer server;
+    return server;
+}
+
+val HandleServerMessage(const std::string& message)
+{
     val answers = val::array();
-    for (const std::string& answer : zelt::HandleMessage(server, message)) answers.call<void>("push", answer);
+    for (const std::string& answer : zelt::HandleMessage(PageServer(), message)) answers.call<void>("push", answer);
     return answers;
 }
 
@@ -145,17 +152,14 @@ val CommandTable()
 
 // --- The Graph panel: the flow of the event at the editor's cursor ---------
 
-// The panel asks about the text as it is now at every move of the cursor;
-// one analysis serves them until the text changes.
-const zelt::SourceModel& ModelOf(const std::string& sourceBytes)
+// The server's model of the document `uri` as the editor last sent it; an
+// empty model, which does not assemble, while the server has no such
+// document open.
+const zelt::SourceModel& ModelOf(const std::string& uri)
 {
-    static zelt::SourceModel model;
-    static bool analysed = false;
-    if (!analysed || model.text != sourceBytes) {
-        zelt::Reanalyze(model, sourceBytes);
-        analysed = true;
-    }
-    return model;
+    static const zelt::SourceModel none;
+    const auto document = PageServer().documents.find(uri);
+    return document == PageServer().documents.end() ? none : document->second.model;
 }
 
 val NumberOrNull(const auto& value)
@@ -190,12 +194,12 @@ std::optional<zelt::GraphChoice> ChoiceOf(const val& value)
     return choice;
 }
 
-// The graph that the cursor's line (from 0) is about, with `shown` kept
-// while it reaches that line; or, when the text does not assemble,
-// zeltmake's first message and its line (from 1).
-val GraphAt(const std::string& sourceBytes, double line, const val& shown)
+// The graph that the cursor's line (from 0) of the document `uri` is
+// about, with `shown` kept while it reaches that line; or, when the text
+// does not assemble, zeltmake's first message and its line (from 1).
+val GraphAt(const std::string& uri, double line, const val& shown)
 {
-    const zelt::SourceModel& model = ModelOf(sourceBytes);
+    const zelt::SourceModel& model = ModelOf(uri);
     val result = val::object();
     result.set("assembles", model.assembles);
     val fault = val::null();
@@ -228,10 +232,10 @@ std::size_t CountOf(double number)
 // and label line (from 0), how many blocks it reaches, the label line of the block
 // that a part is near (-1 for the whole), and its DOT. Beyond `largest`
 // blocks the DOT is of the `nearMost` blocks near the block at label line
-// `nearBlock` (from 0); empty when the text does not assemble.
-val EventGraph(const std::string& sourceBytes, const val& choice, double largest, double nearBlock, double nearMost)
+// `nearBlock` (from 0); empty when the document does not assemble.
+val EventGraph(const std::string& uri, const val& choice, double largest, double nearBlock, double nearMost)
 {
-    const zelt::SourceModel& model = ModelOf(sourceBytes);
+    const zelt::SourceModel& model = ModelOf(uri);
     const std::optional<zelt::GraphChoice> chosen = ChoiceOf(choice);
     zelt::FlowGraph graph;
     const zelt::NearPart near{nearBlock >= 0 && nearBlock < static_cast<double>(model.lines.size())

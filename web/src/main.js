@@ -29,7 +29,7 @@ import { editedElsewhere, joinTabs, openElsewhere, tellTabs } from "./tabs.js";
 import { keepReleases } from "./releases.js";
 import { tabOnceEntered } from "./editor-entry.js";
 import { LargestImage, count, whyNotAnImage } from "./stopped-listing.js";
-import { connectLanguageService } from "./language-service.js";
+import { DocumentUri, connectLanguageService } from "./language-service.js";
 import { showOutline } from "./outline.js";
 import { graphPanel } from "./graph-panel.js";
 import { narrowPanes } from "./narrow-panes.js";
@@ -921,12 +921,12 @@ async function start() {
   }, { capture: true });
   graph = graphPanel({
     call: languageService.call,
+    documentUri: DocumentUri,
     ui: {
       panel: $("graph"), toggle: ui.graphToggle, subject: $("graph-subject"), note: $("graph-note"), view: $("graph-view"),
       zoomIn: $("graph-zoom-in"), zoomOut: $("graph-zoom-out"), fit: $("graph-fit"), download: $("graph-download"),
     },
     view: () => view,
-    sourceText,
     baseName,
     download,
     timings,
