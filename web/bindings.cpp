@@ -14,6 +14,7 @@
 #include "flow_graph.hpp"
 #include "language_server.hpp"
 #include "script_defs.hpp"
+#include "source_lines.hpp"
 #include "text_output.hpp"
 #include "version.hpp"
 #include "zeltdiff.hpp"
@@ -150,6 +151,20 @@ val CommandTable()
     return rows;
 }
 
+// What a line of source is to zeltmake, for the page's highlighting: the
+// label line of a section ("section"), another label line that zeltmake
+// takes ("label"), or anything else (""). A line with a colon that is no
+// label line, such as "A:B:", is a fault to zeltmake and no label here.
+std::string LineKind(const std::string& line)
+{
+    zelt::LineBuffer buffer;
+    const zelt::NormalLine normal = zelt::NormalizeLine(line, buffer);
+    if (normal.fault || !zelt::IsLabelLine(normal.text)) return "";
+    for (std::string_view section : {"UNITS", "PROGRAMS", "EVENTS"})
+        if (zelt::IsSectionLabel(normal.text, section)) return "section";
+    return "label";
+}
+
 // --- The Graph panel: the flow of the event at the editor's cursor ---------
 
 // The server's model of the document `uri` as the editor last sent it; an
@@ -278,6 +293,7 @@ EMSCRIPTEN_BINDINGS(zelt)
     emscripten::function("compareScripts", &CompareScripts);
     emscripten::function("startsAsScriptSource", &StartsAsScriptSource);
     emscripten::function("commandTable", &CommandTable);
+    emscripten::function("lineKind", &LineKind);
     emscripten::function("listImageFile", &ListImageFile);
     emscripten::function("handleServerMessage", &HandleServerMessage);
     emscripten::function("graphAt", &GraphAt);

@@ -112,7 +112,7 @@ function keyName(event) {
   return `${event.ctrlKey || event.metaKey ? "Mod-" : ""}${event.altKey ? "Alt-" : ""}${key}`;
 }
 
-function editorExtensions(commands, languageService) {
+function editorExtensions(commands, lineKind, languageService) {
   return [
     lineNumbers(),
     highlightActiveLineGutter(),
@@ -142,7 +142,7 @@ function editorExtensions(commands, languageService) {
         "Control+Shift+M F8 Control+I F2",
     }),
     placeholder("Type or paste a script source, or open a script image to list it."),
-    scriptSupport(commands),
+    scriptSupport(commands, lineKind),
     languageService,
     faultField,
     // A file dropped on the editor is opened by the page, not pasted in.
@@ -905,7 +905,7 @@ async function start() {
     throw error;
   }
   const languageService = connectLanguageService(timings);
-  extensions = editorExtensions(zelt.commandTable(), languageService.extension());
+  extensions = editorExtensions(zelt.commandTable(), zelt.lineKind, languageService.extension());
   view = new EditorView({ parent: ui.editor, state: EditorState.create({ doc: "", extensions }) });
   panes = narrowPanes({
     workspace: document.querySelector(".workspace"),
