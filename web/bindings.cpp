@@ -5,6 +5,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -108,6 +109,25 @@ val CompareScripts(const std::string& oldName, const std::string& oldBytes, cons
     const int exitCode = zelt::CompareScripts({oldName, ImageOf(oldBytes)}, {newName, ImageOf(newBytes)}, out);
     return Result(exitCode, out);
 }
+
+// How far the listing of an image got when it stopped, for the page to
+// say beside zeltlist's message: the section ("none", "units", "programs"
+// or "events"), the unit it stopped at, and the label of the program or
+// block it stopped in ("" before the first); null when the image lists.
+val ListingStopOf(const std::string& bytes)
+{
+    const std::optional<zelt::ListingStop> stop = zelt::WhereListingStops(ImageOf(bytes));
+    if (!stop) return val::null();
+    constexpr std::array<const char*, 4> Sections{"none", "units", "programs", "events"};
+    val result = val::object();
+    result.set("section", std::string(Sections[static_cast<std::size_t>(stop->section)]));
+    result.set("unit", stop->unit);
+    result.set("label", stop->label);
+    return result;
+}
+
+// The largest image that zeltlist lists, in bytes.
+double LargestImage() { return static_cast<double>(zelt::MaxImageSize); }
 
 // Whether a file that the page opens is a source, which goes into the
 // editor as it is, or an image, which is listed: the rule of zeltdiff's
@@ -295,6 +315,8 @@ EMSCRIPTEN_BINDINGS(zelt)
     emscripten::function("commandTable", &CommandTable);
     emscripten::function("lineKind", &LineKind);
     emscripten::function("listImageFile", &ListImageFile);
+    emscripten::function("listingStop", &ListingStopOf);
+    emscripten::function("largestImage", &LargestImage);
     emscripten::function("handleServerMessage", &HandleServerMessage);
     emscripten::function("graphAt", &GraphAt);
     emscripten::function("eventGraph", &EventGraph);

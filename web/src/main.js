@@ -28,7 +28,7 @@ import { bytesOf, discardDraft, draftNamed, draftsOf, isDraftKey, keepDraft, kep
 import { editedElsewhere, joinTabs, openElsewhere, tellTabs } from "./tabs.js";
 import { keepReleases } from "./releases.js";
 import { tabOnceEntered } from "./editor-entry.js";
-import { LargestImage, count, whyNotAnImage } from "./stopped-listing.js";
+import { count, whyNotAnImage } from "./stopped-listing.js";
 import { DocumentUri, connectLanguageService } from "./language-service.js";
 import { showOutline } from "./outline.js";
 import { graphPanel } from "./graph-panel.js";
@@ -564,10 +564,6 @@ function goToFault() {
 
 // --- Opening --------------------------------------------------------------
 
-// The largest image and one byte more, which tells a file that is too
-// large, as zeltlist reads a file: the page keeps no more of an image.
-const ImageReadLimit = LargestImage + 1;
-
 function chooseFile() {
   if (zelt) ui.file.click();
 }
@@ -604,7 +600,9 @@ async function openSource(file, bytes, started) {
 }
 
 async function listImage(file, bytes, started) {
-  const image = bytes.slice(0, ImageReadLimit);
+  // The largest image and one byte more, which tells a file that is too
+  // large, as zeltlist reads a file: the page keeps no more of an image.
+  const image = bytes.slice(0, zelt.largestImage() + 1);
   const called = performance.now();
   const result = zelt.listImageFile(file.name, image);
   const returned = performance.now();
@@ -628,23 +626,24 @@ async function listImage(file, bytes, started) {
 // its text, and the partial listing comes only when asked for.
 function refuseImage(file, result, listing) {
   const message = lines(result.text.subarray(result.messageStart));
+  const why = whyNotAnImage(zelt.listingStop(file.bytes), file.size, zelt.largestImage());
   const keeps = view.state.doc.length === 0 ? "The editor is left as it was." :
     `The editor keeps ${opened ? `the text of ${opened.name}` : "its text"}.`;
   const actions = listing === "" ? [] :
-    [{ label: "Show the partial listing", id: "show-partial", run: () => showPartialListing(file, result, listing) }];
+    [{ label: "Show the partial listing", id: "show-partial", run: () => showPartialListing(file, result, listing, why) }];
   showOutput("list", result.exitCode, `zeltlist ${file.name} (${count(file.size, "byte")}): stopped, exit ` +
              `${result.exitCode}; not opened`, message, "error",
-             { note: `${whyNotAnImage(listing, file.size)} ${keeps}`, notes: notesOf("zeltlist", result), actions });
+             { note: `${why} ${keeps}`, notes: notesOf("zeltlist", result), actions });
   setStatus(`${file.name} is not a script image: ${message.split("\n")[0]}`, "error");
 }
 
 
-async function showPartialListing(file, result, listing) {
+async function showPartialListing(file, result, listing, why) {
   if (!(await mayReplace(`the partial listing of ${file.name}`))) return;
   showDocument(listing, file);
   showOutput("list", result.exitCode, `zeltlist ${file.name}: the partial listing, exit ${result.exitCode}`,
              lines(result.text.subarray(result.messageStart)), "error",
-             { note: `The listing as far as zeltlist got, with its message. ${whyNotAnImage(listing, file.size)}`,
+             { note: `The listing as far as zeltlist got, with its message. ${why}`,
                notes: notesOf("zeltlist", result) });
   setStatus(`Showing the partial listing of ${file.name}, which is not a script image`, "error");
 }
