@@ -264,8 +264,9 @@ std::size_t CountOf(double number)
 }
 
 // The graph of a choice: its title, the blocks it draws by name, node name
-// and label line (from 0), how many blocks it reaches, the label line of the block
-// that a part is near (-1 for the whole), and its DOT. Beyond `largest`
+// and label line (from 0), how many blocks it reaches, whether it is a
+// part, the label line of the block that a part is near (-1 for the
+// whole), and its DOT. Beyond `largest`
 // blocks the DOT is of the `nearMost` blocks near the block at label line
 // `nearBlock` (from 0); empty when the document does not assemble.
 val EventGraph(const std::string& uri, const val& choice, double largest, double nearBlock, double nearMost)
@@ -281,6 +282,9 @@ val EventGraph(const std::string& uri, const val& choice, double largest, double
     val result = val::object();
     result.set("title", graph.title);
     result.set("reached", static_cast<double>(graph.blocks.size()));
+    // Whether it draws a part of the graph: one that reaches more blocks
+    // than `largest` draws those near a block, or none.
+    result.set("part", graph.drawn.size() != graph.blocks.size());
     result.set("centre", graph.centre == zelt::NoIndex ? -1.0 : static_cast<double>(graph.centre));
     val blocks = val::array();
     for (std::uint32_t block : graph.drawn) {

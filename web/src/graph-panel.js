@@ -265,7 +265,7 @@ export function graphPanel({ call, documentUri, ui, view, baseName, download, ti
       return;
     }
     shown = { choice, doc: state.doc, dot: graph.dot, blocks: graph.blocks, title: graph.title, block: at.block, startedAt, library,
-              reached: graph.reached, part: graph.reached > LargestLaidOut, centre: at.block, centreLine: graph.centre,
+              reached: graph.reached, part: graph.part, centre: at.block, centreLine: graph.centre,
               entries: (graph.dot.match(/^ {2}entry\d+ -> /gm) ?? []).length };
     ui.subject.textContent = graph.title;
     ui.download.disabled = true;
