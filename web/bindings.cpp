@@ -5,6 +5,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "flow_graph.hpp"
 #include "language_server.hpp"
 #include "script_defs.hpp"
+#include "source_lines.hpp"
 #include "text_output.hpp"
 #include "version.hpp"
 #include "zeltdiff.hpp"
@@ -108,6 +110,25 @@ val CompareScripts(const std::string& oldName, const std::string& oldBytes, cons
     return Result(exitCode, out);
 }
 
+// How far the listing of an image got when it stopped, for the page to
+// say beside zeltlist's message: the section ("none", "units", "programs"
+// or "events"), the unit it stopped at, and the label of the program or
+// block it stopped in ("" before the first); null when the image lists.
+val ListingStopOf(const std::string& bytes)
+{
+    const std::optional<zelt::ListingStop> stop = zelt::WhereListingStops(ImageOf(bytes));
+    if (!stop) return val::null();
+    constexpr std::array<const char*, 4> Sections{"none", "units", "programs", "events"};
+    val result = val::object();
+    result.set("section", std::string(Sections[static_cast<std::size_t>(stop->section)]));
+    result.set("unit", stop->unit);
+    result.set("label", stop->label);
+    return result;
+}
+
+// The largest image that zeltlist lists, in bytes.
+double LargestImage() { return static_cast<double>(zelt::MaxImageSize); }
+
 // Whether a file that the page opens is a source, which goes into the
 // editor as it is, or an image, which is listed: the rule of zeltdiff's
 // sides, so that Compare takes the opened file as the page did.
@@ -116,12 +137,19 @@ bool StartsAsScriptSource(const std::string& bytes) { return zelt::StartsAsScrip
 
 // The page's own language server: the message handler of zeltls, one JSON
 // text in, the answers and notifications out, without the stdio framing.
-// One page holds one editor, so one server serves it for the page's life.
-val HandleServerMessage(const std::string& message)
+// One page holds one editor, so one server serves it for the page's life,
+// and its model of the editor's document is the one analysis of the text
+// that the page has: the Graph panel reads it too.
+zelt::LanguageServer& PageServer()
 {
     static zelt::LanguageServer server;
+    return server;
+}
+
+val HandleServerMessage(const std::string& message)
+{
     val answers = val::array();
-    for (const std::string& answer : zelt::HandleMessage(server, message)) answers.call<void>("push", answer);
+    for (const std::string& answer : zelt::HandleMessage(PageServer(), message)) answers.call<void>("push", answer);
     return answers;
 }
 
@@ -143,19 +171,30 @@ val CommandTable()
     return rows;
 }
 
+// What a line of source is to zeltmake, for the page's highlighting: the
+// label line of a section ("section"), another label line that zeltmake
+// takes ("label"), or anything else (""). A line with a colon that is no
+// label line, such as "A:B:", is a fault to zeltmake and no label here.
+std::string LineKind(const std::string& line)
+{
+    zelt::LineBuffer buffer;
+    const zelt::NormalLine normal = zelt::NormalizeLine(line, buffer);
+    if (normal.fault || !zelt::IsLabelLine(normal.text)) return "";
+    for (std::string_view section : {"UNITS", "PROGRAMS", "EVENTS"})
+        if (zelt::IsSectionLabel(normal.text, section)) return "section";
+    return "label";
+}
+
 // --- The Graph panel: the flow of the event at the editor's cursor ---------
 
-// The panel asks about the text as it is now at every move of the cursor;
-// one analysis serves them until the text changes.
-const zelt::SourceModel& ModelOf(const std::string& sourceBytes)
+// The server's model of the document `uri` as the editor last sent it; an
+// empty model, which does not assemble, while the server has no such
+// document open.
+const zelt::SourceModel& ModelOf(const std::string& uri)
 {
-    static zelt::SourceModel model;
-    static bool analysed = false;
-    if (!analysed || model.text != sourceBytes) {
-        zelt::Reanalyze(model, sourceBytes);
-        analysed = true;
-    }
-    return model;
+    static const zelt::SourceModel none;
+    const auto document = PageServer().documents.find(uri);
+    return document == PageServer().documents.end() ? none : document->second.model;
 }
 
 val NumberOrNull(const auto& value)
@@ -190,12 +229,12 @@ std::optional<zelt::GraphChoice> ChoiceOf(const val& value)
     return choice;
 }
 
-// The graph that the cursor's line (from 0) is about, with `shown` kept
-// while it reaches that line; or, when the text does not assemble,
-// zeltmake's first message and its line (from 1).
-val GraphAt(const std::string& sourceBytes, double line, const val& shown)
+// The graph that the cursor's line (from 0) of the document `uri` is
+// about, with `shown` kept while it reaches that line; or, when the text
+// does not assemble, zeltmake's first message and its line (from 1).
+val GraphAt(const std::string& uri, double line, const val& shown)
 {
-    const zelt::SourceModel& model = ModelOf(sourceBytes);
+    const zelt::SourceModel& model = ModelOf(uri);
     val result = val::object();
     result.set("assembles", model.assembles);
     val fault = val::null();
@@ -225,13 +264,14 @@ std::size_t CountOf(double number)
 }
 
 // The graph of a choice: its title, the blocks it draws by name, node name
-// and label line (from 0), how many blocks it reaches, the label line of the block
-// that a part is near (-1 for the whole), and its DOT. Beyond `largest`
+// and label line (from 0), how many blocks it reaches, whether it is a
+// part, the label line of the block that a part is near (-1 for the
+// whole), and its DOT. Beyond `largest`
 // blocks the DOT is of the `nearMost` blocks near the block at label line
-// `nearBlock` (from 0); empty when the text does not assemble.
-val EventGraph(const std::string& sourceBytes, const val& choice, double largest, double nearBlock, double nearMost)
+// `nearBlock` (from 0); empty when the document does not assemble.
+val EventGraph(const std::string& uri, const val& choice, double largest, double nearBlock, double nearMost)
 {
-    const zelt::SourceModel& model = ModelOf(sourceBytes);
+    const zelt::SourceModel& model = ModelOf(uri);
     const std::optional<zelt::GraphChoice> chosen = ChoiceOf(choice);
     zelt::FlowGraph graph;
     const zelt::NearPart near{nearBlock >= 0 && nearBlock < static_cast<double>(model.lines.size())
@@ -242,6 +282,9 @@ val EventGraph(const std::string& sourceBytes, const val& choice, double largest
     val result = val::object();
     result.set("title", graph.title);
     result.set("reached", static_cast<double>(graph.blocks.size()));
+    // Whether it draws a part of the graph: one that reaches more blocks
+    // than `largest` draws those near a block, or none.
+    result.set("part", graph.drawn.size() != graph.blocks.size());
     result.set("centre", graph.centre == zelt::NoIndex ? -1.0 : static_cast<double>(graph.centre));
     val blocks = val::array();
     for (std::uint32_t block : graph.drawn) {
@@ -274,7 +317,10 @@ EMSCRIPTEN_BINDINGS(zelt)
     emscripten::function("compareScripts", &CompareScripts);
     emscripten::function("startsAsScriptSource", &StartsAsScriptSource);
     emscripten::function("commandTable", &CommandTable);
+    emscripten::function("lineKind", &LineKind);
     emscripten::function("listImageFile", &ListImageFile);
+    emscripten::function("listingStop", &ListingStopOf);
+    emscripten::function("largestImage", &LargestImage);
     emscripten::function("handleServerMessage", &HandleServerMessage);
     emscripten::function("graphAt", &GraphAt);
     emscripten::function("eventGraph", &EventGraph);

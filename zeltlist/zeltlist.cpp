@@ -17,17 +17,17 @@ namespace zelt {
 
 void FatalError(std::string_view message)
 {
-    throw ListingStopped{ShortText(message), {}, {}};
+    throw ListingStopped{ShortText(message), {}, {}, {}};
 }
 
 void FatalErrorOverFile(std::string_view message, std::string reason)
 {
-    throw ListingStopped{ShortText(message), std::move(reason), {}};
+    throw ListingStopped{ShortText(message), std::move(reason), {}, {}};
 }
 
 void FatalErrorAbout(std::string_view message, const ImageFault& fault)
 {
-    throw ListingStopped{ShortText(message), {}, fault};
+    throw ListingStopped{ShortText(message), {}, fault, {}};
 }
 
 namespace {
@@ -94,7 +94,22 @@ struct Disassembly {
     OffsetList ProgramList;
     OffsetList EventStartList;
     OffsetList ReferenceList;
+    // Where the listing is, kept as numbers on the way and named only when
+    // it stops.
+    ListingSection section = ListingSection::None;
+    UnitId unit = 0;
+    std::optional<ImageOffset> program;
+    std::optional<OffsetEntry> block;
 };
+
+ListingStop WhereItStopped(const Disassembly& run)
+{
+    ListingStop where{run.section, run.unit, {}};
+    if (run.section == ListingSection::Programs && run.program) where.label = MakeLabel(ProgramPrefix, *run.program);
+    if (run.section == ListingSection::Events && run.block)
+        where.label = MakeLabel(LabelPrefix(run.block->Kind), run.block->Offset);
+    return where;
+}
 
 // An image read whole. A read that fails is reported where the unit table
 // would have been read, so everything printed before it stays the same.
@@ -121,7 +136,9 @@ void PrintUnitsSection(Disassembly& run, const std::string& readFailure)
     WriteLine(out);
     WriteLine(out, "UNITS:");
     WriteLine(out);
+    run.section = ListingSection::Units;
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
+        run.unit = unit;
         const std::size_t entry = UnitTableOffset + 2 * static_cast<std::size_t>(unit);
         if (!readFailure.empty()) FatalErrorOverFile(ErrorReadingInputFile, readFailure);
         if (entry + 2 > run.image.size()) FatalErrorAbout(ErrorReadingInputFile, {ImageFaultKind::ShorterThanUnitTable});
@@ -170,6 +187,7 @@ UnitId PrintProgramUnits(Disassembly& run, ImageOffset program)
 void PrintProgramBlock(Disassembly& run, ImageOffset program)
 {
     TextOutput& out = run.out;
+    run.program = program;
     WriteLine(out, MakeLabel(ProgramPrefix, program) + ":");
     const UnitId first = PrintProgramUnits(run, program);
 
@@ -199,6 +217,7 @@ void PrintProgramsSection(Disassembly& run)
     WriteLine(run.out);
     WriteLine(run.out, "PROGRAMS:");
     WriteLine(run.out);
+    run.section = ListingSection::Programs;
     for (const OffsetEntry& entry : ListEntries(run.ProgramList)) PrintProgramBlock(run, entry.Offset);
 }
 
@@ -240,12 +259,14 @@ void PrintEventsSection(Disassembly& run)
     WriteLine(run.out);
     WriteLine(run.out, "EVENTS:");
     WriteLine(run.out);
+    run.section = ListingSection::Events;
 
     FindReferences(run);
     ListingText listing(run.out);
     // Walked in place: the list holds an entry for almost every third byte.
     for (auto entry = NextEntry(run.ReferenceList, 0); entry; entry = NextEntry(run.ReferenceList, entry->Offset + 1)) {
         PrintEmptyLine(listing);
+        run.block = *entry;
         PrintBlock(run.image, run.ReferenceList, *entry, listing);
     }
     FlushListingText(listing);
@@ -257,10 +278,15 @@ int Listed(TextOutput& out, const std::vector<std::uint8_t>& image, const std::s
     // No image is that large, and nothing of such a file is listed.
     if (image.size() > MaxImageSize) FatalError(InputFileTooLarge);
     Disassembly run(image, out);
-    PrintUnitsSection(run, readFailure);
-    PrintProgramsSection(run);
-    EnterGlobalEvents(run);
-    PrintEventsSection(run);
+    try {
+        PrintUnitsSection(run, readFailure);
+        PrintProgramsSection(run);
+        EnterGlobalEvents(run);
+        PrintEventsSection(run);
+    } catch (ListingStopped& stop) {
+        stop.where = WhereItStopped(run);
+        throw;
+    }
     return 0;
 }
 
@@ -320,6 +346,13 @@ std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
     std::optional<ListingStopped> stop = CheckListing(image);
     if (!stop) return std::nullopt;
     return std::move(stop->message);
+}
+
+std::optional<ListingStop> WhereListingStops(const std::vector<std::uint8_t>& image)
+{
+    std::optional<ListingStopped> stop = CheckListing(image);
+    if (!stop) return std::nullopt;
+    return std::move(stop->where);
 }
 
 namespace {

@@ -26,6 +26,17 @@ inline std::string CannotOpenInputFile(std::string_view name)
     return ShortText("Error: Cannot open input file \"" + std::string(name) + "\".");
 }
 
+// How far the listing of an image got when it stopped: the section it
+// stopped in (None before the first), and there the unit whose line it
+// stopped at, or the label of the program or block it stopped in (empty
+// before the first of them).
+enum class ListingSection : std::uint8_t { None, Units, Programs, Events };
+struct ListingStop {
+    ListingSection section = ListingSection::None;
+    UnitId unit = 0;
+    std::string label;
+};
+
 // What becomes of a file of text given for an image: the listing's
 // message, as zeltlist has always given it, or, for a tool new to the
 // command line (--dot), only the note of what the file is (a script
@@ -56,6 +67,9 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out);
 // The message that stops the listing of an image in memory, as zeltlist
 // prints it, or none when the image lists.
 std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image);
+
+// Where the listing of an image in memory stops, or none when it lists.
+std::optional<ListingStop> WhereListingStops(const std::vector<std::uint8_t>& image);
 
 // What a file that does not list is, for a note on standard error: a script
 // source (saved as UTF-16 or not), or what in its bytes is no part of a

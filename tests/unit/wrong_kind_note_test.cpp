@@ -116,5 +116,41 @@ TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
     EXPECT_EQ(WrongKindNote("x.img", SmallImage(), &StartsAsScriptSource), std::nullopt);
 }
 
+// How far the listing got, for the page to say beside zeltlist's message.
+TEST(WhereListingStops, NamesTheUnitProgramOrBlockWhereItStopped)
+{
+    Bytes badCommand = SmallImage();
+    badCommand[0x0145] = 0x40;  // the second global event's SOUND
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        ListingSection section;
+        UnitId unit;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"an empty file", {}, ListingSection::Units, 0, ""},
+        {"a file cut inside unit 50's entry", Bytes(101, 'A'), ListingSection::Units, 50, ""},
+        {"a file too large for an image", Bytes(MaxImageSize + 1, 0), ListingSection::None, 0, ""},
+        {"a pointer past the end", ImageWithPrograms(0x5089, 0x508F, 0x5095, 8431), ListingSection::Programs,
+         UnitCount - 1, "Prog_5089"},
+        {"units sharing a program", ImageWithPrograms(0x011C, 0x011C, 0x0136, 0x0140), ListingSection::Programs,
+         UnitCount - 1, "Prog_011C"},
+        // The walk of the code comes before the first block is listed.
+        {"a byte that is no command", badCommand, ListingSection::Events, UnitCount - 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ListingStop> stop = WhereListingStops(c.bytes);
+        ASSERT_TRUE(stop.has_value());
+        EXPECT_EQ(stop->section, c.section);
+        if (c.section == ListingSection::Units) {
+            EXPECT_EQ(stop->unit, c.unit);
+        }
+        EXPECT_EQ(stop->label, c.label);
+    }
+    EXPECT_FALSE(WhereListingStops(SmallImage()).has_value());
+}
+
 }  // namespace
 }  // namespace zelt

@@ -35,30 +35,19 @@ function arrowEnds(title, nodes) {
 }
 
 // `call(name, ...args)` runs a function of the libraries (graphAt,
-// eventGraph) away from the page's thread, where the analysis of a large
-// text would hold up the keys, and answers with its result.
-export function graphPanel({ call, ui, view, sourceText, baseName, download, timings, showEditor }) {
+// eventGraph) on the language server's model of the editor's document
+// (`documentUri`), away from the page's thread, and answers with its result.
+export function graphPanel({ call, documentUri, ui, view, baseName, download, timings, showEditor }) {
   let worker = null;
   let serial = 0; // of the last layout asked for
   let pending = false; // a layout is running in the worker
   let shown = null; // { choice, doc, blocks, title, svg } of the graph drawn or being drawn
-  let bytes = null; // the text of `bytesDoc` as the libraries take it
-  let bytesDoc = null;
   let zoom = 1;
   let natural = { width: 0, height: 0 };
   let timer = 0;
   let asked = 0; // of the last update begun: an earlier one's answers come too late
 
   const isOpen = () => !ui.panel.hidden;
-
-  function sourceBytes() {
-    const doc = view().state.doc;
-    if (doc !== bytesDoc) {
-      bytes = encoder.encode(sourceText());
-      bytesDoc = doc;
-    }
-    return bytes;
-  }
 
   function say(text) {
     ui.note.textContent = text;
@@ -230,7 +219,6 @@ export function graphPanel({ call, ui, view, sourceText, baseName, download, tim
     const ask = ++asked;
     const startedAt = performance.now();
     const { state } = view();
-    const source = sourceBytes();
     if (state.doc.length === 0) {
       clear("", "Nothing to draw: the editor is empty.");
       return;
@@ -239,7 +227,7 @@ export function graphPanel({ call, ui, view, sourceText, baseName, download, tim
     // An answer about a text that has changed since is of no use: the
     // change asks again.
     const current = () => ask === asked && view().state.doc === state.doc;
-    const at = await call("graphAt", source, line, shown?.choice ?? null);
+    const at = await call("graphAt", documentUri, line, shown?.choice ?? null);
     if (!current()) return;
     if (!at.assembles) {
       const fault = at.fault ? ` ${at.fault.message} (line ${at.fault.line})` : "";
@@ -259,7 +247,7 @@ export function graphPanel({ call, ui, view, sourceText, baseName, download, tim
       clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");
       return;
     }
-    const graph = await call("eventGraph", source, choice, LargestLaidOut, at.block, NearLaidOut);
+    const graph = await call("eventGraph", documentUri, choice, LargestLaidOut, at.block, NearLaidOut);
     if (!current()) return;
     const library = performance.now() - startedAt;
     if (graph.reached === 0) {
@@ -277,7 +265,7 @@ export function graphPanel({ call, ui, view, sourceText, baseName, download, tim
       return;
     }
     shown = { choice, doc: state.doc, dot: graph.dot, blocks: graph.blocks, title: graph.title, block: at.block, startedAt, library,
-              reached: graph.reached, part: graph.reached > LargestLaidOut, centre: at.block, centreLine: graph.centre,
+              reached: graph.reached, part: graph.part, centre: at.block, centreLine: graph.centre,
               entries: (graph.dot.match(/^ {2}entry\d+ -> /gm) ?? []).length };
     ui.subject.textContent = graph.title;
     ui.download.disabled = true;

@@ -131,8 +131,12 @@ const definitionClick = EditorView.domEventHandlers({
 });
 
 // The functions of the libraries that the worker runs for the page, each
-// call answered by its id.
-function libraryCalls(server) {
+// call answered by its id. They read the server's model of the document,
+// so the document and the edits that the client still holds go first: the
+// client sends its notifications once the server is initialized, each in
+// a callback of that promise, and a callback put on it after them runs
+// after them; the worker takes its messages in order.
+function libraryCalls(server, client) {
   const waiting = new Map();
   let last = 0;
   server.addEventListener("message", ({ data }) => {
@@ -141,14 +145,17 @@ function libraryCalls(server) {
     waiting.delete(data.id);
   });
   return (call, ...args) => new Promise((resolve) => {
-    waiting.set(++last, resolve);
-    server.postMessage({ call, args, id: last });
+    client.sync();
+    client.initializing.then(() => {
+      waiting.set(++last, resolve);
+      server.postMessage({ call, args, id: last });
+    });
   });
 }
 
 // The client, connected to the page's server, the editor extension that
 // attaches an editor's document to it, and `call`, which runs a function of
-// the libraries in the server's worker.
+// the libraries in the server's worker on the document as the editor has it.
 export function connectLanguageService(timings) {
   const server = new Worker("language-worker.js");
   const client = new LSPClient({
@@ -158,7 +165,7 @@ export function connectLanguageService(timings) {
                  keymap.of([...jumpToDefinitionKeymap, ...lintKeymap, ...renameKeymap]), hoverKey, caretHoverTooltip,
                  serverDiagnostics(), definitionClick],
   }).connect(pageTransport(server, timings));
-  return { client, extension: () => client.plugin(DocumentUri, "zelt"), call: libraryCalls(server) };
+  return { client, extension: () => client.plugin(DocumentUri, "zelt"), call: libraryCalls(server, client) };
 }
 
 // The outline of the document as the server has it now: units, programs

@@ -1,8 +1,8 @@
 // The page's language server on a thread of its own: the message handler
 // of zeltls in zelt.wasm, which takes some tens of milliseconds over the
 // largest source for each edit and each completion, and the Graph panel's
-// questions about the text, which analyse it again after each edit. Here
-// the editor takes keys and draws them meanwhile.
+// questions about the server's model of the document. Here the editor
+// takes keys and draws them meanwhile.
 //
 // A message { message, change } is one JSON text for the server, `change`
 // whether it is a didChange; the answer is { answers, change, ms }, the

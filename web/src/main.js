@@ -28,8 +28,8 @@ import { bytesOf, discardDraft, draftNamed, draftsOf, isDraftKey, keepDraft, kep
 import { editedElsewhere, joinTabs, openElsewhere, tellTabs } from "./tabs.js";
 import { keepReleases } from "./releases.js";
 import { tabOnceEntered } from "./editor-entry.js";
-import { LargestImage, count, whyNotAnImage } from "./stopped-listing.js";
-import { connectLanguageService } from "./language-service.js";
+import { count, whyNotAnImage } from "./stopped-listing.js";
+import { DocumentUri, connectLanguageService } from "./language-service.js";
 import { showOutline } from "./outline.js";
 import { graphPanel } from "./graph-panel.js";
 import { narrowPanes } from "./narrow-panes.js";
@@ -112,7 +112,7 @@ function keyName(event) {
   return `${event.ctrlKey || event.metaKey ? "Mod-" : ""}${event.altKey ? "Alt-" : ""}${key}`;
 }
 
-function editorExtensions(commands, languageService) {
+function editorExtensions(commands, lineKind, languageService) {
   return [
     lineNumbers(),
     highlightActiveLineGutter(),
@@ -142,7 +142,7 @@ function editorExtensions(commands, languageService) {
         "Control+Shift+M F8 Control+I F2",
     }),
     placeholder("Type or paste a script source, or open a script image to list it."),
-    scriptSupport(commands),
+    scriptSupport(commands, lineKind),
     languageService,
     faultField,
     // A file dropped on the editor is opened by the page, not pasted in.
@@ -572,10 +572,6 @@ function goToLine(line) {
 
 // --- Opening --------------------------------------------------------------
 
-// The largest image and one byte more, which tells a file that is too
-// large, as zeltlist reads a file: the page keeps no more of an image.
-const ImageReadLimit = LargestImage + 1;
-
 function chooseFile() {
   if (zelt) ui.file.click();
 }
@@ -612,7 +608,9 @@ async function openSource(file, bytes, started) {
 }
 
 async function listImage(file, bytes, started) {
-  const image = bytes.slice(0, ImageReadLimit);
+  // The largest image and one byte more, which tells a file that is too
+  // large, as zeltlist reads a file: the page keeps no more of an image.
+  const image = bytes.slice(0, zelt.largestImage() + 1);
   const called = performance.now();
   const result = zelt.listImageFile(file.name, image);
   const returned = performance.now();
@@ -636,23 +634,24 @@ async function listImage(file, bytes, started) {
 // its text, and the partial listing comes only when asked for.
 function refuseImage(file, result, listing) {
   const message = lines(result.text.subarray(result.messageStart));
+  const why = whyNotAnImage(zelt.listingStop(file.bytes), file.size, zelt.largestImage());
   const keeps = view.state.doc.length === 0 ? "The editor is left as it was." :
     `The editor keeps ${opened ? `the text of ${opened.name}` : "its text"}.`;
   const actions = listing === "" ? [] :
-    [{ label: "Show the partial listing", id: "show-partial", run: () => showPartialListing(file, result, listing) }];
+    [{ label: "Show the partial listing", id: "show-partial", run: () => showPartialListing(file, result, listing, why) }];
   showOutput("list", result.exitCode, `zeltlist ${file.name} (${count(file.size, "byte")}): stopped, exit ` +
              `${result.exitCode}; not opened`, message, "error",
-             { note: `${whyNotAnImage(listing, file.size)} ${keeps}`, notes: notesOf("zeltlist", result), actions });
+             { note: `${why} ${keeps}`, notes: notesOf("zeltlist", result), actions });
   setStatus(`${file.name} is not a script image: ${message.split("\n")[0]}`, "error");
 }
 
 
-async function showPartialListing(file, result, listing) {
+async function showPartialListing(file, result, listing, why) {
   if (!(await mayReplace(`the partial listing of ${file.name}`))) return;
   showDocument(listing, file);
   showOutput("list", result.exitCode, `zeltlist ${file.name}: the partial listing, exit ${result.exitCode}`,
              lines(result.text.subarray(result.messageStart)), "error",
-             { note: `The listing as far as zeltlist got, with its message. ${whyNotAnImage(listing, file.size)}`,
+             { note: `The listing as far as zeltlist got, with its message. ${why}`,
                notes: notesOf("zeltlist", result) });
   setStatus(`Showing the partial listing of ${file.name}, which is not a script image`, "error");
 }
@@ -913,7 +912,7 @@ async function start() {
     throw error;
   }
   const languageService = connectLanguageService(timings);
-  extensions = editorExtensions(zelt.commandTable(), languageService.extension());
+  extensions = editorExtensions(zelt.commandTable(), zelt.lineKind, languageService.extension());
   view = new EditorView({ parent: ui.editor, state: EditorState.create({ doc: "", extensions }) });
   panes = narrowPanes({
     workspace: document.querySelector(".workspace"),
@@ -929,12 +928,12 @@ async function start() {
   }, { capture: true });
   graph = graphPanel({
     call: languageService.call,
+    documentUri: DocumentUri,
     ui: {
       panel: $("graph"), toggle: ui.graphToggle, subject: $("graph-subject"), note: $("graph-note"), view: $("graph-view"),
       zoomIn: $("graph-zoom-in"), zoomOut: $("graph-zoom-out"), fit: $("graph-fit"), download: $("graph-download"),
     },
     view: () => view,
-    sourceText,
     baseName,
     download,
     timings,

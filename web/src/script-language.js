@@ -2,20 +2,23 @@
 // the unit and event lines, commands under any of their names, the labels
 // that lines name, numbers and comments. It colours what it recognises and
 // judges nothing: zeltmake tells what it refuses when the page assembles.
+// Which lines are label lines zeltmake's reading says (`lineKind`), so that
+// a line it refuses, such as "A:B:", is never coloured as one.
 import { HighlightStyle, StreamLanguage, syntaxHighlighting } from "@codemirror/language";
 import { Tag, tags } from "@lezer/highlight";
 
 const labelReference = Tag.define(tags.labelName);
 
-const sectionLine = /^(UNITS|PROGRAMS|EVENTS):(?=\s*(;.*)?$)/i;
-const labelLine = /^[^\s;]+:(?=\s*(;.*)?$)/;
+// A label line's name and colon, the name holding no colon.
+const labelWord = /^[^:]*:/;
 const slotWord = /^[UE][+-]?(\$[0-9a-f]+|[0-9]+)(?=[\s;]|$)/i;
 const number = /^[+-]?(\$[0-9a-f]+|[0-9]+)(?=[\s,;]|$)/i;
 const word = /^[^\s,;]+/;
 
 // `commands`: the rows of the library's command table, each with its three
-// names and whether the command takes a label.
-function scriptParser(commands) {
+// names and whether the command takes a label; `lineKind(line)`: the
+// library's "section", "label" or "" for a line.
+function scriptParser(commands, lineKind) {
   const takesLabel = new Map(commands.flatMap((row) => row.names.map((name) => [name.toUpperCase(), row.takesLabel])));
   return {
     name: "zelt-script",
@@ -31,13 +34,11 @@ function scriptParser(commands) {
       }
       if (stream.eat(",")) return "punctuation";
       if (state.lineStart === "none") {
-        if (stream.match(sectionLine)) {
+        const kind = lineKind(stream.string);
+        if (kind !== "") {
+          stream.match(labelWord);
           state.lineStart = "label";
-          return "heading";
-        }
-        if (stream.match(labelLine)) {
-          state.lineStart = "label";
-          return "labelName";
+          return kind === "section" ? "heading" : "labelName";
         }
         if (stream.match(slotWord)) {
           state.lineStart = "slot";
@@ -77,6 +78,6 @@ const scriptHighlighting = HighlightStyle.define([
   { tag: tags.punctuation, color: "#57606a" },
 ]);
 
-export function scriptSupport(commands) {
-  return [StreamLanguage.define(scriptParser(commands)), syntaxHighlighting(scriptHighlighting)];
+export function scriptSupport(commands, lineKind) {
+  return [StreamLanguage.define(scriptParser(commands, lineKind)), syntaxHighlighting(scriptHighlighting)];
 }

@@ -1,9 +1,10 @@
 // The page's highlighter (src/script-language.js) on the lines of
 // editors/test/cases.json, parsed by CodeMirror as the page parses them,
 // with the command table that the build exports in the rows the page gets
-// from the library.
+// from the library, and the libraries of the built page (SITE: zelt.js and
+// zelt.wasm), which say what a line is as zeltmake reads it.
 //
-//   node highlighter.test.mjs --commands TABLE --cases CASES
+//   node highlighter.test.mjs --commands TABLE --cases CASES --site SITE
 //
 // Each piece of a case with a "page" field is checked: the highlighter's
 // token type at each of its characters but blanks. Exits with 1 when a
@@ -11,13 +12,15 @@
 import { ensureSyntaxTree } from "@codemirror/language";
 import { EditorState } from "@codemirror/state";
 import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { join, resolve } from "node:path";
 import { scriptSupport } from "../src/script-language.js";
 
 function parseArguments(args) {
   const result = {};
   for (let i = 0; i + 1 < args.length; i += 2) result[args[i].replace(/^--/, "")] = args[i + 1];
-  if (!result.commands || !result.cases || args.length !== 4) {
-    console.error("usage: node highlighter.test.mjs --commands TABLE --cases CASES");
+  if (!result.commands || !result.cases || !result.site || args.length !== 6) {
+    console.error("usage: node highlighter.test.mjs --commands TABLE --cases CASES --site SITE");
     process.exit(2);
   }
   return result;
@@ -26,10 +29,13 @@ function parseArguments(args) {
 const options = parseArguments(process.argv.slice(2));
 const { commands } = JSON.parse(readFileSync(options.commands, "utf8"));
 const { cases } = JSON.parse(readFileSync(options.cases, "utf8"));
+// The wasm handed over as bytes: the module then fetches nothing.
+const createZeltModule = createRequire(import.meta.url)(resolve(options.site, "zelt.js"));
+const zelt = await createZeltModule({ wasmBinary: readFileSync(join(options.site, "zelt.wasm")) });
 
 // The token type at each character of each line ("" where none).
 function tokenTypes(lines) {
-  const state = EditorState.create({ doc: lines.join("\n"), extensions: scriptSupport(commands) });
+  const state = EditorState.create({ doc: lines.join("\n"), extensions: scriptSupport(commands, zelt.lineKind) });
   const tree = ensureSyntaxTree(state, state.doc.length, 10000);
   if (!tree) throw new Error("the highlighter did not finish the lines");
   const types = Array.from(state.doc.toString(), () => "");
