@@ -127,22 +127,35 @@ void WriteNote(std::string_view program, std::string_view kind, std::string_view
 
 }  // namespace
 
-std::string PrintableLine(std::string_view line)
+bool IsControlCharacter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
+
+std::string ControlCharacterText(char c)
 {
     constexpr std::string_view Hex = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(c);
+    return {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
+}
+
+std::string PrintableLine(std::string_view line)
+{
     std::string shown;
     shown.reserve(line.size());
     for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 0x20 && byte != 0x7F) || c == '\t') {
-            shown += c;
-        } else {
-            shown += "\\x";
-            shown += Hex[byte >> 4];
-            shown += Hex[byte & 0xF];
-        }
+        if (IsControlCharacter(c)) shown += ControlCharacterText(c);
+        else shown += c;
     }
     return shown;
+}
+
+std::string CountText(std::size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
 }
 
 int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program, int troubleCode)

@@ -64,10 +64,19 @@ void ForwardMessage(TextOutput& out, const TextOutput& run);
 // The note on a file: what could not be done with it, its name and why.
 std::string FileNote(std::string_view action, std::string_view name, std::string_view why);
 
-// A line for standard error as it stands, but that a control character
-// other than the tab (NUL among them) is shown as "\xNN": it would cut the
-// line or move the cursor.
+// A control character other than the tab (NUL among them): shown as the
+// text "\xNN" wherever a modder reads a name or a line, as it would cut the
+// line, move the cursor or break a picture.
+bool IsControlCharacter(char c);
+// "\x1b": the text that stands for a control character.
+std::string ControlCharacterText(char c);
+
+// A line for standard error as it stands, but that a control character is
+// shown by its text.
 std::string PrintableLine(std::string_view line);
+
+// "20,894": a count as a modder reads it, its digits in groups of three.
+std::string CountText(std::size_t count);
 
 // Runs on the console: flushes standard output, shows the notes on standard
 // error, and turns a failed write into `troubleCode` with a note, so a full

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "script_defs.hpp"
+#include "text_output.hpp"
 
 namespace zelt {
 
@@ -93,33 +94,12 @@ std::vector<std::uint32_t> BlocksNearBreadthFirst(const EventFlow& flow, std::ui
     return near;
 }
 
-namespace {
-
-// A control character, which Graphviz would copy into its SVG as it is,
-// where no XML reader takes it; the tab between an instruction's words
-// is drawn as a blank.
-bool IsControl(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && c != '\t') || byte == 0x7F;
-}
-
-// "x01": a control character as the text that stands for it.
-std::string ControlText(char c)
-{
-    constexpr std::string_view Digits = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned char>(c);
-    return {'x', Digits[byte >> 4], Digits[byte & 0xF]};
-}
-
-}  // namespace
-
 std::string DotNodeName(std::string_view name)
 {
     std::string node;
     for (char c : name) {
         if (c == '\\') node += "\\\\";
-        else if (IsControl(c)) node += '\\' + ControlText(c);
+        else if (IsControlCharacter(c)) node += ControlCharacterText(c);
         else node += c;
     }
     return node;
@@ -151,7 +131,7 @@ std::string Label(std::string_view text)
     for (char c : text) {
         if (c == '\n') label += "\\l";
         else if (c == '"' || c == '\\') label += {'\\', c};
-        else if (IsControl(c)) label += "\\\\" + ControlText(c);
+        else if (IsControlCharacter(c)) label += '\\' + ControlCharacterText(c);
         else label += c;
     }
     return label + '"';
@@ -407,14 +387,6 @@ std::string OneLine(std::string_view title)
 }  // namespace
 
 namespace {
-
-// "20,894": a count as the page and the title print it.
-std::string CountText(std::size_t count)
-{
-    std::string digits = std::to_string(count);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
 
 std::string BlocksText(std::size_t count) { return CountText(count) + (count == 1 ? " more block" : " more blocks"); }
 

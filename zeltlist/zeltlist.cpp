@@ -35,9 +35,7 @@ namespace {
 // "8,431 bytes": a size as a modder reads it.
 std::string ByteCountText(std::size_t size)
 {
-    std::string digits = std::to_string(size);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits + (size == 1 ? " byte" : " bytes");
+    return CountText(size) + (size == 1 ? " byte" : " bytes");
 }
 
 // "0150": an offset as the listing's labels write it.
