@@ -153,9 +153,13 @@ std::string PrintableLine(std::string_view line)
 
 std::string CountText(std::size_t count)
 {
-    std::string digits = std::to_string(count);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (std::size_t at = 0; at < digits.size(); ++at) {
+        if (at > 0 && (digits.size() - at) % 3 == 0) grouped += ',';
+        grouped += digits[at];
+    }
+    return grouped;
 }
 
 int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program, int troubleCode)

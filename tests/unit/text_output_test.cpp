@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text_output.hpp"
@@ -86,6 +88,16 @@ TEST(PrintableLine, ControlCharactersButTheTabAreEscaped)
     using namespace std::string_literals;
     EXPECT_EQ(PrintableLine("at line 3: \tWAIT 5"), "at line 3: \tWAIT 5");
     EXPECT_EQ(PrintableLine("at line 3: W\0AIT\x1b[2J\r\x7f\xe4"s), "at line 3: W\\x00AIT\\x1b[2J\\x0d\\x7f\xe4");
+}
+
+// Counts as the notes and the graphs print them: digits in groups of
+// three from the right, a group of fewer only in front.
+TEST(CountText, DigitsInGroupsOfThree)
+{
+    const std::pair<std::size_t, std::string_view> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {20894, "20,894"}, {123456, "123,456"}, {1000000, "1,000,000"},
+    };
+    for (const auto& [count, text] : cases) EXPECT_EQ(CountText(count), text) << count;
 }
 
 }  // namespace
