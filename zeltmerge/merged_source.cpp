@@ -70,12 +70,13 @@ std::size_t Enqueue(Emission& run, NodeId node)
     return slot;
 }
 
-// Marks a node written; the first written node of a class is its home.
-void MarkWritten(Emission& run, NodeId node)
+// Marks a node written; the first written node of a class is its home,
+// unless it stays without one (`homeless`).
+void MarkWritten(Emission& run, NodeId node, bool homeless = false)
 {
     run.emitted[static_cast<std::size_t>(node)] = true;
     NodeId& home = run.home[ClassIndex(run, node)];
-    if (home == NoNode) home = node;
+    if (home == NoNode && !homeless) home = node;
     if (IsGotoNode(run, node)) run.jumpSlot[static_cast<std::size_t>(node)] = Enqueue(run, NodeOf(run, node).next);
 }
 
@@ -243,7 +244,9 @@ Layout LayOutRegion(Emission& run)
         const MergedEvent& event = merged.globals[global];
         if (event.conflict < 0) {
             const std::vector<NodeId>& piece = merged.region[global];
-            for (NodeId node : piece) MarkWritten(run, node);
+            // Only the starts: code that an event runs elsewhere is
+            // written where its side has it, not inside a global piece.
+            for (NodeId node : piece) MarkWritten(run, node, node != piece.front());
             run.labelled[static_cast<std::size_t>(piece.front())] = true;
             run.kinds[static_cast<std::size_t>(piece.front())] = LabelKind::Global;
             continue;
@@ -360,8 +363,8 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
     Emission run{merged, std::vector<bool>(nodes, false), std::vector<bool>(nodes, false),
                  std::vector<LabelKind>(nodes, LabelKind::Label), std::vector<NodeId>(nodes, NoNode),
                  std::vector<std::size_t>(nodes, NoLine), {}, {}, {}};
-    // The last 16 bytes come first, so that code that runs what a global
-    // event runs leads there.
+    // The last 16 bytes come first, so that an event that runs what a
+    // global event runs leads there.
     const Layout region = LayOutRegion(run);
     std::vector<std::array<std::size_t, EventSlotCount>> eventSlots(merged.programs.size());
     for (std::size_t p = 0; p < merged.programs.size(); ++p)
