@@ -104,3 +104,13 @@ zelt_merge_case(trouble_missing_file BASE_HEX ${MERGE_LOOP} OURS_HEX ${MERGE_LOO
 zelt_add_golden(zeltmerge usage_without_arguments EXPECT merge/usage.out EXPECT_STDERR merge/usage.err EXIT 2)
 zelt_merge_case(usage_with_two_scripts BASE_HEX ${MERGE_LOOP} OURS_HEX ${MERGE_LOOP} THEIRS_HEX ${MERGE_LOOP}
   ARGS base.img ours.img EXPECT merge/usage.out EXPECT_STDERR merge/usage.err EXIT 2)
+
+# --- Inside git ------------------------------------------------------------------
+
+if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+  add_test(NAME zeltmerge.inside_git
+           COMMAND sh ${ZELT_GOLDEN_DIR}/merge_in_git.sh ${CMAKE_CURRENT_BINARY_DIR}/golden_work/merge_in_git
+                   $<TARGET_FILE:zeltmerge> $<TARGET_FILE:zeltlist> $<TARGET_FILE:zeltmake> $<TARGET_FILE:zeltdiff>
+                   $<TARGET_FILE:hex2bin> ${ZELT_GOLDEN_DIR}/${MERGE_LOOP})
+  set_tests_properties(zeltmerge.inside_git PROPERTIES SKIP_RETURN_CODE 77)
+endif()
