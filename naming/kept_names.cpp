@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "code_flow.hpp"
 #include "code_graph.hpp"
 #include "naming.hpp"
 #include "naming_rules.hpp"
@@ -34,8 +35,6 @@ LineComments CommentsOf(const SourceModel& model, std::uint32_t line)
     const std::string_view behind = TextOf(model, {at.code.end, at.whole.end});
     if (const std::size_t start = behind.find(';'); start != std::string_view::npos) {
         comments.atEnd = behind.substr(start);
-        while (!comments.atEnd.empty() && (comments.atEnd.back() == ' ' || comments.atEnd.back() == '\t'))
-            comments.atEnd.pop_back();
     }
     return comments;
 }
@@ -97,32 +96,76 @@ void MapOldLines(OldSource& old)
     }
 }
 
-// The old source's labelled blocks that its events reach, by the class of
-// their code, each in the order of the text: the first label line of an
-// offset, with the comment lines above all label lines there.
+// The old source's labelled blocks that its events reach, in the order of
+// the text: the first label line of an offset, with the comment lines
+// above all label lines there.
 struct OldBlock {
     std::uint32_t line = 0;
     LineComments comments;
+    std::int32_t codeClass = -1;
+    bool paired = false;
 };
 
-std::unordered_map<std::int32_t, std::deque<OldBlock>> OldBlocksByClass(const OldSource& old, const CodeGraph& graph)
+std::vector<OldBlock> OldBlocksOf(const OldSource& old, const CodeGraph& graph)
 {
-    std::unordered_map<std::int32_t, std::deque<OldBlock>> byClass;
+    std::vector<OldBlock> blocks;
     const std::vector<ModelLine>& lines = old.model.lines;
     for (std::uint32_t line = 0; line < lines.size(); ++line) {
         if (lines[line].kind != LineKind::BlockLabel) continue;
         const NodeId node = graph.nodeAt[static_cast<int>(Side::Old)][lines[line].address];
         if (node == NoNode) continue;
-        LineComments comments = CommentsOf(old.model, line);
+        OldBlock block{line, CommentsOf(old.model, line), graph.nodes[node].codeClass, false};
         // Further labels of the same offset give their comments to the first.
         while (line + 1 < lines.size() && lines[line + 1].kind == LineKind::BlockLabel &&
                lines[line + 1].address == lines[line].address) {
             LineComments more = CommentsOf(old.model, ++line);
-            comments.above.insert(comments.above.end(), more.above.begin(), more.above.end());
+            block.comments.above.insert(block.comments.above.end(), more.above.begin(), more.above.end());
         }
-        byClass[graph.nodes[node].codeClass].push_back({line, std::move(comments)});
+        blocks.push_back(std::move(block));
     }
-    return byClass;
+    return blocks;
+}
+
+constexpr std::size_t NoBlock = SIZE_MAX;
+
+// By offset of the image's blocks: the old block whose label each keeps.
+// Code that runs the same may stand in several blocks of each side: an
+// event's start pairs first with the same event's start, the rest in the
+// order of their offsets.
+std::vector<std::size_t> PairBlocks(const OldSource& old, const std::vector<std::uint8_t>& image,
+                                    const std::vector<OffsetEntry>& blocks, const CodeGraph& graph,
+                                    std::vector<OldBlock>& oldBlocks)
+{
+    std::vector<std::size_t> pairs(OffsetSpace, NoBlock);
+    auto classOf = [&](Side side, ImageOffset offset) { return graph.nodes[NodeAt(graph, side, offset)].codeClass; };
+    std::vector<std::size_t> oldAt(OffsetSpace, NoBlock);
+    std::unordered_map<std::int32_t, std::deque<std::size_t>> byClass;
+    for (std::size_t at = 0; at < oldBlocks.size(); ++at) {
+        oldAt[old.model.lines[oldBlocks[at].line].address] = at;
+        byClass[oldBlocks[at].codeClass].push_back(at);
+    }
+    const std::vector<ImageOffset> oldStarts = EventStartsOf(old.image);
+    const std::vector<ImageOffset> newStarts = EventStartsOf(image);
+    for (std::size_t event = 0; event < newStarts.size(); ++event) {
+        const std::size_t match = oldAt[oldStarts[event]];
+        if (match == NoBlock || oldBlocks[match].paired || pairs[newStarts[event]] != NoBlock ||
+            oldBlocks[match].codeClass != classOf(Side::New, newStarts[event]))
+            continue;
+        pairs[newStarts[event]] = match;
+        oldBlocks[match].paired = true;
+    }
+    for (const OffsetEntry& block : blocks) {
+        if (pairs[block.Offset] != NoBlock) continue;
+        const auto found = byClass.find(classOf(Side::New, block.Offset));
+        if (found == byClass.end()) continue;
+        std::deque<std::size_t>& candidates = found->second;
+        while (!candidates.empty() && oldBlocks[candidates.front()].paired) candidates.pop_front();
+        if (candidates.empty()) continue;
+        pairs[block.Offset] = candidates.front();
+        oldBlocks[candidates.front()].paired = true;
+        candidates.pop_front();
+    }
+    return pairs;
 }
 
 // A kept block's instructions take the comments of the old block's, which
@@ -147,24 +190,23 @@ void KeepBlocks(const OldSource& old, const std::vector<std::uint8_t>& image, co
     AddImageCode(graph, Side::Old, ListedImage{&old.image});
     AddImageCode(graph, Side::New, ListedImage{&image});
     ClassifyCode(graph);
-    std::unordered_map<std::int32_t, std::deque<OldBlock>> byClass = OldBlocksByClass(old, graph);
+    std::vector<OldBlock> oldBlocks = OldBlocksOf(old, graph);
+    const std::vector<std::size_t> pairs = PairBlocks(old, image, blocks, graph, oldBlocks);
     std::vector<bool> isBlock(OffsetSpace, false);
     for (const OffsetEntry& block : blocks) isBlock[block.Offset] = true;
     for (const OffsetEntry& block : blocks) {
-        const auto found = byClass.find(graph.nodes[NodeAt(graph, Side::New, block.Offset)].codeClass);
-        if (found == byClass.end() || found->second.empty()) {
+        if (pairs[block.Offset] == NoBlock) {
             ++kept.newBlocks;
             continue;
         }
-        OldBlock& match = found->second.front();
+        OldBlock& match = oldBlocks[pairs[block.Offset]];
         const ModelLine& label = old.model.lines[match.line];
-        const std::string name(TextOf(old.model, label.labelSpan));
+        std::string name(TextOf(old.model, label.labelSpan));
         TakeName(taken, name);
-        kept.names.blocks.emplace_back(block.Offset, name);
+        kept.names.blocks.emplace_back(block.Offset, std::move(name));
         ++kept.keptNames;
         Keep(kept, kept.names.blockLines, block.Offset, std::move(match.comments));
         KeepInstructionComments(old, image, isBlock, block.Offset, label.address, kept);
-        found->second.pop_front();
     }
 }
 
@@ -192,10 +234,15 @@ void KeepUnitsAndPrograms(const OldSource& old, const std::vector<std::uint8_t>&
         Keep(kept, kept.names.programLines, program, CommentsOf(old.model, line));
         const auto events = old.eventLines.find(oldProgram);
         if (events == old.eventLines.end()) continue;
-        for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot)
-            if (events->second[slot] != NoIndex)
-                Keep(kept, kept.names.eventLines, static_cast<ImageOffset>(program + 2 * slot),
-                     CommentsOf(old.model, events->second[slot]), "; " + std::string(EventNames[slot][1]));
+        // An event line keeps the comment behind it: above the first stand
+        // the names of the program's units, which the listing writes anew.
+        for (EventSlot slot = 0; slot < EventCounts[unit]; ++slot) {
+            if (events->second[slot] == NoIndex) continue;
+            LineComments comments = CommentsOf(old.model, events->second[slot]);
+            comments.above.clear();
+            Keep(kept, kept.names.eventLines, static_cast<ImageOffset>(program + 2 * slot), std::move(comments),
+                 "; " + std::string(EventNames[slot][1]));
+        }
     }
     // Programs whose event pointers overlap give an offset twice: the first keeps it.
     auto& lines = kept.names.eventLines;
