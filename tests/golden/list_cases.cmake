@@ -454,3 +454,16 @@ zelt_goto_chain(2001 chain_image chain_dot)
 zelt_list_case(dot_of_2001_blocks_warns_that_dot_takes_long
   INPUT_HEX ${chain_image} ARGS --dot @INPUT@ 0 E0
   EXPECT ${chain_dot} EXPECT_STDERR list/dot_of_2001_blocks.err EXIT 0)
+
+# --- Labels by meaning (--names) ----------------------------------------------
+
+# A block is named by the first unit and event whose code reaches it: the
+# block that Die runs into and Attack and Corpse's Die share is Footman's
+# Die's second, the loop's second block Footman's Move's, which Peasant
+# with Wood's Die jumps into; the units that share Footman's program all
+# name it so, and the unit name's blanks become '_'.
+set(NAMES_BY_MEANING list/units_heading.out list/names_by_meaning_units.out list/programs_heading.out
+                     list/names_by_meaning_programs.out list/events_heading.out list/names_by_meaning_events.out)
+zelt_list_case(names_by_meaning
+  INPUT_HEX images/names_by_meaning.hex ARGS --names @INPUT@
+  EXPECT ${NAMES_BY_MEANING} EXIT 0)
