@@ -4,7 +4,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "code_flow.hpp"
 #include "code_graph.hpp"
 #include "naming.hpp"
 #include "naming_rules.hpp"
@@ -129,9 +128,10 @@ std::vector<OldBlock> OldBlocksOf(const OldSource& old, const CodeGraph& graph)
 constexpr std::size_t NoBlock = SIZE_MAX;
 
 // By offset of the image's blocks: the old block whose label each keeps.
-// Code that runs the same may stand in several blocks of each side: an
-// event's start pairs first with the same event's start, the rest in the
-// order of their offsets.
+// Code that runs the same may stand in several blocks of each side (two
+// loops of one WAIT): a block pairs first with the old block of its own
+// name by meaning, which an edit elsewhere leaves as it is, the rest in
+// the order of their offsets.
 std::vector<std::size_t> PairBlocks(const OldSource& old, const std::vector<std::uint8_t>& image,
                                     const std::vector<OffsetEntry>& blocks, const CodeGraph& graph,
                                     std::vector<OldBlock>& oldBlocks)
@@ -144,15 +144,17 @@ std::vector<std::size_t> PairBlocks(const OldSource& old, const std::vector<std:
         oldAt[old.model.lines[oldBlocks[at].line].address] = at;
         byClass[oldBlocks[at].codeClass].push_back(at);
     }
-    const std::vector<ImageOffset> oldStarts = EventStartsOf(old.image);
-    const std::vector<ImageOffset> newStarts = EventStartsOf(image);
-    for (std::size_t event = 0; event < newStarts.size(); ++event) {
-        const std::size_t match = oldAt[oldStarts[event]];
-        if (match == NoBlock || oldBlocks[match].paired || pairs[newStarts[event]] != NoBlock ||
-            oldBlocks[match].codeClass != classOf(Side::New, newStarts[event]))
-            continue;
-        pairs[newStarts[event]] = match;
+    std::unordered_map<std::string, ImageOffset> oldByMeaning;
+    for (auto& [offset, name] : NamesByMeaning(old.image).blocks) oldByMeaning.emplace(std::move(name), offset);
+    auto pair = [&](ImageOffset block, std::size_t match) {
+        pairs[block] = match;
         oldBlocks[match].paired = true;
+    };
+    for (const auto& [offset, name] : NamesByMeaning(image).blocks) {
+        const auto found = oldByMeaning.find(name);
+        if (found == oldByMeaning.end()) continue;
+        const std::size_t match = oldAt[found->second];
+        if (match != NoBlock && oldBlocks[match].codeClass == classOf(Side::New, offset)) pair(offset, match);
     }
     for (const OffsetEntry& block : blocks) {
         if (pairs[block.Offset] != NoBlock) continue;
@@ -161,8 +163,7 @@ std::vector<std::size_t> PairBlocks(const OldSource& old, const std::vector<std:
         std::deque<std::size_t>& candidates = found->second;
         while (!candidates.empty() && oldBlocks[candidates.front()].paired) candidates.pop_front();
         if (candidates.empty()) continue;
-        pairs[block.Offset] = candidates.front();
-        oldBlocks[candidates.front()].paired = true;
+        pair(block.Offset, candidates.front());
         candidates.pop_front();
     }
     return pairs;
