@@ -467,3 +467,12 @@ set(NAMES_BY_MEANING list/units_heading.out list/names_by_meaning_units.out list
 zelt_list_case(names_by_meaning
   INPUT_HEX images/names_by_meaning.hex ARGS --names @INPUT@
   EXPECT ${NAMES_BY_MEANING} EXIT 0)
+
+# git log -p through zeltlist --names as textconv: two instructions put into
+# one event are the only lines shown.
+if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+  add_test(NAME zeltlist.names_inside_git
+           COMMAND sh ${ZELT_GOLDEN_DIR}/names_in_git.sh ${CMAKE_CURRENT_BINARY_DIR}/golden_work/names_in_git
+                   $<TARGET_FILE:zeltlist> $<TARGET_FILE:zeltmake> ${PROJECT_SOURCE_DIR}/samples/units.img)
+  set_tests_properties(zeltlist.names_inside_git PROPERTIES SKIP_RETURN_CODE 77)
+endif()
