@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language_service.hpp"
 #include "text_output.hpp"
 #include "zeltlist.hpp"
 
@@ -53,5 +54,15 @@ int KeepNamesOf(std::string_view oldName, std::string_view oldSource, const std:
 // "kept 212 names and 340 comments of OLD.src; 3 blocks are new": what a
 // run kept, for standard error.
 std::string KeptNamesNote(std::string_view oldName, const KeptNames& kept);
+
+// The edits that rename every label of a source by meaning, in place, as
+// the names of its image's listing: each definition and every mention,
+// each comment and the layout left as they are. A label that stands
+// where the listing has no label of its own kind (a second at one place,
+// one no code leads to) keeps its name. None for a text that does not
+// assemble, or whose image does not list, or that the edits would not
+// leave assembling to the same image; none either when every label is
+// named so already.
+std::vector<TextEdit> EditsNamingByMeaning(const SourceModel& model);
 
 }  // namespace zelt
