@@ -476,3 +476,21 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
                    $<TARGET_FILE:zeltlist> $<TARGET_FILE:zeltmake> ${PROJECT_SOURCE_DIR}/samples/units.img)
   set_tests_properties(zeltlist.names_inside_git PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+
+# --names-from: an old source whose Corpse's Die shows another picture. Its
+# other blocks run the same code in the image and keep their names, the
+# comment lines above them and the comments behind their lines; Corpse's
+# Die is new and named by meaning. Standard error counts what was kept.
+zelt_list_case(names_from_an_old_source_keep_its_names_where_the_code_is_the_same
+  INPUT_HEX images/names_by_meaning.hex ARGS --names-from old.src @INPUT@
+  SECOND_INPUT_NAME old.src
+  SECOND_INPUT_PARTS list/units_heading.out list/names_by_meaning_units.out list/programs_heading.out
+                     list/names_from_old_programs.src list/events_heading.out list/names_from_old_events.src
+  EXPECT list/units_heading.out list/names_by_meaning_units.out list/programs_heading.out
+         list/names_by_meaning_programs.out list/events_heading.out list/names_from_old_events.out
+  EXPECT_STDERR list/names_from_old.err EXIT 0)
+# An old source that does not assemble: zeltmake's message, and no listing.
+zelt_list_case(names_from_an_old_source_that_does_not_assemble
+  INPUT_HEX images/names_by_meaning.hex ARGS --names-from old.src @INPUT@
+  SECOND_INPUT_NAME old.src SECOND_INPUT_PARTS list/names_from_not_a_source.src
+  EXPECT list/names_from_not_a_source.out EXPECT_STDERR list/names_from_not_a_source.err EXIT 1)
