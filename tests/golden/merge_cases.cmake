@@ -7,6 +7,15 @@ set(MERGE_LOOP images/diff_move_loop.hex)
 set(MERGE_WAIT_11 images/diff_move_loop_wait_11.hex)
 set(MERGE_LISTING_HEAD ${DIFF_MOVE_LOOP_HEAD})
 
+# file(READ) may drop the carriage returns of the fragments; they are
+# put back before every line feed.
+function(zelt_read_crlf result file)
+  file(READ ${ZELT_GOLDEN_DIR}/${file} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
 # --- Clean merges --------------------------------------------------------------
 
 # One side changed the loop's WAIT, the other nothing: the merge is that
@@ -29,25 +38,11 @@ endforeach()
 zelt_merge_case(both_changed_different_steps_of_a_loop
   BASE_HEX ${MERGE_LOOP} OURS_HEX ${MERGE_WAIT_11} THEIRS_HEX images/merge_move_loop_show_3.hex
   EXPECT ${MERGE_LISTING_HEAD} merge/move_loop_events_wait_11_show_3.src EXIT 0)
-zelt_merge_case(sources_and_images_in_any_mix
-  BASE_PARTS ${DIFF_MOVE_LOOP_HEAD} diff/move_loop_events.src
-  OURS_PARTS ${DIFF_MOVE_LOOP_HEAD} diff/move_loop_events_wait_11.src
-  THEIRS_HEX images/merge_move_loop_show_3.hex
-  EXPECT ${MERGE_LISTING_HEAD} merge/move_loop_events_wait_11_show_3.src EXIT 0)
-
 # Ours gives unit 106 a program of its own whose loop waits 11; theirs
 # shows 3 in the loop all of 105..109 share. Unit 106 keeps its own
 # program and gets both changes; the others get theirs alone. The units
 # and programs are the minimal example's, unit 106 and the 3-event units
 # on the programs behind.
-# file(READ) may drop the carriage returns of the fragments; they are
-# put back before every line feed.
-function(zelt_read_crlf result file)
-  file(READ ${ZELT_GOLDEN_DIR}/${file} text)
-  string(REPLACE "\r\n" "\n" text "${text}")
-  string(REPLACE "\n" "\r\n" text "${text}")
-  set(${result} "${text}" PARENT_SCOPE)
-endfunction()
 zelt_read_crlf(units list/minimal_example_units.out)
 string(REPLACE "Prog_0136" "Prog_0142" units "${units}")
 string(REPLACE "\tU106\tProg_012A" "\tU106\tProg_0136" units "${units}")
@@ -66,6 +61,40 @@ zelt_merge_case(shared_loop_changed_for_one_of_its_units_is_split
   BASE_HEX ${MERGE_LOOP} OURS_HEX images/merge_unit_106_own_loop_wait_11.hex THEIRS_HEX images/merge_move_loop_show_3.hex
   EXPECT list/units_heading.out ${split_units} list/programs_heading.out ${split_seven} merge/unit_106_apart_programs.src
          ${split_three} list/events_heading.out merge/unit_106_apart_events.src EXIT 0)
+
+# Sources keep their names and comments where the merged code is theirs:
+# ours names the block where every unit waits Idle, with a comment above
+# it, theirs the loop it changed Patrol; the merged listing has both.
+# A listing joined from the loop's fragments and `events`, with each
+# FROM=TO of ARGN replaced; "%" stands for the ";" of a comment, which a
+# CMake list cannot carry.
+function(zelt_renamed_listing result name events)
+  set(text "")
+  foreach(part IN LISTS DIFF_MOVE_LOOP_HEAD events)
+    zelt_read_crlf(piece ${part})
+    string(APPEND text "${piece}")
+  endforeach()
+  foreach(pair IN LISTS ARGN)
+    string(FIND "${pair}" "=" at)
+    string(SUBSTRING "${pair}" 0 ${at} from)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${pair}" ${at} -1 to)
+    string(REPLACE "%" ";" to "${to}")
+    string(REPLACE "NL" "\r\n" from "${from}")
+    string(REPLACE "NL" "\r\n" to "${to}")
+    string(REPLACE "${from}" "${to}" text "${text}")
+  endforeach()
+  zelt_generated_file(file ${name} "${text}")
+  set(${result} ${file} PARENT_SCOPE)
+endfunction()
+set(idle "Event_013C=Idle" "NLIdle:=NL% where every unit waitsNLIdle:")
+set(patrol "Event_013F=Patrol" "Event_0143=Patrol_Wait")
+zelt_renamed_listing(ours_named merge_ours_idle.src diff/move_loop_events.src ${idle})
+zelt_renamed_listing(theirs_named merge_theirs_patrol.src diff/move_loop_events_wait_11.src ${patrol})
+zelt_renamed_listing(both_named merge_idle_and_patrol.out diff/move_loop_events_wait_11.src ${idle} ${patrol})
+zelt_merge_case(names_and_comments_of_both_sources_are_kept
+  BASE_HEX ${MERGE_LOOP} OURS_PARTS ${ours_named} THEIRS_PARTS ${theirs_named}
+  EXPECT ${both_named} EXPECT_STDERR merge/names_kept_of_both.err EXIT 0)
 
 # Ours changes the first global event, theirs the third: both, each at its
 # place in the last 16 bytes.
