@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <map>
 #include <optional>
 #include <span>
 
@@ -327,6 +328,10 @@ struct Merger {
     MergedScript& merged;
     const CodeGraph& graph;  // the three images' code, classed alone
     WalkMarks marks;
+    // The conflict of each slot and the classes of its three starts: units
+    // of other programs that run the same three codes there share it, as
+    // zeltdiff reports code that several programs share once.
+    std::map<std::array<std::int32_t, 4>, int> conflictOf;
 };
 
 std::int32_t ClassOf(const CodeGraph& graph, NodeId node) { return graph.nodes[node].codeClass; }
@@ -339,6 +344,13 @@ MergedEvent MergeEvent(Merger& run, const std::array<NodeId, 3>& starts, MergeCo
                        theirs = ClassOf(graph, starts[2]);
     if (theirs == base || ours == theirs) return {starts[1], -1};
     if (ours == base) return {starts[2], -1};
+    const std::array<std::int32_t, 4> key = {where.global >= 0 ? -1 - where.global : where.slot, base, ours, theirs};
+    if (const auto known = run.conflictOf.find(key); known != run.conflictOf.end()) {
+        std::vector<UnitId>& units = run.merged.conflicts[static_cast<std::size_t>(known->second)].units;
+        units.insert(units.end(), where.units.begin(), where.units.end());
+        std::sort(units.begin(), units.end());
+        return {NoNode, known->second};
+    }
     const Walk baseWalk = WalkFrom(graph, starts[0], run.marks);
     const Walk oursWalk = WalkFrom(graph, starts[1], run.marks);
     const Walk theirsWalk = WalkFrom(graph, starts[2], run.marks);
@@ -349,7 +361,9 @@ MergedEvent MergeEvent(Merger& run, const std::array<NodeId, 3>& starts, MergeCo
     where.starts = starts;
     where.changes = {ChangeLines(graph, baseWalk, oursChange), ChangeLines(graph, baseWalk, theirsChange)};
     run.merged.conflicts.push_back(std::move(where));
-    return {NoNode, static_cast<int>(run.merged.conflicts.size() - 1)};
+    const int conflict = static_cast<int>(run.merged.conflicts.size() - 1);
+    run.conflictOf.emplace(key, conflict);
+    return {NoNode, conflict};
 }
 
 NodeId EventNodeOf(const CodeGraph& graph, const Bytes& image, MergeSide side, UnitId unit, EventSlot slot)
@@ -577,7 +591,7 @@ MergedScript MergeScripts(const std::array<const Bytes*, 3>& images)
     merged.sideNodes[3] = static_cast<NodeId>(graph.nodes.size());
     ClassifyCode(graph);
     merged.code = graph;
-    Merger run{merged, graph, WalkMarks(graph.nodes.size())};
+    Merger run{merged, graph, WalkMarks(graph.nodes.size()), {}};
     Programs programs{};
     for (MergeSide side : {MergeSide::Base, MergeSide::Ours, MergeSide::Theirs})
         for (UnitId unit = 0; unit < UnitCount; ++unit)
