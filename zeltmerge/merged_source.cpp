@@ -152,40 +152,34 @@ void LayOutMainCode(Layout& layout, const Emission& run)
         if (run.emitted[static_cast<std::size_t>(node)]) AddNodeLine(layout, run, node);
 }
 
-// One side of a conflicting event: its code from the event's start, as the
-// walk runs it, up to GOTOs that lead to code written outside the conflict
-// or to a line of this side again. Its lines are its own, so that deleting
-// the other sides leaves it whole.
+// One side of a conflicting event: its code from the event's start up to
+// its first GOTO, which leads back into these lines or to code written
+// outside the conflict, where the rest of the side's code stands among the
+// code of the clean events. Its lines are its own, so that deleting the
+// other sides leaves it whole, and the conflict takes no more lines than
+// the runs that start its events: code that the sides' events go on to
+// is written once, however many conflicts reach it.
 void LayOutConflictSide(Layout& layout, Emission& run, NodeId start, int conflict)
 {
-    std::unordered_map<NodeId, std::size_t> lineOf;
     const std::size_t first = layout.lines.size();
+    std::unordered_map<NodeId, std::size_t> lineOf;
     NodeId node = start;
-    for (;;) {
-        CodeLine line;
-        line.key = NodeOf(run, node).key;
-        lineOf.try_emplace(node, layout.lines.size());
-        layout.lines.push_back(line);
-        if (!IsGotoNode(run, node)) {
-            node = NodeOf(run, node).next;
-            continue;
-        }
-        const NodeId target = NodeOf(run, node).next;
-        if (const NodeId home = run.home[ClassIndex(run, target)]; home != NoNode) {
-            layout.lines.back().jump = run.resolved.size();
-            layout.lines.back().jumpResolved = true;
-            run.resolved.push_back(home);
-            break;
-        }
-        if (const auto found = lineOf.find(target); found != lineOf.end()) {
-            layout.lines.back().jump = found->second;
-            break;
-        }
-        layout.lines.back().jump = layout.lines.size();
-        node = target;
+    for (; !IsGotoNode(run, node); node = NodeOf(run, node).next) {
+        lineOf.emplace(node, layout.lines.size());
+        layout.lines.push_back({NodeOf(run, node).key});
     }
-    for (std::size_t at = first; at < layout.lines.size(); ++at)
-        if (layout.lines[at].jump != NoLine && !layout.lines[at].jumpResolved) layout.lines[layout.lines[at].jump].labelled = true;
+    CodeLine jump{GotoOpcode};
+    const NodeId target = NodeOf(run, node).next;
+    if (const auto found = lineOf.find(target); found != lineOf.end()) {
+        jump.jump = found->second;
+        layout.lines[found->second].labelled = true;
+    } else if (target == node) {
+        jump.jump = layout.lines.size();
+    } else {
+        jump.jump = Enqueue(run, target);
+        jump.jumpResolved = true;
+    }
+    layout.lines.push_back(jump);
     layout.lines[first].labelled = true;
     layout.lines[first].conflict = conflict;
 }
@@ -280,6 +274,21 @@ void AppendRegion(Layout& layout, const Emission& run, const Layout& region)
     }
 }
 
+// Appends the conflicts' sides behind the main code, their jumps within a
+// side moved along.
+void AppendSections(Layout& layout, const Layout& sections)
+{
+    const std::size_t base = layout.lines.size();
+    for (CodeLine line : sections.lines) {
+        if (line.jump != NoLine && !line.jumpResolved) line.jump += base;
+        layout.lines.push_back(line);
+    }
+    for (MarkerAt marker : sections.markers) {
+        marker.before += base;
+        layout.markers.push_back(marker);
+    }
+}
+
 struct Writer {
     std::string text;
     std::uint64_t lines = 0;
@@ -371,6 +380,15 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
         for (int slot = 0; slot < merged.programs[p].eventCount; ++slot)
             if (const MergedEvent& event = merged.programs[p].events[static_cast<std::size_t>(slot)]; event.conflict < 0)
                 eventSlots[p][static_cast<std::size_t>(slot)] = Enqueue(run, event.node);
+    // The conflicts' sides, whose GOTOs are entries too.
+    Layout sections;
+    for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
+        const MergeConflict& conflict = merged.conflicts[c];
+        if (conflict.sharing || conflict.global >= 0) continue;
+        LayOutConflict(sections, static_cast<int>(c), [&](MergeSide side) {
+            LayOutConflictSide(sections, run, conflict.starts[static_cast<std::size_t>(side)], static_cast<int>(c));
+        });
+    }
     EnterAll(run);
     auto eventNode = [&](std::size_t p, int slot) {
         return run.resolved[eventSlots[p][static_cast<std::size_t>(slot)]];
@@ -385,13 +403,7 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
     Layout layout;
     layout.lineOfNode.assign(nodes, NoLine);
     LayOutMainCode(layout, run);
-    for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
-        const MergeConflict& conflict = merged.conflicts[c];
-        if (conflict.sharing || conflict.global >= 0) continue;
-        LayOutConflict(layout, static_cast<int>(c), [&](MergeSide side) {
-            LayOutConflictSide(layout, run, conflict.starts[static_cast<std::size_t>(side)], static_cast<int>(c));
-        });
-    }
+    AppendSections(layout, sections);
     const std::size_t regionStart = layout.lines.size();
     AppendRegion(layout, run, region);
     // The GOTOs of the main code and of the conflicting pieces were entries.

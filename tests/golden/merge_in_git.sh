@@ -71,6 +71,12 @@ check "a conflict leaves its markers in the source" "$held"
 "$zeltmake" units.src "$work/resolved.img" >"$out" 2>&1
 [ $? -eq 1 ] && grep -q "^Error: a merge conflict is not resolved." "$out" && held=yes || held=no
 check "zeltmake refuses the conflicted source" "$held"
+# Theirs kept in every conflict, the rest and the markers deleted: the
+# source assembles to theirs.
+awk '/^<<<<<<< /{skip=1; next} /^=======/{skip=0; next} /^>>>>>>> /{next} !skip' units.src >"$work/theirs_kept.src"
+"$zeltmake" "$work/theirs_kept.src" "$work/theirs_kept.img" >"$out" 2>&1 &&
+  "$zeltdiff" "$work/theirs_kept.img" "$made/wait_12.img" >>"$out" 2>&1 && held=yes || held=no
+check "a conflict resolved by keeping one side assembles" "$held"
 cmp -s units.img "$made/wait_11.img" && grep -q '^<<<<<<< OURS' units.img.conflict.src && held=yes || held=no
 check "a conflicted image keeps ours, its source beside it" "$held"
 
