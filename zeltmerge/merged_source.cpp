@@ -184,6 +184,17 @@ void LayOutConflictSide(Layout& layout, Emission& run, NodeId start, int conflic
     layout.lines[first].conflict = conflict;
 }
 
+// A conflict's side whose run up to its first GOTO is longer than a
+// conflict is shown in full.
+constexpr std::size_t LongestConflictRun = 64;
+
+bool RunIsLong(const Emission& run, NodeId start)
+{
+    std::size_t steps = 1;
+    for (NodeId node = start; !IsGotoNode(run, node) && steps <= LongestConflictRun; node = NodeOf(run, node).next) ++steps;
+    return steps > LongestConflictRun;
+}
+
 // The piece of the last 16 bytes that a side gives a global event: its
 // code from the start as it runs on, up to the piece's size or its GOTO.
 void LayOutConflictPiece(Layout& layout, Emission& run, NodeId start, std::size_t global, int conflict)
@@ -380,11 +391,21 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
         for (int slot = 0; slot < merged.programs[p].eventCount; ++slot)
             if (const MergedEvent& event = merged.programs[p].events[static_cast<std::size_t>(slot)]; event.conflict < 0)
                 eventSlots[p][static_cast<std::size_t>(slot)] = Enqueue(run, event.node);
-    // The conflicts' sides, whose GOTOs are entries too.
+    // The conflicts' sides, whose GOTOs are entries too. A side whose
+    // first run is long is not copied: the event lines of the conflict
+    // stand between the markers instead, each naming its side's code,
+    // which is written once among the rest, so that events that start
+    // one after another in a long run cost that run once, not once each.
     Layout sections;
+    std::vector<std::array<std::size_t, 3>> sideEntries(merged.conflicts.size(), {NoLine, NoLine, NoLine});
     for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
         const MergeConflict& conflict = merged.conflicts[c];
         if (conflict.sharing || conflict.global >= 0) continue;
+        if (std::any_of(conflict.starts.begin(), conflict.starts.end(),
+                        [&](NodeId start) { return RunIsLong(run, start); })) {
+            for (std::size_t side = 0; side < 3; ++side) sideEntries[c][side] = Enqueue(run, conflict.starts[side]);
+            continue;
+        }
         LayOutConflict(sections, static_cast<int>(c), [&](MergeSide side) {
             LayOutConflictSide(sections, run, conflict.starts[static_cast<std::size_t>(side)], static_cast<int>(c));
         });
@@ -393,12 +414,16 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
     auto eventNode = [&](std::size_t p, int slot) {
         return run.resolved[eventSlots[p][static_cast<std::size_t>(slot)]];
     };
+    auto markEvent = [&](NodeId node) {
+        LabelKind& kind = run.kinds[static_cast<std::size_t>(node)];
+        kind = std::min(kind, LabelKind::Event);
+    };
     for (std::size_t p = 0; p < merged.programs.size(); ++p)
         for (int slot = 0; slot < merged.programs[p].eventCount; ++slot)
-            if (merged.programs[p].events[static_cast<std::size_t>(slot)].conflict < 0) {
-                LabelKind& kind = run.kinds[static_cast<std::size_t>(eventNode(p, slot))];
-                kind = std::min(kind, LabelKind::Event);
-            }
+            if (merged.programs[p].events[static_cast<std::size_t>(slot)].conflict < 0) markEvent(eventNode(p, slot));
+    for (const auto& entries : sideEntries)
+        for (std::size_t entry : entries)
+            if (entry != NoLine) markEvent(run.resolved[entry]);
 
     Layout layout;
     layout.lineOfNode.assign(nodes, NoLine);
@@ -461,10 +486,23 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
         Put(writer, programNames[p] + ":");
         for (int slot = 0; slot < program.eventCount; ++slot) {
             const MergedEvent& event = program.events[static_cast<std::size_t>(slot)];
+            auto eventLine = [&](const std::string& label) {
+                Put(writer, "\tE" + std::to_string(slot) + "\t" + label + "\t; " +
+                                std::string(EventNames[static_cast<std::size_t>(slot)][1]));
+            };
+            if (event.conflict >= 0 && sideEntries[static_cast<std::size_t>(event.conflict)][0] != NoLine) {
+                const auto& entries = sideEntries[static_cast<std::size_t>(event.conflict)];
+                for (const auto& [marker, side] : {std::pair{ConflictMarker::Ours, 1}, std::pair{ConflictMarker::Base, 0},
+                                                   std::pair{ConflictMarker::Theirs, 2}}) {
+                    putMarker(marker, event.conflict);
+                    eventLine(names[layout.lineOfNode[static_cast<std::size_t>(run.resolved[entries[static_cast<std::size_t>(side)]])]]);
+                }
+                putMarker(ConflictMarker::End, event.conflict);
+                continue;
+            }
             const std::string& label = event.conflict >= 0 ? conflictNames[static_cast<std::size_t>(event.conflict)]
                                                            : names[layout.lineOfNode[static_cast<std::size_t>(eventNode(p, slot))]];
-            Put(writer, "\tE" + std::to_string(slot) + "\t" + label + "\t; " +
-                            std::string(EventNames[static_cast<std::size_t>(slot)][1]));
+            eventLine(label);
         }
     }
     Put(writer, "");
