@@ -57,10 +57,6 @@ std::string UnitsText(const std::vector<UnitId>& units)
     return text;
 }
 
-// The lines of a side's change that the summary shows; the source holds
-// the rest.
-constexpr std::size_t MostChangeLines = 12;
-
 // Each conflict in the summary: where it stands, what it is about, and
 // what each side did there, as zeltdiff shows a change.
 std::vector<std::string> Summary(const MergedScript& merged, const std::vector<ConflictPlace>& places)
@@ -82,9 +78,7 @@ std::vector<std::string> Summary(const MergedScript& merged, const std::vector<C
             const auto& change = conflict.changes[static_cast<std::size_t>(side)];
             if (change.empty()) continue;
             lines.push_back(std::string(word) + ":");
-            const std::size_t shown = std::min(change.size(), MostChangeLines);
-            lines.insert(lines.end(), change.begin(), change.begin() + static_cast<std::ptrdiff_t>(shown));
-            if (shown < change.size()) lines.push_back("(and " + std::to_string(change.size() - shown) + " lines more)");
+            lines.insert(lines.end(), change.begin(), change.end());
         }
     }
     return lines;
