@@ -92,7 +92,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     // An assembled image is checked as an image file is: a source can say
     // code that cannot be walked (a last block without a GOTO, a global
     // event that starts on an operand byte).
-    std::variant<ListedImage, std::string> checked = CheckListing(fromSource ? side.assembled : input.bytes);
+    std::variant<ListedImage, std::string> checked = ListedImageOf(fromSource ? side.assembled : input.bytes);
     if (const ListedImage* listed = std::get_if<ListedImage>(&checked)) {
         side.listed = *listed;
         return;

@@ -102,7 +102,7 @@ struct Disassembly {
 
 ListingStop WhereItStopped(const Disassembly& run)
 {
-    ListingStop where{run.section, run.unit, {}};
+    ListingStop where{{}, run.section, run.unit, {}};
     if (run.section == ListingSection::Programs && run.program) where.label = MakeLabel(ProgramPrefix, *run.program);
     if (run.section == ListingSection::Events && run.block)
         where.label = MakeLabel(LabelPrefix(run.block->Kind), run.block->Offset);
@@ -239,7 +239,7 @@ void EnterGlobalEvents(Disassembly& run)
 
 // Every offset that gets a label line in the EVENTS section, with its kind:
 // the run starts of the walk, and the event starts with their own kinds.
-void FindReferences(Disassembly& run)
+void EnterLabelOffsets(Disassembly& run)
 {
     const CodeFlow flow = BuildCodeFlow(run.image);
     if (!flow.faults.empty()) StopAtFlowFault(flow.faults.front());
@@ -259,7 +259,7 @@ void PrintEventsSection(Disassembly& run)
     WriteLine(run.out);
     run.section = ListingSection::Events;
 
-    FindReferences(run);
+    EnterLabelOffsets(run);
     ListingText listing(run.out);
     // Walked in place: the list holds an entry for almost every third byte.
     for (auto entry = NextEntry(run.ReferenceList, 0); entry; entry = NextEntry(run.ReferenceList, entry->Offset + 1)) {
@@ -325,7 +325,8 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
 
 namespace {
 
-std::optional<ListingStopped> CheckListing(const std::vector<std::uint8_t>& image)
+// The listing run for its stop alone, making no text.
+std::optional<ListingStopped> StopOfSilentListing(const std::vector<std::uint8_t>& image)
 {
     TextOutput listing;
     listing.discard = true;
@@ -339,17 +340,11 @@ std::optional<ListingStopped> CheckListing(const std::vector<std::uint8_t>& imag
 
 }  // namespace
 
-std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
+std::optional<ListingStop> FindListingStop(const std::vector<std::uint8_t>& image)
 {
-    std::optional<ListingStopped> stop = CheckListing(image);
+    std::optional<ListingStopped> stop = StopOfSilentListing(image);
     if (!stop) return std::nullopt;
-    return std::move(stop->message);
-}
-
-std::optional<ListingStop> WhereListingStops(const std::vector<std::uint8_t>& image)
-{
-    std::optional<ListingStopped> stop = CheckListing(image);
-    if (!stop) return std::nullopt;
+    stop->where.message = std::move(stop->message);
     return std::move(stop->where);
 }
 
@@ -375,7 +370,7 @@ std::optional<std::string> WrongKindNote(std::string_view name, const std::vecto
                                          SourceCheck startsAsSource)
 {
     if (std::optional<std::string> note = TextKindNote(name, bytes, startsAsSource)) return note;
-    const std::optional<ListingStopped> stop = CheckListing(bytes);
+    const std::optional<ListingStopped> stop = StopOfSilentListing(bytes);
     if (!stop || stop->fault.kind == ImageFaultKind::None) return std::nullopt;
     return "\"" + std::string(name) + "\" is no script image: " + DescribeImageFault(stop->fault, bytes.size());
 }
@@ -387,6 +382,11 @@ int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes,
 }
 
 namespace {
+
+// What becomes of a file of text given for an image: the listing's
+// message, as zeltlist has always given it, or only the note of what the
+// file is.
+enum class TextFile : bool { Listed, Noted };
 
 int ReadAndList(const std::string& name, TextOutput& listing, TextOutput& out, TextFile text,
                 SourceCheck startsAsSource, std::vector<std::uint8_t>& bytes)
@@ -410,20 +410,20 @@ int ReadAndList(const std::string& name, TextOutput& listing, TextOutput& out, T
 
 }  // namespace
 
-int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text, SourceCheck startsAsSource)
+int ReadAndListImage(const std::string& name, TextOutput& out, SourceCheck startsAsSource)
 {
     std::vector<std::uint8_t> bytes;
-    return ReadAndList(name, out, out, text, startsAsSource, bytes);
+    return ReadAndList(name, out, out, TextFile::Listed, startsAsSource, bytes);
 }
 
-int ReadListableImage(const std::string& name, TextOutput& out, TextFile text, SourceCheck startsAsSource,
-                      std::vector<std::uint8_t>& image)
+int ReadImageThatLists(const std::string& name, TextOutput& out, SourceCheck startsAsSource,
+                       std::vector<std::uint8_t>& image)
 {
     // The run that checks makes no text, and meets the same faults in the
     // same order as the listing.
     TextOutput checked;
     checked.discard = true;
-    const int exitCode = ReadAndList(name, checked, out, text, startsAsSource, image);
+    const int exitCode = ReadAndList(name, checked, out, TextFile::Noted, startsAsSource, image);
     if (exitCode != 0) image.clear();
     return exitCode;
 }
@@ -436,7 +436,7 @@ std::vector<OffsetEntry> ListingLabels(const std::vector<std::uint8_t>& image)
     PrintUnitsSection(run, {});
     PrintProgramsSection(run);
     EnterGlobalEvents(run);
-    FindReferences(run);
+    EnterLabelOffsets(run);
     return ListEntries(run.ReferenceList);
 }
 
