@@ -101,12 +101,20 @@ void ForwardMessage(TextOutput& out, const TextOutput& run)
     kept.lines.insert(kept.lines.end(), run.message->lines.begin(), run.message->lines.end());
 }
 
+std::string QuotedFileName(std::string_view name)
+{
+    std::string quoted = "\"";
+    quoted += name;
+    quoted += '"';
+    return quoted;
+}
+
 std::string FileNote(std::string_view action, std::string_view name, std::string_view why)
 {
     std::string note(action);
-    note += " \"";
-    note += name;
-    note += "\": ";
+    note += ' ';
+    note += QuotedFileName(name);
+    note += ": ";
     note += why;
     return note;
 }

@@ -61,6 +61,9 @@ void WriteErrorMessage(TextOutput& out, std::string_view message);
 // Writes the message that ended `run`, a run kept in memory, as the next
 // lines of the message of `out`: its bytes as `run` wrote them, and its lines.
 void ForwardMessage(TextOutput& out, const TextOutput& run);
+// A file's name as a message or a note names it: in double quotes, as it
+// stands.
+std::string QuotedFileName(std::string_view name);
 // The note on a file: what could not be done with it, its name and why.
 std::string FileNote(std::string_view action, std::string_view name, std::string_view why);
 

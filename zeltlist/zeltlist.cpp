@@ -355,7 +355,7 @@ namespace {
 std::optional<std::string> TextKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes,
                                         SourceCheck startsAsSource)
 {
-    const std::string quoted = "\"" + std::string(name) + "\"";
+    const std::string quoted = QuotedFileName(name);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::optional<std::string> narrowed = NarrowUtf16(text);
     if (narrowed && startsAsSource(*narrowed)) return Utf16SourceNote(name);
@@ -372,7 +372,7 @@ std::optional<std::string> WrongKindNote(std::string_view name, const std::vecto
     if (std::optional<std::string> note = TextKindNote(name, bytes, startsAsSource)) return note;
     const std::optional<ListingStopped> stop = StopOfSilentListing(bytes);
     if (!stop || stop->fault.kind == ImageFaultKind::None) return std::nullopt;
-    return "\"" + std::string(name) + "\" is no script image: " + DescribeImageFault(stop->fault, bytes.size());
+    return QuotedFileName(name) + " is no script image: " + DescribeImageFault(stop->fault, bytes.size());
 }
 
 int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out,

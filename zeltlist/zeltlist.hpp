@@ -23,7 +23,7 @@ inline constexpr std::string_view InputFileTooLarge = "Error: Input file too lar
 // characters like every message.
 inline std::string CannotOpenInputFile(std::string_view name)
 {
-    return ShortText("Error: Cannot open input file \"" + std::string(name) + "\".");
+    return ShortText("Error: Cannot open input file " + QuotedFileName(name) + ".");
 }
 
 // Why and how far the listing of an image got when it stopped: zeltlist's
