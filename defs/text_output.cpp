@@ -170,6 +170,15 @@ std::string CountText(std::size_t count)
     return grouped;
 }
 
+std::string CountedText(std::size_t count, std::string_view noun)
+{
+    std::string text = CountText(count);
+    text += ' ';
+    text += noun;
+    if (count != 1) text += 's';
+    return text;
+}
+
 int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program, int troubleCode)
 {
     const bool written = FlushOutput(out);

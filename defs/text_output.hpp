@@ -80,6 +80,9 @@ std::string PrintableLine(std::string_view line);
 
 // "20,894": a count as a modder reads it, its digits in groups of three.
 std::string CountText(std::size_t count);
+// "8,431 bytes", "1 byte": the count as CountText writes it and its noun,
+// with an s for any count but one.
+std::string CountedText(std::size_t count, std::string_view noun);
 
 // Runs on the console: flushes standard output, shows the notes on standard
 // error, and turns a failed write into `troubleCode` with a note, so a full

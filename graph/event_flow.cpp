@@ -388,7 +388,7 @@ std::string OneLine(std::string_view title)
 
 namespace {
 
-std::string BlocksText(std::size_t count) { return CountText(count) + (count == 1 ? " more block" : " more blocks"); }
+std::string BlocksText(std::size_t count) { return CountedText(count, "more block"); }
 
 // The part of a large graph to draw: near the block asked for, else near
 // the block where the graph starts.

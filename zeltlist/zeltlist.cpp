@@ -32,12 +32,6 @@ void FatalErrorAbout(std::string_view message, const ImageFault& fault)
 
 namespace {
 
-// "8,431 bytes": a size as a modder reads it.
-std::string ByteCountText(std::size_t size)
-{
-    return CountText(size) + (size == 1 ? " byte" : " bytes");
-}
-
 // "0150": an offset as the listing's labels write it.
 std::string OffsetText(std::size_t offset) { return MakeLabel("", static_cast<ImageOffset>(offset)); }
 
@@ -51,13 +45,13 @@ std::string ByteText(unsigned byte)
 
 std::string DescribeImageFault(const ImageFault& fault, std::size_t size)
 {
-    const std::string end = "past the end of its " + ByteCountText(size);
+    const std::string end = "past the end of its " + CountedText(size, "byte");
     const std::string unit = "unit " + std::to_string(fault.from) + "'s program ";
     switch (fault.kind) {
     case ImageFaultKind::None: return {};
     case ImageFaultKind::ShorterThanUnitTable:
         if (size == 0) return "it is empty";
-        return "its " + ByteCountText(size) + " end inside the unit table, which takes the first " +
+        return "its " + CountedText(size, "byte") + " end inside the unit table, which takes the first " +
                std::to_string(HeaderWordsOffset);
     case ImageFaultKind::ProgramPastEnd: return unit + "pointer " + OffsetText(fault.at) + " lies " + end;
     case ImageFaultKind::EventPointersPastEnd:
