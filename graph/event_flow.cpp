@@ -456,6 +456,13 @@ bool ChoiceFits(const FlowCode& code, const GraphChoice& choice)
     return !choice.slot || (*choice.slot >= 0 && *choice.slot < EventCounts[static_cast<std::size_t>(*choice.unit)]);
 }
 
+std::vector<std::uint32_t> ReachedBlocks(const FlowCode& code, const GraphChoice& choice)
+{
+    if (!ChoiceFits(code, choice)) return {};
+    const GraphParts parts = PartsOf(code, code.runs, choice);
+    return FlowFrom(code, ShownStarts(code, parts, choice).starts).blocks;
+}
+
 FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::size_t largest, const NearPart& near)
 {
     if (!ChoiceFits(code, choice)) return {};
