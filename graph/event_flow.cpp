@@ -110,7 +110,7 @@ namespace {
 // A node's or the graph's name in quotes. Graphviz takes the text between
 // the quotes as it stands but for \" (a quote), so that the node is named
 // as DotNodeName says.
-std::string Quoted(std::string_view name)
+std::string DotQuoted(std::string_view name)
 {
     std::string quoted = "\"";
     for (char c : DotNodeName(name)) {
@@ -329,7 +329,7 @@ namespace {
 std::string GraphHead(const GraphParts& parts)
 {
     const std::string title = parts.title.find('\n') == std::string::npos ? parts.title + '\n' : parts.title;
-    return "digraph " + Quoted(parts.title.substr(0, parts.title.find(':'))) + " {\n  label=" + Label(title) +
+    return "digraph " + DotQuoted(parts.title.substr(0, parts.title.find(':'))) + " {\n  label=" + Label(title) +
            ";\n  labelloc=t;\n  labeljust=l;\n  node [shape=box, fontname=\"monospace\"];\n";
 }
 
@@ -348,7 +348,7 @@ std::string EntryNodes(const FlowCode& code, const GraphParts& parts, const Star
         }
         const std::string id = "entry" + std::to_string(entry);
         dot += "  " + id + " [shape=plaintext, label=" + Label(text) + "];\n";
-        dot += "  " + id + " -> " + Quoted(BlockName(code, code.blockOf[shown.starts[entry]])) + " [style=bold];\n";
+        dot += "  " + id + " -> " + DotQuoted(BlockName(code, code.blockOf[shown.starts[entry]])) + " [style=bold];\n";
     }
     return dot;
 }
@@ -388,7 +388,7 @@ std::string OneLine(std::string_view title)
 
 namespace {
 
-std::string BlocksText(std::size_t count) { return CountText(count) + (count == 1 ? " more block" : " more blocks"); }
+std::string BlocksText(std::size_t count) { return CountedText(count, "more block"); }
 
 // The part of a large graph to draw: near the block asked for, else near
 // the block where the graph starts.
@@ -431,17 +431,17 @@ std::string MarkerEdges(const FlowCode& code, const EventFlow& flow, const std::
     std::string dot;
     for (const FlowEdge& edge : flow.edges) {
         if (isDrawn(edge.from) && !isDrawn(edge.to)) {
-            const std::string marker = Quoted("on " + BlockName(code, edge.from));
+            const std::string marker = DotQuoted("on " + BlockName(code, edge.from));
             dot += "  " + marker + " [shape=plaintext, label=" + Label(BlocksText(1) + ": " + BlockName(code, edge.to)) +
-                   "];\n  " + Quoted(BlockName(code, edge.from)) + " -> " + marker + " [style=dotted];\n";
+                   "];\n  " + DotQuoted(BlockName(code, edge.from)) + " -> " + marker + " [style=dotted];\n";
         }
         if (!isDrawn(edge.from) && isDrawn(edge.to)) ++comingIn[edge.to];
     }
     for (std::uint32_t block : drawn) {
         if (comingIn[block] == 0) continue;
-        const std::string marker = Quoted("into " + BlockName(code, block));
+        const std::string marker = DotQuoted("into " + BlockName(code, block));
         dot += "  " + marker + " [shape=plaintext, label=" + Label(BlocksText(comingIn[block])) + "];\n  " + marker +
-               " -> " + Quoted(BlockName(code, block)) + " [style=dotted];\n";
+               " -> " + DotQuoted(BlockName(code, block)) + " [style=dotted];\n";
     }
     return dot;
 }
@@ -454,6 +454,13 @@ bool ChoiceFits(const FlowCode& code, const GraphChoice& choice)
     if (!choice.unit) return !choice.slot;
     if (*choice.unit < 0 || *choice.unit >= UnitCount) return false;
     return !choice.slot || (*choice.slot >= 0 && *choice.slot < EventCounts[static_cast<std::size_t>(*choice.unit)]);
+}
+
+std::vector<std::uint32_t> ReachedBlocks(const FlowCode& code, const GraphChoice& choice)
+{
+    if (!ChoiceFits(code, choice)) return {};
+    const GraphParts parts = PartsOf(code, code.runs, choice);
+    return FlowFrom(code, ShownStarts(code, parts, choice).starts).blocks;
 }
 
 FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::size_t largest, const NearPart& near)
@@ -495,7 +502,7 @@ FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::si
         if (more) words.push_back("and more");
         std::string text = BlockText(code, block);
         if (shared) text += WrappedLines(parts.sharedHeading, words);
-        dot += "  " + Quoted(BlockName(code, block)) + " [label=" + Label(text) +
+        dot += "  " + DotQuoted(BlockName(code, block)) + " [label=" + Label(text) +
                (shared ? ", style=filled, fillcolor=\"#fff3c4\"" : "") + "];\n";
     }
     const auto isDrawn = [&](std::uint32_t block) {
@@ -503,7 +510,7 @@ FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::si
     };
     for (const FlowEdge& edge : flow.edges)
         if (isDrawn(edge.from) && isDrawn(edge.to))
-            dot += "  " + Quoted(BlockName(code, edge.from)) + " -> " + Quoted(BlockName(code, edge.to)) +
+            dot += "  " + DotQuoted(BlockName(code, edge.from)) + " -> " + DotQuoted(BlockName(code, edge.to)) +
                    (edge.jump ? " [label=\"GOTO\"];\n" : " [style=dashed];\n");
     if (part) dot += MarkerEdges(code, flow, graph.drawn);
     graph.dot = dot + "}\n";

@@ -510,11 +510,6 @@ void PrintUnits(std::string_view lead, const std::vector<UnitId>& units, std::st
     WriteLine(out, line + std::string(tail));
 }
 
-std::string Counted(std::size_t count, std::string_view what)
-{
-    return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
-}
-
 }  // namespace
 
 ScriptPair PairScripts(ListedImage oldImage, ListedImage newImage)
@@ -604,7 +599,7 @@ void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differenc
         WriteLine(out, "the scripts say the same");
         return;
     }
-    WriteLine(out, Counted(units, "unit") + " and " + Counted(events, "event") + " differ");
+    WriteLine(out, CountedText(units, "unit") + " and " + CountedText(events, "event") + " differ");
 }
 
 SideView ImageView(std::string name, const std::vector<std::uint8_t>& image)
@@ -645,7 +640,7 @@ std::vector<std::string> ListingGaps(const ScriptPair& pair, Side side)
         if (unreached++ == 0) firstUnreached = offset;
     }
     if (unreached > 0)
-        gaps.push_back(Counted(unreached, "byte") + " of the last 16 " + (unreached == 1 ? "is" : "are") +
+        gaps.push_back(CountedText(unreached, "byte") + " of the last 16 " + (unreached == 1 ? "is" : "are") +
                        " reached by no event (from " + HexOffset(firstUnreached) + " on)");
     return gaps;
 }

@@ -175,7 +175,7 @@ TEST(NamesByMeaning, AnEditRenamesOnlyBlocksThatTheEditedEventsReach)
         }
         const AssemblyResult changed = Assembled(JoinLines(lines));
         ASSERT_EQ(changed.exitCode, 0) << "round " << round;
-        if (ListingFault(changed.image)) continue;
+        if (FindListingStop(changed.image)) continue;
         ++edited;
 
         const ListingNames before = NamesByMeaning(image);
@@ -268,7 +268,7 @@ TEST(NamesFromOldSource, BlocksThatAChangeDidNotReachKeepTheirNamesAndComments)
         changedLines.insert(changedLines.begin() + static_cast<std::ptrdiff_t>(lineNumber), "\tSOUND");
         const AssemblyResult changed = Assembled(JoinLines(changedLines));
         ASSERT_EQ(changed.exitCode, 0) << "round " << round;
-        ASSERT_FALSE(ListingFault(changed.image)) << "round " << round;
+        ASSERT_FALSE(FindListingStop(changed.image)) << "round " << round;
 
         KeptNames kept;
         TextOutput messages;
