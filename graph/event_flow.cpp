@@ -123,7 +123,7 @@ std::string InQuotes(std::string_view text)
 
 // A node's or the graph's name in quotes, so that the node is named as
 // DotNodeName says.
-std::string Quoted(std::string_view name) { return InQuotes(DotNodeName(name)); }
+std::string DotQuoted(std::string_view name) { return InQuotes(DotNodeName(name)); }
 
 // A label in quotes, drawn as its text is written, each line of the text
 // ending in a line feed drawn left-aligned. In a label Graphviz reads a
@@ -334,7 +334,7 @@ namespace {
 std::string GraphHead(const GraphParts& parts, std::string_view name, std::string_view font)
 {
     const std::string title = parts.title.find('\n') == std::string::npos ? parts.title + '\n' : parts.title;
-    return "digraph " + Quoted(name) + " {\n  label=" + Label(title) +
+    return "digraph " + DotQuoted(name) + " {\n  label=" + Label(title) +
            ";\n  labelloc=t;\n  labeljust=l;\n  node [shape=box, fontname=" + InQuotes(font) + "];\n";
 }
 
@@ -345,8 +345,9 @@ constexpr std::array<std::string_view, 4> ArrowStyles = {" [style=bold]", " [lab
 // entry's name needs no quotes.
 void AddArrow(FlowGraph& graph, DrawnArrow arrow)
 {
-    graph.dot += "  " + (arrow.kind == ArrowKind::Entry ? arrow.from : Quoted(arrow.from)) + " -> " + Quoted(arrow.to) +
-                 std::string(ArrowStyles[static_cast<std::size_t>(arrow.kind)]) + ";\n";
+    const std::string from = arrow.kind == ArrowKind::Entry ? arrow.from : DotQuoted(arrow.from);
+    graph.dot += "  " + from + " -> " + DotQuoted(arrow.to) + std::string(ArrowStyles[static_cast<std::size_t>(arrow.kind)]) +
+                 ";\n";
     graph.arrows.push_back(std::move(arrow));
 }
 
@@ -403,7 +404,7 @@ std::string OneLine(std::string_view title)
 
 namespace {
 
-std::string BlocksText(std::size_t count) { return CountText(count) + (count == 1 ? " more block" : " more blocks"); }
+std::string BlocksText(std::size_t count) { return CountedText(count, "more block"); }
 
 // The part of a large graph to draw: near the block asked for, else near
 // the block where the graph starts.
@@ -447,7 +448,7 @@ void AddMarkers(FlowGraph& graph, const FlowCode& code, const EventFlow& flow)
     for (const FlowEdge& edge : flow.edges) {
         if (isDrawn(edge.from) && !isDrawn(edge.to)) {
             const std::string marker = "on " + BlockName(code, edge.from);
-            graph.dot += "  " + Quoted(marker) + " [shape=plaintext, label=" +
+            graph.dot += "  " + DotQuoted(marker) + " [shape=plaintext, label=" +
                          Label(BlocksText(1) + ": " + BlockName(code, edge.to)) + "];\n";
             AddArrow(graph, {BlockName(code, edge.from), marker, ArrowKind::Marker});
         }
@@ -456,7 +457,7 @@ void AddMarkers(FlowGraph& graph, const FlowCode& code, const EventFlow& flow)
     for (std::uint32_t block : drawn) {
         if (comingIn[block] == 0) continue;
         const std::string marker = "into " + BlockName(code, block);
-        graph.dot += "  " + Quoted(marker) + " [shape=plaintext, label=" + Label(BlocksText(comingIn[block])) + "];\n";
+        graph.dot += "  " + DotQuoted(marker) + " [shape=plaintext, label=" + Label(BlocksText(comingIn[block])) + "];\n";
         AddArrow(graph, {marker, BlockName(code, block), ArrowKind::Marker});
     }
 }
@@ -469,6 +470,13 @@ bool ChoiceFits(const FlowCode& code, const GraphChoice& choice)
     if (!choice.unit) return !choice.slot;
     if (*choice.unit < 0 || *choice.unit >= UnitCount) return false;
     return !choice.slot || (*choice.slot >= 0 && *choice.slot < EventCounts[static_cast<std::size_t>(*choice.unit)]);
+}
+
+std::vector<std::uint32_t> ReachedBlocks(const FlowCode& code, const GraphChoice& choice)
+{
+    if (!ChoiceFits(code, choice)) return {};
+    const GraphParts parts = PartsOf(code, code.runs, choice);
+    return FlowFrom(code, ShownStarts(code, parts, choice).starts).blocks;
 }
 
 FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::size_t largest, const NearPart& near,
@@ -512,7 +520,7 @@ FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::si
         if (more) words.push_back("and more");
         std::string text = BlockText(code, block);
         if (shared) text += WrappedLines(parts.sharedHeading, words);
-        graph.dot += "  " + Quoted(BlockName(code, block)) + " [label=" + Label(text) +
+        graph.dot += "  " + DotQuoted(BlockName(code, block)) + " [label=" + Label(text) +
                      (shared ? ", style=filled, fillcolor=\"#fff3c4\"" : "") + "];\n";
     }
     const auto isDrawn = [&](std::uint32_t block) {

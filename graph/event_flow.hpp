@@ -87,6 +87,11 @@ struct GraphChoice {
 // events, or an instruction of a block.
 bool ChoiceFits(const FlowCode& code, const GraphChoice& choice);
 
+// The places of the blocks that the graph of a choice reaches, in the
+// order of the places, without drawing it: the blocks of DrawFlowGraph.
+// None for a choice that the code does not have.
+std::vector<std::uint32_t> ReachedBlocks(const FlowCode& code, const GraphChoice& choice);
+
 // The name that the node of a block labelled `name` has in the graph that
 // Graphviz reads from the DOT, which its SVG gives as the node's title:
 // the label's name with a control character written as \xNN (no SVG can

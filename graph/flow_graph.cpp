@@ -138,7 +138,7 @@ LineGraph GraphAtLine(const SourceModel& model, std::uint32_t line, const std::o
     if (first == NoIndex) return at;
     at.block = BlockOfLine(model, first);
     if (shown) {
-        const std::vector<std::uint32_t> blocks = EventFlowGraph(model, *shown, 0).blocks;
+        const std::vector<std::uint32_t> blocks = ReachedBlocks(FlowCodeOf(model), *shown);
         if (std::binary_search(blocks.begin(), blocks.end(), at.block)) {
             at.choice = shown;
             return at;

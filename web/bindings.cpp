@@ -135,7 +135,7 @@ val CompareScripts(const std::string& oldName, const std::string& oldBytes, cons
 // block it stopped in ("" before the first); null when the image lists.
 val ListingStopOf(const std::string& bytes)
 {
-    const std::optional<zelt::ListingStop> stop = zelt::WhereListingStops(ImageOf(bytes));
+    const std::optional<zelt::ListingStop> stop = zelt::FindListingStop(ImageOf(bytes));
     if (!stop) return val::null();
     constexpr std::array<const char*, 4> Sections{"none", "units", "programs", "events"};
     val result = val::object();

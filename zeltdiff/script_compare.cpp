@@ -535,11 +535,6 @@ void PrintUnits(std::string_view lead, const std::vector<UnitId>& units, std::st
     WriteLine(out, line + std::string(tail));
 }
 
-std::string Counted(std::size_t count, std::string_view what)
-{
-    return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
-}
-
 }  // namespace
 
 ScriptPair PairScripts(ListedImage oldImage, ListedImage newImage)
@@ -630,7 +625,7 @@ std::vector<ReportPlace> PrintDifferences(const ScriptPair& pair, const ScriptDi
         WriteLine(out, "the scripts say the same");
         return places;
     }
-    WriteLine(out, Counted(units, "unit") + " and " + Counted(events, "event") + " differ");
+    WriteLine(out, CountedText(units, "unit") + " and " + CountedText(events, "event") + " differ");
     return places;
 }
 
@@ -672,7 +667,7 @@ std::vector<std::string> ListingGaps(const ScriptPair& pair, Side side)
         if (unreached++ == 0) firstUnreached = offset;
     }
     if (unreached > 0)
-        gaps.push_back(Counted(unreached, "byte") + " of the last 16 " + (unreached == 1 ? "is" : "are") +
+        gaps.push_back(CountedText(unreached, "byte") + " of the last 16 " + (unreached == 1 ? "is" : "are") +
                        " reached by no event (from " + HexOffset(firstUnreached) + " on)");
     return gaps;
 }

@@ -34,13 +34,11 @@ void ShowHelp(TextOutput& out)
     WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: " + ManualReference("zeltdiff") + ".");
 }
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
 // The side that stops the comparison is named first, then its message
 // follows as zeltlist or zeltmake gives it.
 void NameTroubledSide(const ScriptInput& input, TextOutput& out)
 {
-    WriteErrorMessage(out, "In " + Quoted(input.name) + ":");
+    WriteErrorMessage(out, "In " + QuotedFileName(input.name) + ":");
 }
 
 // The image that a side says: the side's own bytes, or its source
@@ -79,7 +77,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     if (fromSource) {
         TextOutput messages;
         AssemblyResult assembled = AssembleSource(bytes, messages);
-        for (const std::string& warning : messages.warnings) out.warnings.push_back(Quoted(input.name) + ": " + warning);
+        for (const std::string& warning : messages.warnings) out.warnings.push_back(QuotedFileName(input.name) + ": " + warning);
         if (assembled.exitCode != 0) {
             NameTroubledSide(input, out);
             ForwardMessage(out, messages);
@@ -92,7 +90,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     // An assembled image is checked as an image file is: a source can say
     // code that cannot be walked (a last block without a GOTO, a global
     // event that starts on an operand byte).
-    std::variant<ListedImage, std::string> checked = CheckListing(fromSource ? side.assembled : input.bytes);
+    std::variant<ListedImage, std::string> checked = ListedImageOf(fromSource ? side.assembled : input.bytes);
     if (const ListedImage* listed = std::get_if<ListedImage>(&checked)) {
         side.listed = *listed;
         return;
@@ -100,7 +98,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     NameTroubledSide(input, out);
     WriteErrorMessage(out, std::get<std::string>(checked));
     if (fromSource) {
-        std::string note = Quoted(input.name) + " assembles, but zeltlist cannot list the image it makes";
+        std::string note = QuotedFileName(input.name) + " assembles, but zeltlist cannot list the image it makes";
         if (const std::uint64_t line = StrayJumpLine(bytes, side.assembled))
             note += ": the GOTO of line " + std::to_string(line) + " leads to no instruction of the code";
         out.notes.push_back(std::move(note));
@@ -131,7 +129,7 @@ void TakeView(const ScriptInput& input, SideImage& side)
 void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, TextOutput& out)
 {
     for (const std::string& gap : ListingGaps(pair, side))
-        out.warnings.push_back(Quoted(name) + ": " + gap + ", which a listing cannot carry");
+        out.warnings.push_back(QuotedFileName(name) + ": " + gap + ", which a listing cannot carry");
 }
 
 // The name that git gives the missing side of an added or deleted file,

@@ -65,7 +65,7 @@ std::optional<ListRequest> ListRequestOf(const std::vector<std::string>& args)
 int ListIntoFile(const ListRequest& request, TextOutput& out)
 {
     TextOutput listing;
-    if (ReadAndListImage(request.image, listing, TextFile::Listed, &StartsAsScriptSource) != 0) {
+    if (ReadAndListImage(request.image, listing, &StartsAsScriptSource) != 0) {
         ForwardMessage(out, listing);
         out.notes = std::move(listing.notes);
         return 1;
@@ -110,7 +110,7 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
         return 1;
     }
     if (request->source) return ListIntoFile(*request, out);
-    return ReadAndListImage(request->image, out, TextFile::Listed, &StartsAsScriptSource);
+    return ReadAndListImage(request->image, out, &StartsAsScriptSource);
 }
 
 }  // namespace zelt

@@ -48,7 +48,7 @@ bool ReadInstruction(const std::string& line, ListedInstruction& instruction)
 {
     if (line.size() < 1 + CommandFieldWidth || line[0] != '\t') return false;
     for (int op = 0; op < OpcodeCount; ++op) {
-        const std::string field = "\t" + std::string(CommandNames[op][2]) + std::string(NamePads[op][2]);
+        const std::string field = "\t" + std::string(CommandNames[op][ListingNameColumn]) + std::string(NamePads[op][ListingNameColumn]);
         if (line.compare(0, field.size(), field) != 0) continue;
         instruction = {static_cast<Opcode>(op), op == GotoOpcode ? line.substr(field.size()) : ""};
         return true;
