@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "script_defs.hpp"
+#include "text_output.hpp"
 
 namespace zelt {
 
@@ -93,9 +94,8 @@ bool HasImageHeader(std::string_view bytes)
 
 std::string Utf16SourceNote(std::string_view name)
 {
-    std::string note = "\"";
-    note += name;
-    note += "\" is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what > redirects so): "
+    std::string note = QuotedFileName(name);
+    note += " is saved as UTF-16, which no program here reads (Windows PowerShell 5 saves what > redirects so): "
             "write the listing with zeltlist IMAGE -o SOURCE, or save the file as UTF-8";
     return note;
 }

@@ -52,7 +52,7 @@ OutputFault OpenOutputFile(OutputFile& output, const std::string& name, const st
         // new file: the folder is what stops the run.
         if (kind == FileKind::Regular)
             return FileNote("cannot create a temporary file in", FolderPartOf(output.target),
-                            SystemReason(error) + " (it would replace \"" + name + "\")");
+                            SystemReason(error) + " (it would replace " + QuotedFileName(name) + ")");
         return CannotCreate(name, error);
     }
     return std::nullopt;

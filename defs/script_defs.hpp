@@ -25,6 +25,9 @@ inline constexpr int UnitCount = 139;
 inline constexpr int EventSlotCount = 7;
 inline constexpr int OpcodeCount = 16;
 inline constexpr int CommandColumnCount = 3;  // generic, short, long
+// The column of names that a listing writes, and that a source laid out as
+// a listing takes: the long names.
+inline constexpr int ListingNameColumn = 2;
 inline constexpr Opcode GotoOpcode = 3;
 
 // Regions of the image.

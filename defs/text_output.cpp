@@ -101,12 +101,20 @@ void ForwardMessage(TextOutput& out, const TextOutput& run)
     kept.lines.insert(kept.lines.end(), run.message->lines.begin(), run.message->lines.end());
 }
 
+std::string QuotedFileName(std::string_view name)
+{
+    std::string quoted = "\"";
+    quoted += name;
+    quoted += '"';
+    return quoted;
+}
+
 std::string FileNote(std::string_view action, std::string_view name, std::string_view why)
 {
     std::string note(action);
-    note += " \"";
-    note += name;
-    note += "\": ";
+    note += ' ';
+    note += QuotedFileName(name);
+    note += ": ";
     note += why;
     return note;
 }
@@ -160,6 +168,15 @@ std::string CountText(std::size_t count)
         grouped += digits[at];
     }
     return grouped;
+}
+
+std::string CountedText(std::size_t count, std::string_view noun)
+{
+    std::string text = CountText(count);
+    text += ' ';
+    text += noun;
+    if (count != 1) text += 's';
+    return text;
 }
 
 int FinishConsoleRun(TextOutput& out, int exitCode, std::string_view program, int troubleCode)

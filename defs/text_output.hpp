@@ -61,6 +61,9 @@ void WriteErrorMessage(TextOutput& out, std::string_view message);
 // Writes the message that ended `run`, a run kept in memory, as the next
 // lines of the message of `out`: its bytes as `run` wrote them, and its lines.
 void ForwardMessage(TextOutput& out, const TextOutput& run);
+// A file's name as a message or a note names it: in double quotes, as it
+// stands.
+std::string QuotedFileName(std::string_view name);
 // The note on a file: what could not be done with it, its name and why.
 std::string FileNote(std::string_view action, std::string_view name, std::string_view why);
 
@@ -77,6 +80,9 @@ std::string PrintableLine(std::string_view line);
 
 // "20,894": a count as a modder reads it, its digits in groups of three.
 std::string CountText(std::size_t count);
+// "8,431 bytes", "1 byte": the count as CountText writes it and its noun,
+// with an s for any count but one.
+std::string CountedText(std::size_t count, std::string_view noun);
 
 // Runs on the console: flushes standard output, shows the notes on standard
 // error, and turns a failed write into `troubleCode` with a note, so a full

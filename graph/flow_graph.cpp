@@ -75,9 +75,10 @@ FlowCode FlowCodeOf(const SourceModel& model)
     return code;
 }
 
-FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest, const NearPart& near)
+FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest, const NearPart& near,
+                         std::string_view font)
 {
-    return DrawFlowGraph(FlowCodeOf(model), choice, largest, near);
+    return DrawFlowGraph(FlowCodeOf(model), choice, largest, near, font);
 }
 
 std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)
@@ -137,7 +138,7 @@ LineGraph GraphAtLine(const SourceModel& model, std::uint32_t line, const std::o
     if (first == NoIndex) return at;
     at.block = BlockOfLine(model, first);
     if (shown) {
-        const std::vector<std::uint32_t> blocks = EventFlowGraph(model, *shown, 0).blocks;
+        const std::vector<std::uint32_t> blocks = ReachedBlocks(FlowCodeOf(model), *shown);
         if (std::binary_search(blocks.begin(), blocks.end(), at.block)) {
             at.choice = shown;
             return at;

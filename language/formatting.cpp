@@ -8,8 +8,6 @@ namespace zelt {
 
 namespace {
 
-constexpr int ListingColumn = 2;  // the long names
-
 std::string LaidOut(const SourceModel& model, const ModelLine& line)
 {
     const std::string_view first = TextOf(model, line.firstWord);
@@ -22,7 +20,7 @@ std::string LaidOut(const SourceModel& model, const ModelLine& line)
     case LineKind::UnitLine:
     case LineKind::EventLine: text = "\t" + std::string(first) + (operands.empty() ? "" : "\t") + std::string(operands); break;
     case LineKind::Instruction:
-        text = "\t" + std::string(CommandNames[line.op][ListingColumn]) + std::string(NamePads[line.op][ListingColumn]) +
+        text = "\t" + std::string(CommandNames[line.op][ListingNameColumn]) + std::string(NamePads[line.op][ListingNameColumn]) +
                std::string(operands);
         break;
     default: return std::string(TextOf(model, line.whole));

@@ -49,10 +49,9 @@ struct DocumentSymbol {
     TextRange selection;
     std::vector<DocumentSymbol> children;
 };
-std::vector<DocumentSymbol> OutlineSymbols(const SourceModel& model);
-// The same one symbol at a time, in the order of the text, without
-// holding the whole outline: each section (without children), then each
-// of its children.
+// One symbol at a time, in the order of the text, without holding the
+// whole outline: each section (without children), then each of its
+// children.
 void VisitOutline(const SourceModel& model, const std::function<void(const DocumentSymbol&)>& visit);
 
 // A hover: text on the range it is about, in Markdown or in plain text as

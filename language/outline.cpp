@@ -97,18 +97,6 @@ void VisitOutline(const SourceModel& model, const std::function<void(const Docum
     }
 }
 
-std::vector<DocumentSymbol> OutlineSymbols(const SourceModel& model)
-{
-    std::vector<DocumentSymbol> sections;
-    VisitOutline(model, [&sections](const DocumentSymbol& symbol) {
-        if (symbol.kind == SymbolKind::Section)
-            sections.push_back(symbol);
-        else
-            sections.back().children.push_back(symbol);
-    });
-    return sections;
-}
-
 std::vector<FoldingLines> FoldingRanges(const SourceModel& model)
 {
     std::vector<FoldingLines> ranges;

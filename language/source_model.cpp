@@ -113,12 +113,6 @@ ImageOffset AddressNow(const ModelReader& reader)
 
 void ReadUnitsLine(ModelReader& reader, ModelLine& line, std::string_view text)
 {
-    if (IsSectionLabel(text, "PROGRAMS")) {
-        line.kind = LineKind::SectionLabel;
-        reader.section = Section::Programs;
-        reader.address = ProgramsOffset;
-        return;
-    }
     if (FoldCase(text.front()) != 'U') return;
     line.kind = LineKind::UnitLine;
     line.number = NumberInRange(FirstWordTail(text), UnitCount);
@@ -129,14 +123,9 @@ void ReadProgramsLine(ModelReader& reader, ModelLine& line, std::string_view tex
 {
     if (IsLabelLine(text)) {
         line.address = AddressNow(reader);
-        if (SameTextNoCase(LabelLineName(text), "EVENTS")) {
-            line.kind = LineKind::SectionLabel;
-            reader.section = Section::Events;
-        } else {
-            line.kind = LineKind::ProgramLabel;
-            Mention(reader, line, LabelLineName(text), LabelRole::Program, true);
-            reader.program = line.label;
-        }
+        line.kind = LineKind::ProgramLabel;
+        Mention(reader, line, LabelLineName(text), LabelRole::Program, true);
+        reader.program = line.label;
         return;
     }
     if (FoldCase(text.front()) != 'E') return;
@@ -170,6 +159,16 @@ void ReadEventsLine(ModelReader& reader, ModelLine& line, std::string_view text)
         Mention(reader, line, operands, LabelRole::Block, false);
 }
 
+// A section's label line: the programs' event pointers start at their
+// offset, and the EVENTS label has the address of the events' code.
+void EnterModelSection(ModelReader& reader, ModelLine& line, Section section)
+{
+    line.kind = LineKind::SectionLabel;
+    reader.section = section;
+    if (section == Section::Programs) reader.address = ProgramsOffset;
+    if (section == Section::Events) line.address = AddressNow(reader);
+}
+
 // One line, in the section that zeltmake would be in; a line of a form
 // that zeltmake refuses is unreadable, and the reading goes on in the same
 // section.
@@ -185,14 +184,11 @@ void ReadModelLine(ModelReader& reader)
         line.kind = LineKind::Unreadable;
     } else if (text.empty()) {
         line.kind = LineKind::Blank;
+    } else if (const Section opened = SectionOpenedBy(reader.section, text); opened != reader.section) {
+        EnterModelSection(reader, line, opened);
     } else {
         switch (reader.section) {
-        case Section::BeforeUnits:
-            if (IsSectionLabel(text, "UNITS")) {
-                line.kind = LineKind::SectionLabel;
-                reader.section = Section::Units;
-            }
-            break;
+        case Section::BeforeUnits: break;
         case Section::Units: ReadUnitsLine(reader, line, text); break;
         case Section::Programs: ReadProgramsLine(reader, line, text); break;
         case Section::Events: ReadEventsLine(reader, line, text); break;

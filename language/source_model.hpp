@@ -13,6 +13,7 @@
 #include "code_reach.hpp"
 #include "label_table.hpp"
 #include "script_defs.hpp"
+#include "source_lines.hpp"
 
 namespace zelt {
 
@@ -39,8 +40,6 @@ constexpr Span MakeSpan(std::size_t begin, std::size_t end)
 {
     return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)};
 }
-
-enum class Section : std::uint8_t { BeforeUnits, Units, Programs, Events };
 
 enum class LineKind : std::uint8_t {
     Blank,         // nothing but blanks or a comment

@@ -266,9 +266,9 @@ int KeepNamesOf(std::string_view oldName, std::string_view oldSource, const std:
         out.notes.insert(out.notes.end(), assembly.notes.begin(), assembly.notes.end());
         return 1;
     }
-    if (std::optional<std::string> fault = ListingFault(assembled.image)) {
+    if (std::optional<ListingStop> stop = FindListingStop(assembled.image)) {
         WriteErrorMessage(out, "Error: " + std::string(oldName) + " assembles to an image that does not list.");
-        out.notes.push_back(*fault);
+        out.notes.push_back(stop->message);
         return 1;
     }
     old.image = std::move(assembled.image);

@@ -59,7 +59,7 @@ std::vector<TextEdit> EditsNamingByMeaning(const SourceModel& model)
 {
     if (!model.assembles) return {};
     const std::vector<std::uint8_t> image = ImageOf(model.text);
-    if (ListingFault(image)) return {};
+    if (FindListingStop(image)) return {};
     const std::vector<std::optional<std::string>> newNames = NewNames(model, image);
 
     std::vector<TextEdit> edits;

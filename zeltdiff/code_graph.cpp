@@ -183,9 +183,9 @@ void ClassifyBehind(Classifier& run, NodeId node)
 
 }  // namespace
 
-std::variant<ListedImage, std::string> CheckListing(const std::vector<std::uint8_t>& image)
+std::variant<ListedImage, std::string> ListedImageOf(const std::vector<std::uint8_t>& image)
 {
-    if (std::optional<std::string> fault = ListingFault(image)) return std::move(*fault);
+    if (std::optional<ListingStop> stop = FindListingStop(image)) return std::move(stop->message);
     return ListedImage{&image};
 }
 

@@ -47,7 +47,7 @@ struct ListedImage {
 // The image as one that lists, or zeltlist's message that stops its
 // listing. Every image that is walked, read from a file or assembled from
 // a source, passes here first.
-std::variant<ListedImage, std::string> CheckListing(const std::vector<std::uint8_t>& image);
+std::variant<ListedImage, std::string> ListedImageOf(const std::vector<std::uint8_t>& image);
 
 // What the classes compare of an instruction, in one word: the opcode in
 // the low byte, above it the operand bytes in image order. A GOTO's key is

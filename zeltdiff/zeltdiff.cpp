@@ -38,13 +38,11 @@ void ShowHelp(TextOutput& out)
 // on every system (also on Windows, where no file of that name opens).
 constexpr std::string_view GitsMissingSide = "/dev/null";
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
 // The side that stops the comparison is named first, then its message
 // follows as zeltlist or zeltmake gives it.
 void NameTroubledSide(const ScriptInput& input, TextOutput& out)
 {
-    WriteErrorMessage(out, "In " + Quoted(input.name) + ":");
+    WriteErrorMessage(out, "In " + QuotedFileName(input.name) + ":");
 }
 
 // The line of a source's first GOTO that leads to no instruction of the
@@ -84,7 +82,7 @@ void TakeView(const ScriptInput& input, SideImage& side)
 void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, TextOutput& out)
 {
     for (const std::string& gap : ListingGaps(pair, side))
-        out.warnings.push_back(Quoted(name) + ": " + gap + ", which a listing cannot carry");
+        out.warnings.push_back(QuotedFileName(name) + ": " + gap + ", which a listing cannot carry");
 }
 
 // Both files as sides, named as the report shows them; none when either
@@ -167,7 +165,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     if (fromSource) {
         TextOutput messages;
         AssemblyResult assembled = AssembleSource(bytes, messages);
-        for (const std::string& warning : messages.warnings) out.warnings.push_back(Quoted(input.name) + ": " + warning);
+        for (const std::string& warning : messages.warnings) out.warnings.push_back(QuotedFileName(input.name) + ": " + warning);
         if (assembled.exitCode != 0) {
             NameTroubledSide(input, out);
             ForwardMessage(out, messages);
@@ -180,7 +178,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     // An assembled image is checked as an image file is: a source can say
     // code that cannot be walked (a last block without a GOTO, a global
     // event that starts on an operand byte).
-    std::variant<ListedImage, std::string> checked = CheckListing(fromSource ? side.assembled : input.bytes);
+    std::variant<ListedImage, std::string> checked = ListedImageOf(fromSource ? side.assembled : input.bytes);
     if (const ListedImage* listed = std::get_if<ListedImage>(&checked)) {
         side.listed = *listed;
         return;
@@ -188,7 +186,7 @@ void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
     NameTroubledSide(input, out);
     WriteErrorMessage(out, std::get<std::string>(checked));
     if (fromSource) {
-        std::string note = Quoted(input.name) + " assembles, but zeltlist cannot list the image it makes";
+        std::string note = QuotedFileName(input.name) + " assembles, but zeltlist cannot list the image it makes";
         if (const std::uint64_t line = StrayJumpLine(bytes, side.assembled))
             note += ": the GOTO of line " + std::to_string(line) + " leads to no instruction of the code";
         out.notes.push_back(std::move(note));
@@ -229,7 +227,8 @@ std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
     return std::nullopt;
 }
 
-int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out, const ReportStyle& style)
+int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out, const ReportStyle& style,
+                   std::vector<ReportPlace>* places)
 {
     SideImage oldSide, newSide;
     ImageOfSide(oldScript, oldSide, out);
@@ -245,7 +244,8 @@ int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, T
         TakeView(oldScript, oldSide);
         TakeView(newScript, newSide);
     }
-    PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
+    std::vector<ReportPlace> named = PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
+    if (places != nullptr) *places = std::move(named);
     return same ? ScriptsSame : ScriptsDiffer;
 }
 

@@ -112,7 +112,7 @@ std::optional<ListingNames> NamesOf(const NamingRequest& naming, const std::vect
 int ListNamed(const NamingRequest& naming, const std::string& imageName, TextOutput& listing, TextOutput& out)
 {
     std::vector<std::uint8_t> image;
-    if (ReadListableImage(imageName, out, TextFile::Listed, &StartsAsScriptSource, image) != 0) return 1;
+    if (ReadImageThatLists(imageName, out, &StartsAsScriptSource, image) != 0) return 1;
     const std::optional<ListingNames> names = NamesOf(naming, image, out);
     if (!names) return 1;
     return ListImageNamed(image, *names, listing);
@@ -121,7 +121,7 @@ int ListNamed(const NamingRequest& naming, const std::string& imageName, TextOut
 int ReadAndList(const NamingRequest& naming, const std::string& imageName, TextOutput& listing, TextOutput& out)
 {
     if (!naming.byMeaning && !naming.oldSource)
-        return ReadAndListImage(imageName, listing, TextFile::Listed, &StartsAsScriptSource);
+        return ReadAndListImage(imageName, listing, &StartsAsScriptSource);
     return ListNamed(naming, imageName, listing, out);
 }
 

@@ -124,7 +124,7 @@ int PrintEventGraph(std::span<const std::string> words, TextOutput& out)
         return 1;
     }
     std::vector<std::uint8_t> image;
-    if (ReadListableImage(words[0], out, TextFile::Noted, &StartsAsScriptSource, image) != 0) return 1;
+    if (ReadImageThatLists(words[0], out, &StartsAsScriptSource, image) != 0) return 1;
     // The graph is drawn from the image, in the blocks and with the labels
     // of its listing.
     const FlowGraph graph = DrawFlowGraph(FlowCodeOfImage(image), read.choice, std::numeric_limits<std::size_t>::max());

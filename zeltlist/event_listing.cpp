@@ -14,8 +14,6 @@ namespace zelt {
 
 namespace {
 
-constexpr int ListingColumn = 2;  // the long command names
-
 // A tab, the command's name and the blanks that fill it to its field: the
 // start of every instruction line, copied in one piece.
 struct CommandField {
@@ -27,8 +25,8 @@ constexpr auto CommandFields = [] {
     for (int op = 0; op < OpcodeCount; ++op) {
         std::size_t size = 0;
         fields[op].text[size++] = '\t';
-        for (char c : CommandNames[op][ListingColumn]) fields[op].text[size++] = c;
-        for (char c : NamePads[op][ListingColumn]) fields[op].text[size++] = c;
+        for (char c : CommandNames[op][ListingNameColumn]) fields[op].text[size++] = c;
+        for (char c : NamePads[op][ListingNameColumn]) fields[op].text[size++] = c;
     }
     return fields;
 }();

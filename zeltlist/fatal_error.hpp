@@ -44,7 +44,7 @@ struct ListingStopped {
     std::string message;
     std::string reason;
     ImageFault fault;
-    ListingStop where;  // filled in as it leaves the listing
+    ListingStop where;  // its place, filled in as it leaves the listing
 };
 
 [[noreturn]] void FatalError(std::string_view message);

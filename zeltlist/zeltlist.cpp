@@ -32,12 +32,6 @@ void FatalErrorAbout(std::string_view message, const ImageFault& fault)
 
 namespace {
 
-// "8,431 bytes": a size as a modder reads it.
-std::string ByteCountText(std::size_t size)
-{
-    return CountText(size) + (size == 1 ? " byte" : " bytes");
-}
-
 // "0150": an offset as the listing's labels write it.
 std::string OffsetText(std::size_t offset) { return MakeLabel("", static_cast<ImageOffset>(offset)); }
 
@@ -51,13 +45,13 @@ std::string ByteText(unsigned byte)
 
 std::string DescribeImageFault(const ImageFault& fault, std::size_t size)
 {
-    const std::string end = "past the end of its " + ByteCountText(size);
+    const std::string end = "past the end of its " + CountedText(size, "byte");
     const std::string unit = "unit " + std::to_string(fault.from) + "'s program ";
     switch (fault.kind) {
     case ImageFaultKind::None: return {};
     case ImageFaultKind::ShorterThanUnitTable:
         if (size == 0) return "it is empty";
-        return "its " + ByteCountText(size) + " end inside the unit table, which takes the first " +
+        return "its " + CountedText(size, "byte") + " end inside the unit table, which takes the first " +
                std::to_string(HeaderWordsOffset);
     case ImageFaultKind::ProgramPastEnd: return unit + "pointer " + OffsetText(fault.at) + " lies " + end;
     case ImageFaultKind::EventPointersPastEnd:
@@ -137,7 +131,7 @@ const T* FindNamed(const Disassembly& run, const ByOffset<T> ListingNames::*list
 
 ListingStop WhereItStopped(const Disassembly& run)
 {
-    ListingStop where{run.section, run.unit, {}};
+    ListingStop where{{}, run.section, run.unit, {}};
     if (run.section == ListingSection::Programs && run.program) where.label = MakeLabel(ProgramPrefix, *run.program);
     if (run.section == ListingSection::Events && run.block)
         where.label = MakeLabel(LabelPrefix(run.block->Kind), run.block->Offset);
@@ -279,7 +273,7 @@ void EnterGlobalEvents(Disassembly& run)
 
 // Every offset that gets a label line in the EVENTS section, with its kind:
 // the run starts of the walk, and the event starts with their own kinds.
-void FindReferences(Disassembly& run)
+void EnterLabelOffsets(Disassembly& run)
 {
     const CodeFlow flow = BuildCodeFlow(run.image);
     if (!flow.faults.empty()) StopAtFlowFault(flow.faults.front());
@@ -299,7 +293,7 @@ void PrintEventsSection(Disassembly& run)
     WriteLine(run.out);
     run.section = ListingSection::Events;
 
-    FindReferences(run);
+    EnterLabelOffsets(run);
     ListingText listing(run.out);
     // Walked in place: the list holds an entry for almost every third byte.
     for (auto entry = NextEntry(run.ReferenceList, 0); entry; entry = NextEntry(run.ReferenceList, entry->Offset + 1)) {
@@ -376,7 +370,8 @@ int ListImageNamed(const std::vector<std::uint8_t>& image, const ListingNames& n
 
 namespace {
 
-std::optional<ListingStopped> CheckListing(const std::vector<std::uint8_t>& image)
+// The listing run for its stop alone, making no text.
+std::optional<ListingStopped> StopOfSilentListing(const std::vector<std::uint8_t>& image)
 {
     TextOutput listing;
     listing.discard = true;
@@ -390,17 +385,11 @@ std::optional<ListingStopped> CheckListing(const std::vector<std::uint8_t>& imag
 
 }  // namespace
 
-std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image)
+std::optional<ListingStop> FindListingStop(const std::vector<std::uint8_t>& image)
 {
-    std::optional<ListingStopped> stop = CheckListing(image);
+    std::optional<ListingStopped> stop = StopOfSilentListing(image);
     if (!stop) return std::nullopt;
-    return std::move(stop->message);
-}
-
-std::optional<ListingStop> WhereListingStops(const std::vector<std::uint8_t>& image)
-{
-    std::optional<ListingStopped> stop = CheckListing(image);
-    if (!stop) return std::nullopt;
+    stop->where.message = std::move(stop->message);
     return std::move(stop->where);
 }
 
@@ -411,7 +400,7 @@ namespace {
 std::optional<std::string> TextKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes,
                                         SourceCheck startsAsSource)
 {
-    const std::string quoted = "\"" + std::string(name) + "\"";
+    const std::string quoted = QuotedFileName(name);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::optional<std::string> narrowed = NarrowUtf16(text);
     if (narrowed && startsAsSource(*narrowed)) return Utf16SourceNote(name);
@@ -426,9 +415,9 @@ std::optional<std::string> WrongKindNote(std::string_view name, const std::vecto
                                          SourceCheck startsAsSource)
 {
     if (std::optional<std::string> note = TextKindNote(name, bytes, startsAsSource)) return note;
-    const std::optional<ListingStopped> stop = CheckListing(bytes);
+    const std::optional<ListingStopped> stop = StopOfSilentListing(bytes);
     if (!stop || stop->fault.kind == ImageFaultKind::None) return std::nullopt;
-    return "\"" + std::string(name) + "\" is no script image: " + DescribeImageFault(stop->fault, bytes.size());
+    return QuotedFileName(name) + " is no script image: " + DescribeImageFault(stop->fault, bytes.size());
 }
 
 int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out,
@@ -438,6 +427,11 @@ int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes,
 }
 
 namespace {
+
+// What becomes of a file of text given for an image: the listing's
+// message, as zeltlist has always given it, or only the note of what the
+// file is.
+enum class TextFile : bool { Listed, Noted };
 
 int ReadAndList(const std::string& name, TextOutput& listing, TextOutput& out, TextFile text,
                 SourceCheck startsAsSource, std::vector<std::uint8_t>& bytes)
@@ -461,20 +455,20 @@ int ReadAndList(const std::string& name, TextOutput& listing, TextOutput& out, T
 
 }  // namespace
 
-int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text, SourceCheck startsAsSource)
+int ReadAndListImage(const std::string& name, TextOutput& out, SourceCheck startsAsSource)
 {
     std::vector<std::uint8_t> bytes;
-    return ReadAndList(name, out, out, text, startsAsSource, bytes);
+    return ReadAndList(name, out, out, TextFile::Listed, startsAsSource, bytes);
 }
 
-int ReadListableImage(const std::string& name, TextOutput& out, TextFile text, SourceCheck startsAsSource,
-                      std::vector<std::uint8_t>& image)
+int ReadImageThatLists(const std::string& name, TextOutput& out, SourceCheck startsAsSource,
+                       std::vector<std::uint8_t>& image)
 {
     // The run that checks makes no text, and meets the same faults in the
     // same order as the listing.
     TextOutput checked;
     checked.discard = true;
-    const int exitCode = ReadAndList(name, checked, out, text, startsAsSource, image);
+    const int exitCode = ReadAndList(name, checked, out, TextFile::Noted, startsAsSource, image);
     if (exitCode != 0) image.clear();
     return exitCode;
 }
@@ -487,7 +481,7 @@ std::vector<OffsetEntry> ListingLabels(const std::vector<std::uint8_t>& image)
     PrintUnitsSection(run, {});
     PrintProgramsSection(run);
     EnterGlobalEvents(run);
-    FindReferences(run);
+    EnterLabelOffsets(run);
     return ListEntries(run.ReferenceList);
 }
 

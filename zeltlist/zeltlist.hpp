@@ -26,26 +26,20 @@ inline constexpr std::string_view InputFileTooLarge = "Error: Input file too lar
 // characters like every message.
 inline std::string CannotOpenInputFile(std::string_view name)
 {
-    return ShortText("Error: Cannot open input file \"" + std::string(name) + "\".");
+    return ShortText("Error: Cannot open input file " + QuotedFileName(name) + ".");
 }
 
-// How far the listing of an image got when it stopped: the section it
-// stopped in (None before the first), and there the unit whose line it
-// stopped at, or the label of the program or block it stopped in (empty
-// before the first of them).
+// Why and how far the listing of an image got when it stopped: zeltlist's
+// message, the section it stopped in (None before the first), and there
+// the unit whose line it stopped at, or the label of the program or block
+// it stopped in (empty before the first of them).
 enum class ListingSection : std::uint8_t { None, Units, Programs, Events };
 struct ListingStop {
+    std::string message;
     ListingSection section = ListingSection::None;
     UnitId unit = 0;
     std::string label;
 };
-
-// What becomes of a file of text given for an image: the listing's
-// message, as zeltlist has always given it, or, for a tool new to the
-// command line (--dot), only the note of what the file is (a script
-// source, or text saved as UTF-16), as the message of its listing would be
-// about bytes that are letters, and say nothing true.
-enum class TextFile : bool { Listed, Noted };
 
 // Whether bytes begin as a script source, as zeltmake's reader tells
 // (StartsAsScriptSource), for the note on a file that does not list: the
@@ -53,19 +47,28 @@ enum class TextFile : bool { Listed, Noted };
 // it over.
 using SourceCheck = bool (*)(std::string_view bytes);
 
-// The listing of the image file `name`, read from its folder, or the
-// message that stops it.
-int ReadAndListImage(const std::string& name, TextOutput& out, TextFile text, SourceCheck startsAsSource);
+// zeltlist's run on the image file `name`, read from its folder: the
+// listing, or the message that stops it with its notes. Gives the exit code.
+int ReadAndListImage(const std::string& name, TextOutput& out, SourceCheck startsAsSource);
 
 // The bytes of the image file `name` once it is known to list, for a tool
-// that reads the image itself: no listing is made, and a file that does
-// not list gets the messages and notes of its listing. Gives the exit code.
-int ReadListableImage(const std::string& name, TextOutput& out, TextFile text, SourceCheck startsAsSource,
-                      std::vector<std::uint8_t>& image);
+// new to the command line (--dot) that reads the image itself: no listing
+// is made, a file that does not list gets the messages and notes of its
+// listing, and a file of text (a script source, or text saved as UTF-16)
+// only the note of what it is, as the message of its listing would be
+// about bytes that are letters, and say nothing true. Gives the exit code.
+int ReadImageThatLists(const std::string& name, TextOutput& out, SourceCheck startsAsSource,
+                       std::vector<std::uint8_t>& image);
 
-// The listing of an image already in memory; bytes more than an image can
-// hold get the message of a file that is too large.
+// The listing of an image already in memory, with no note on what a file
+// that does not list is; bytes more than an image can hold get the message
+// of a file that is too large.
 int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out);
+
+// The listing of the bytes of the file `name`, as zeltlist gives it once it
+// has read them: with the note on what the file is when it does not list.
+int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out,
+                  SourceCheck startsAsSource);
 
 // What a modder wrote beside one line of a listing: whole comment lines
 // that stand above it, each as written without its line end, and the
@@ -110,23 +113,15 @@ struct ListingNames {
 // everything else is as ListImage lists it.
 int ListImageNamed(const std::vector<std::uint8_t>& image, const ListingNames& names, TextOutput& out);
 
-// The message that stops the listing of an image in memory, as zeltlist
-// prints it, or none when the image lists.
-std::optional<std::string> ListingFault(const std::vector<std::uint8_t>& image);
-
-// Where the listing of an image in memory stops, or none when it lists.
-std::optional<ListingStop> WhereListingStops(const std::vector<std::uint8_t>& image);
+// Why and where the listing of an image in memory stops, or none when it
+// lists. Nothing of the listing is written.
+std::optional<ListingStop> FindListingStop(const std::vector<std::uint8_t>& image);
 
 // What a file that does not list is, for a note on standard error: a script
 // source (saved as UTF-16 or not), or what in its bytes is no part of a
 // script image; none when it lists, or when nothing more can be said.
 std::optional<std::string> WrongKindNote(std::string_view name, const std::vector<std::uint8_t>& bytes,
                                          SourceCheck startsAsSource);
-
-// The listing of the bytes of the file `name`, as zeltlist gives it once it
-// has read them: with the note on what the file is when it does not list.
-int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out,
-                  SourceCheck startsAsSource);
 
 // An instruction line as the listing writes it, without its line end: a
 // tab, the command's name and its blanks, then the operands ("a,b") of a

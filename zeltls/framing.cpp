@@ -176,8 +176,6 @@ std::string HeaderOf(std::string_view content)
 
 }  // namespace
 
-std::string FramedMessage(std::string_view content) { return HeaderOf(content) + std::string(content); }
-
 // The header and the content are written one after the other: a large
 // answer is not copied behind its header first.
 bool WriteFramedMessage(std::FILE* output, std::string_view content)

@@ -33,7 +33,4 @@ std::optional<Frame> ReadFrame(FrameReader& reader, std::size_t largest);
 // The message with its header; true when it was written and flushed.
 bool WriteFramedMessage(std::FILE* output, std::string_view content);
 
-// The content that a JSON-RPC message would be sent as.
-std::string FramedMessage(std::string_view content);
-
 }  // namespace zelt

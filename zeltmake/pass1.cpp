@@ -67,12 +67,10 @@ namespace {
 constexpr std::size_t CharactersPerLabel = 40;
 constexpr std::size_t MostLabelsExpected = 1 << 15;
 
-enum class SectionState { BeforeUnits, InUnits, InPrograms, InEvents };
-
 struct PassOne {
     SourceReader& source;
     SourceLayout& layout;
-    SectionState state = SectionState::BeforeUnits;
+    Section section = Section::BeforeUnits;
     LabelNumber CurrentProgram = NoLabel;
     bool stopped = false;  // at a fault behind which no mend is clear
 };
@@ -132,29 +130,18 @@ std::string_view NumberOfFirstWord(std::string_view line)
 // The place behind the last word of a line, where a missing word belongs.
 std::string_view EndOf(std::string_view line) { return line.substr(line.size()); }
 
-void HandleBeforeUnits(PassOne& pass, std::string_view line)
-{
-    if (!IsSectionLabel(line, "UNITS")) return Stop(pass, "Error: invalid line. \"UNITS:\" expected.");
-    pass.state = SectionState::InUnits;
-}
-
 void CloseUnitsSection(PassOne& pass)
 {
     for (UnitId unit = 0; unit < UnitCount; ++unit) {
         if (pass.layout.UnitProgramLabels[unit] != NoLabel) continue;
         return Stop(pass, "Error: \"U" + std::to_string(unit) + "\" line missing in UNITS section.");
     }
-    pass.state = SectionState::InPrograms;
     pass.layout.AddressCounter = ProgramsOffset;
     pass.CurrentProgram = NoLabel;
 }
 
 void HandleUnitsLine(PassOne& pass, std::string_view line)
 {
-    if (IsSectionLabel(line, "PROGRAMS")) {
-        CloseUnitsSection(pass);
-        return;
-    }
     if (FoldCase(line.front()) != 'U') return Stop(pass, "Error: invalid line in UNITS section.", FirstWord(line));
 
     const ParsedNumber unit = ParseNumber(FirstWordTail(line));
@@ -175,7 +162,6 @@ void HandleUnitsLine(PassOne& pass, std::string_view line)
 void StartEventsSection(PassOne& pass)
 {
     SourceLayout& layout = pass.layout;
-    pass.state = SectionState::InEvents;
     layout.EventsStart = CurrentAddress(layout);
     layout.image.reserve(MaxImageSize);
     layout.jumps.reserve((MaxImageSize - layout.EventsStart) / InstructionLength(GotoOpcode));
@@ -186,11 +172,7 @@ void HandleProgramsLine(PassOne& pass, std::string_view line)
 {
     SourceLayout& layout = pass.layout;
     if (IsLabelLine(line)) {
-        if (SameTextNoCase(LabelLineName(line), "EVENTS")) {
-            StartEventsSection(pass);
-        } else {
-            pass.CurrentProgram = DefineLineLabel(pass, LabelLineName(line), CurrentAddress(layout));
-        }
+        pass.CurrentProgram = DefineLineLabel(pass, LabelLineName(line), CurrentAddress(layout));
         return;
     }
     if (pass.CurrentProgram == NoLabel) return Stop(pass, "Error: invalid line. Label expected.");
@@ -317,6 +299,15 @@ void StopAtConflictMarker(PassOne& pass)
     pass.layout.faults.back().reason = std::string(ConflictNote);
 }
 
+// A section's label line: the units must all have a program before the
+// programs, and the events' code gets its room.
+void EnterSection(PassOne& pass, Section section)
+{
+    pass.section = section;
+    if (section == Section::Programs) CloseUnitsSection(pass);
+    if (section == Section::Events) StartEventsSection(pass);
+}
+
 }  // namespace
 
 bool RunPass1(SourceReader& source, SourceLayout& layout)
@@ -335,11 +326,16 @@ bool RunPass1(SourceReader& source, SourceLayout& layout)
             break;
         }
         if (line.empty()) continue;
-        switch (pass.state) {
-        case SectionState::BeforeUnits: HandleBeforeUnits(pass, line); break;
-        case SectionState::InUnits: HandleUnitsLine(pass, line); break;
-        case SectionState::InPrograms: HandleProgramsLine(pass, line); break;
-        case SectionState::InEvents: HandleEventsLine(pass, line); break;
+        const Section opened = SectionOpenedBy(pass.section, line);
+        if (opened != pass.section) {
+            EnterSection(pass, opened);
+            continue;
+        }
+        switch (pass.section) {
+        case Section::BeforeUnits: Stop(pass, "Error: invalid line. \"UNITS:\" expected."); break;
+        case Section::Units: HandleUnitsLine(pass, line); break;
+        case Section::Programs: HandleProgramsLine(pass, line); break;
+        case Section::Events: HandleEventsLine(pass, line); break;
         }
     }
     return !pass.stopped;

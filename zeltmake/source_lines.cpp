@@ -255,6 +255,17 @@ bool IsSectionLabel(std::string_view line, std::string_view name)
     return IsLabelLine(line) && SameTextNoCase(FirstWordTail(line), name);
 }
 
+Section SectionOpenedBy(Section section, std::string_view line)
+{
+    switch (section) {
+    case Section::BeforeUnits: return IsSectionLabel(line, "UNITS") ? Section::Units : section;
+    case Section::Units: return IsSectionLabel(line, "PROGRAMS") ? Section::Programs : section;
+    case Section::Programs: return IsSectionLabel(line, "EVENTS") ? Section::Events : section;
+    case Section::Events: break;
+    }
+    return section;
+}
+
 std::string_view FirstWord(std::string_view line) { return line.substr(0, FirstBlank(line)); }
 
 std::string_view FirstWordTail(std::string_view line)

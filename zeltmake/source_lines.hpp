@@ -125,6 +125,15 @@ constexpr std::string_view LabelLineName(std::string_view line) { return line.su
 // A normalised line that is the label line of a section: "UNITS" for "UNITS:".
 bool IsSectionLabel(std::string_view line, std::string_view name);
 
+// The sections of a source, in the order they are read: the lines before
+// "UNITS:", then the units, the programs and the events.
+enum class Section : std::uint8_t { BeforeUnits, Units, Programs, Events };
+
+// The section that a normalised line of `section` opens: the next one when
+// it is that section's label line ("UNITS:", "PROGRAMS:", "EVENTS:"), else
+// `section` itself. An "EVENTS:" among the events is a block's label.
+Section SectionOpenedBy(Section section, std::string_view line);
+
 // The first word of a normalised line.
 std::string_view FirstWord(std::string_view line);
 // The first word of a normalised line without its first character: the

@@ -88,7 +88,7 @@ int Report(Assembly& run, TextOutput& out)
 std::optional<std::string> SourceKindNote(const std::string& name, std::string_view bytes)
 {
     if (StartsWithUtf16Mark(bytes) || IsUtf16ScriptSource(bytes)) return Utf16SourceNote(name);
-    if (HasImageHeader(bytes)) return "\"" + name + "\" is a binary script image, no source: zeltlist lists it";
+    if (HasImageHeader(bytes)) return QuotedFileName(name) + " is a binary script image, no source: zeltlist lists it";
     return std::nullopt;
 }
 

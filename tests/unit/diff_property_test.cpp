@@ -179,7 +179,7 @@ bool EndsWith(const std::string& text, const std::string& end)
 void ExpectDifferences(const Bytes& oldImage, const Bytes& newImage, const ExpectedDifferences& expected, int round,
                        const char* sides)
 {
-    const auto oldListed = CheckListing(oldImage), newListed = CheckListing(newImage);
+    const auto oldListed = ListedImageOf(oldImage), newListed = ListedImageOf(newImage);
     ASSERT_TRUE(std::holds_alternative<ListedImage>(oldListed) && std::holds_alternative<ListedImage>(newListed))
         << "round " << round << ", " << sides;
     const ScriptPair pair = PairScripts(std::get<ListedImage>(oldListed), std::get<ListedImage>(newListed));
@@ -340,7 +340,7 @@ TEST(DiffProperty, SourceWhoseImageCannotBeWalkedIsTrouble)
             const Bytes assembled = Assembled(*source);
             if (assembled.empty()) continue;  // said something zeltmake refuses
             ++made;
-            const std::optional<std::string> fault = ListingFault(assembled);
+            const std::optional<ListingStop> fault = FindListingStop(assembled);
             ASSERT_TRUE(fault || !shape.alwaysTrouble) << shape.what << ", round " << round;
             trouble += fault ? 1 : 0;
             const Comparison runs[] = {Compare("x.src", BytesOf(*source), "x.src", BytesOf(*source)),
@@ -348,7 +348,7 @@ TEST(DiffProperty, SourceWhoseImageCannotBeWalkedIsTrouble)
             for (const Comparison& run : runs) {
                 if (fault) {
                     ASSERT_EQ(run.exitCode, CompareTrouble) << shape.what << ", round " << round;
-                    ASSERT_EQ(run.out.text, "In \"x.src\":\r\n" + *fault + "\r\n") << shape.what << ", round " << round;
+                    ASSERT_EQ(run.out.text, "In \"x.src\":\r\n" + fault->message + "\r\n") << shape.what << ", round " << round;
                 } else {
                     ASSERT_NE(run.exitCode, CompareTrouble) << shape.what << ", round " << round << ":\n" << run.out.text;
                 }

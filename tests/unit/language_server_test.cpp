@@ -16,6 +16,13 @@ namespace {
 
 using nlohmann::json;
 
+// A message as a client frames it for the server's input, the header
+// written out here as the protocol has it.
+std::string Framed(std::string_view content)
+{
+    return "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n" + std::string(content);
+}
+
 struct Client {
     LanguageServer server;
     int next = 1;
@@ -286,6 +293,18 @@ TEST(LanguageServer, CodeActionNamesEveryLabelByMeaning)
     TextOutput out;
     EXPECT_EQ(AssembleSource(named, out).image, AssembleSource(source, out).image);
 
+    // A client that resolves an action's edit gets the action without it,
+    // and the same edit when it resolves the action.
+    Client resolving;
+    resolving.Request("initialize",
+                      {{"capabilities", {{"textDocument", {{"codeAction", {{"resolveSupport", {{"properties", {"edit"}}}}}}}}}}});
+    resolving.Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                    {"params", {{"textDocument", {{"uri", "file:///a.src"}, {"version", 1}, {"text", source}}}}}});
+    const json offered = resolving.Request("textDocument/codeAction", asked)["result"];
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_FALSE(offered[0].contains("edit"));
+    EXPECT_EQ(resolving.Request("codeAction/resolve", offered[0])["result"]["edit"], actions[0]["edit"]);
+
     client.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///a.src"}, {"version", 2}}},
                                              {"contentChanges", {{{"text", "UNITS:\n\tU0\tNowhere\n"}}}}});
     EXPECT_EQ(client.Request("textDocument/codeAction", asked)["result"], json::array());
@@ -502,14 +521,14 @@ TEST(TextUnits, LoneSurrogatesInJsonStrings)
 
 TEST(Framing, BadHeadersLoseNoFollowingFrame)
 {
-    const std::string next = FramedMessage("[2]");
+    const std::string next = Framed("[2]");
     const struct {
         std::string_view name;
         std::string input;
         std::vector<std::string> frames;
     } cases[] = {
-        {"frames, another header, any case, blanks", FramedMessage("{}") + "X-Other: 1\r\ncontent-length:\t2 \r\n\r\n[]", {"{}", "[]"}},
-        {"an input that ends in the content", FramedMessage("{}") + "Content-Length: 19\r\n\r\n{\"a\"", {"{}"}},
+        {"frames, another header, any case, blanks", Framed("{}") + "X-Other: 1\r\ncontent-length:\t2 \r\n\r\n[]", {"{}", "[]"}},
+        {"an input that ends in the content", Framed("{}") + "Content-Length: 19\r\n\r\n{\"a\"", {"{}"}},
         {"a blank line between frames", "\r\n\n" + next, {"[2]"}},
         {"negative", "Content-Length: -5\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
         {"a sign", "Content-Length: +7\r\n\r\n{\"id\":1}" + next, {"!", "[2]"}},
@@ -553,8 +572,8 @@ TEST(Zeltls, ArgumentsAndTheEndOfTheInput)
     // the end, as a client that went away without shutdown.
     const std::string initialize = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})";
     for (const auto& [tail, exitCode] : {std::pair{std::string("Content-Length: 500\r\n\r\n{\"jsonrpc\""), 1},
-                                         {FramedMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})"), 0}}) {
-        std::FILE* input = FileHolding(FramedMessage(initialize) + tail);
+                                         {Framed(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})"), 0}}) {
+        std::FILE* input = FileHolding(Framed(initialize) + tail);
         std::FILE* output = std::tmpfile();
         TextOutput out;
         EXPECT_EQ(RunZeltls({"--stdio"}, input, output, out), exitCode);
@@ -569,9 +588,9 @@ TEST(Zeltls, ArgumentsAndTheEndOfTheInput)
 // client: its frames are the answers alone.
 TEST(Zeltls, TheLogGoesToStandardErrorWithLog)
 {
-    const std::string input = FramedMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
-                              FramedMessage(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///b.src"}}})") +
-                              FramedMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+    const std::string input = Framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
+                              Framed(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///b.src"}}})") +
+                              Framed(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--log", "--stdio"}}) {
         std::FILE* in = FileHolding(input);
         std::FILE* output = std::tmpfile();
@@ -591,10 +610,10 @@ TEST(Zeltls, TheLogGoesToStandardErrorWithLog)
 // and the requests around it are answered.
 TEST(Zeltls, ARefusedFrameThenARequest)
 {
-    const std::string input = FramedMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
+    const std::string input = Framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
                               "Content-Length: -5\r\n\r\n" + R"({"jsonrpc":"2.0","id":9,"method":"shutdown"})" +
-                              FramedMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") +
-                              FramedMessage(R"({"jsonrpc":"2.0","method":"exit"})");
+                              Framed(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") +
+                              Framed(R"({"jsonrpc":"2.0","method":"exit"})");
     std::FILE* in = FileHolding(input);
     std::FILE* output = std::tmpfile();
     TextOutput out;

@@ -11,6 +11,20 @@
 namespace zelt {
 namespace {
 
+// The outline as an editor nests it, from the symbols in the order that
+// the server hands them on.
+std::vector<DocumentSymbol> NestedOutline(const SourceModel& model)
+{
+    std::vector<DocumentSymbol> sections;
+    VisitOutline(model, [&sections](const DocumentSymbol& symbol) {
+        if (symbol.kind == SymbolKind::Section)
+            sections.push_back(symbol);
+        else if (!sections.empty())
+            sections.back().children.push_back(symbol);
+    });
+    return sections;
+}
+
 std::vector<std::uint8_t> ImageOf(std::string_view source)
 {
     TextOutput out;
@@ -288,7 +302,7 @@ TEST(LanguageOutline, SectionsWithUnitsProgramsAndBlocks)
     // Event_Idle's block before it.
     const std::string source = SmallSource("Alias:\n" + std::string(IdleEvent) + "\n");
     const SourceModel model = AnalyzeSource(source);
-    const std::vector<DocumentSymbol> sections = OutlineSymbols(model);
+    const std::vector<DocumentSymbol> sections = NestedOutline(model);
     ASSERT_EQ(sections.size(), 3u);
     EXPECT_EQ(sections[0].name, "UNITS:");
     ASSERT_EQ(sections[0].children.size(), 139u);
@@ -334,7 +348,7 @@ TEST(LanguageOutline, AProgramNamesEachUnitOnceAsItsFirstLineAssignsIt)
 {
     std::string source = SmallSource();
     source.insert(source.find("\tU107\t"), "\tU106\tProg_Six\n\tU106\tProg_Three\n\tU106\tProg_Six\n");
-    const std::vector<DocumentSymbol> sections = OutlineSymbols(AnalyzeSource(source));
+    const std::vector<DocumentSymbol> sections = NestedOutline(AnalyzeSource(source));
     ASSERT_EQ(sections.size(), 3u);
     ASSERT_EQ(sections[1].children.size(), 3u);
     EXPECT_EQ(sections[1].children[1].detail, "Corpse, Unit106, Unit107, Unit108, Unit109");

@@ -91,13 +91,17 @@ TEST(PrintableLine, ControlCharactersButTheTabAreEscaped)
 }
 
 // Counts as the notes and the graphs print them: digits in groups of
-// three from the right, a group of fewer only in front.
-TEST(CountText, DigitsInGroupsOfThree)
+// three from the right, a group of fewer only in front, then the noun
+// counted, in the plural for every count but one.
+TEST(CountText, DigitsInGroupsOfThreeThenTheNoun)
 {
     const std::pair<std::size_t, std::string_view> cases[] = {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {20894, "20,894"}, {123456, "123,456"}, {1000000, "1,000,000"},
     };
     for (const auto& [count, text] : cases) EXPECT_EQ(CountText(count), text) << count;
+    EXPECT_EQ(CountedText(1, "byte"), "1 byte");
+    EXPECT_EQ(CountedText(0, "byte"), "0 bytes");
+    EXPECT_EQ(CountedText(8431, "byte"), "8,431 bytes");
 }
 
 }  // namespace

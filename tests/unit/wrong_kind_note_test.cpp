@@ -18,8 +18,7 @@ Bytes BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 void PutWord(Bytes& image, std::size_t at, unsigned value)
 {
     if (image.size() < at + 2) image.resize(at + 2);
-    image[at] = static_cast<std::uint8_t>(value & 0xFF);
-    image[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    WriteWord(image, at, static_cast<ImageOffset>(value));
 }
 
 // A unit table with the given program of each event count (7, 6 and 3
@@ -112,44 +111,51 @@ TEST(WrongKindNote, SaysWhatAFileThatDoesNotListIs)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(WrongKindNote("x.png", c.bytes, &StartsAsScriptSource), std::optional<std::string>(c.note));
     }
-    EXPECT_EQ(ListingFault(SmallImage()), std::nullopt);
+    EXPECT_FALSE(FindListingStop(SmallImage()).has_value());
     EXPECT_EQ(WrongKindNote("x.img", SmallImage(), &StartsAsScriptSource), std::nullopt);
 }
 
-// How far the listing got, for the page to say beside zeltlist's message.
-TEST(WhereListingStops, NamesTheUnitProgramOrBlockWhereItStopped)
+// Why and how far the listing got, for the page to say beside zeltlist's
+// message and for zeltdiff's side that does not list.
+TEST(FindListingStop, GivesTheMessageAndTheUnitProgramOrBlockWhereItStopped)
 {
     Bytes badCommand = SmallImage();
     badCommand[0x0145] = 0x40;  // the second global event's SOUND
     struct Case {
         const char* what;
         Bytes bytes;
+        std::string message;
         ListingSection section;
         UnitId unit;
         std::string label;
     };
     const Case cases[] = {
-        {"an empty file", {}, ListingSection::Units, 0, ""},
-        {"a file cut inside unit 50's entry", Bytes(101, 'A'), ListingSection::Units, 50, ""},
-        {"a file too large for an image", Bytes(MaxImageSize + 1, 0), ListingSection::None, 0, ""},
-        {"a pointer past the end", ImageWithPrograms(0x5089, 0x508F, 0x5095, 8431), ListingSection::Programs,
-         UnitCount - 1, "Prog_5089"},
-        {"units sharing a program", ImageWithPrograms(0x011C, 0x011C, 0x0136, 0x0140), ListingSection::Programs,
-         UnitCount - 1, "Prog_011C"},
+        {"an empty file", {}, "Error reading input file.", ListingSection::Units, 0, ""},
+        {"a file cut inside unit 50's entry", Bytes(101, 'A'), "Error reading input file.", ListingSection::Units, 50,
+         ""},
+        {"a file too large for an image", Bytes(MaxImageSize + 1, 0), "Error: Input file too large.",
+         ListingSection::None, 0, ""},
+        {"a pointer past the end", ImageWithPrograms(0x5089, 0x508F, 0x5095, 8431), "Error reading input file.",
+         ListingSection::Programs, UnitCount - 1, "Prog_5089"},
+        {"units sharing a program", ImageWithPrograms(0x011C, 0x011C, 0x0136, 0x0140),
+         "Error: Unit 0 and 105 require a different number of events\r\nbut share the same program.",
+         ListingSection::Programs, UnitCount - 1, "Prog_011C"},
         // The walk of the code comes before the first block is listed.
-        {"a byte that is no command", badCommand, ListingSection::Events, UnitCount - 1, ""},
+        {"a byte that is no command", badCommand, "Error: Invalid input file.", ListingSection::Events, UnitCount - 1,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<ListingStop> stop = WhereListingStops(c.bytes);
+        const std::optional<ListingStop> stop = FindListingStop(c.bytes);
         ASSERT_TRUE(stop.has_value());
+        EXPECT_EQ(stop->message, c.message);
         EXPECT_EQ(stop->section, c.section);
         if (c.section == ListingSection::Units) {
             EXPECT_EQ(stop->unit, c.unit);
         }
         EXPECT_EQ(stop->label, c.label);
     }
-    EXPECT_FALSE(WhereListingStops(SmallImage()).has_value());
+    EXPECT_FALSE(FindListingStop(SmallImage()).has_value());
 }
 
 }  // namespace

@@ -263,6 +263,25 @@ TEST(SameTextNoCase, FoldsOnlyAsciiLetters)
     EXPECT_FALSE(SameTextNoCase("\xC3\xA4", "\xC3\x84"));
 }
 
+// The sections open in their order, each by its own label line in any
+// case; a section's label elsewhere opens nothing.
+TEST(SectionOpenedBy, EachSectionByItsLabelLineInTurn)
+{
+    const struct {
+        Section section;
+        std::string_view line;
+        Section opened;
+    } cases[] = {
+        {Section::BeforeUnits, ":UNITS", Section::Units},     {Section::BeforeUnits, ":PROGRAMS", Section::BeforeUnits},
+        {Section::BeforeUnits, "U0 Prog", Section::BeforeUnits}, {Section::Units, ":programs", Section::Programs},
+        {Section::Units, ":UNITS", Section::Units},            {Section::Units, ":EVENTS", Section::Units},
+        {Section::Programs, ":Events", Section::Events},       {Section::Programs, ":EVENTSX", Section::Programs},
+        {Section::Programs, "E0 EVENTS", Section::Programs},   {Section::Events, ":EVENTS", Section::Events},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SectionOpenedBy(c.section, c.line), c.opened) << static_cast<int>(c.section) << " " << c.line;
+}
+
 TEST(LookupCommand, EveryNameInAnyCaseGivesItsOpcode)
 {
     for (int op = 0; op < OpcodeCount; ++op) {
