@@ -229,5 +229,11 @@ inline char* PutLabel(char* to, std::string_view prefix, ImageOffset value)
     return to;
 }
 
+// Labels, section and command names and unit and event words are read in
+// any case of the letters a to z; nothing else is folded.
+constexpr char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Equal when the letters a to z are taken as A to Z.
+bool SameTextNoCase(std::string_view left, std::string_view right);
 
 }  // namespace zelt
