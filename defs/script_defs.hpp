@@ -1,6 +1,6 @@
 // Shared vocabulary of the unit-script image and source: the layout
-// constants, the name and count tables, and the label maker. Both programs
-// read these tables. The command table's copies outside the C++ (the
+// constants, the name and count tables, the label maker and how names are
+// compared. Every program reads these tables. The command table's copies outside the C++ (the
 // README, the zeltmake manual, the grammars) are checked against it by
 // zelt_command_table, which also exports it for the editors' tests.
 #pragma once
