@@ -237,7 +237,8 @@ int CompareForGit(const std::vector<std::string>& words, const ReportStyle& styl
 
 }  // namespace
 
-int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out, const ReportStyle& style)
+int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out, const ReportStyle& style,
+                   std::vector<ReportPlace>* places)
 {
     SideImage oldSide, newSide;
     ImageOfSide(oldScript, oldSide, out);
@@ -253,7 +254,8 @@ int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, T
         TakeView(oldScript, oldSide);
         TakeView(newScript, newSide);
     }
-    PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
+    std::vector<ReportPlace> named = PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
+    if (places != nullptr) *places = std::move(named);
     return same ? ScriptsSame : ScriptsDiffer;
 }
 
