@@ -128,7 +128,8 @@ ListingNames JoinNames(const std::vector<std::uint8_t>& image, ListingNames ours
     for (const auto& list : {&ours.programs, &ours.blocks})
         for (const auto& [offset, name] : *list) taken.insert(FoldedName(name));
     for (std::size_t at = 0; at < ours.blocks.size(); ++at) {
-        auto& [offset, name] = ours.blocks[at];
+        const ImageOffset offset = ours.blocks[at].first;
+        std::string& name = ours.blocks[at].second;
         const std::string* theirsName = FindByOffset(theirs.blocks, offset);
         const std::string* meaningName = FindByOffset(meaning.blocks, offset);
         if (theirsName == nullptr || meaningName == nullptr || name != *meaningName || *theirsName == *meaningName ||
@@ -187,7 +188,7 @@ bool AssembleClean(const MergedSource& source, const std::array<ScriptInput, 3>&
     TextOutput messages;
     AssemblyResult assembled = AssembleSource(source.text, messages);
     out.warnings.insert(out.warnings.end(), messages.warnings.begin(), messages.warnings.end());
-    if (assembled.exitCode != 0 || ListingFault(assembled.image)) {
+    if (assembled.exitCode != 0 || FindListingStop(assembled.image)) {
         WriteErrorMessage(out, MergedSourceFaulty);
         return false;
     }
