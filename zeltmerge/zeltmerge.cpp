@@ -275,9 +275,7 @@ int MergeForGit(const std::vector<std::string>& words, TextOutput& out)
     const MergeOutcome outcome = MergeSides(*sides, markerLength, out);
     if (outcome.exitCode == MergeTrouble) return MergeTrouble;
     if (outcome.exitCode == MergedClean || !image) return WriteOutcome(outcome, {words[1], image}, out);
-    MergeOutcome beside = outcome;
-    Destination to{ConflictSourceName(path), false};
-    return WriteOutcome(beside, to, out);
+    return WriteOutcome(outcome, {ConflictSourceName(path), false}, out);
 }
 
 Destination DestinationOf(std::vector<std::string>& words, bool& wrong)
