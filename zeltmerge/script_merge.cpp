@@ -512,6 +512,28 @@ std::optional<std::vector<NodeId>> CopyPiece(MergedScript& merged, const Bytes& 
     return piece;
 }
 
+// Copies the merged code of a global event as it runs on from its start,
+// to fill its piece exactly: new code of merged steps that fits the piece.
+// None where a GOTO comes before the piece is full, or an instruction
+// would run past its end.
+std::optional<std::vector<NodeId>> FollowPiece(MergedScript& merged, NodeId start, std::size_t global)
+{
+    const std::size_t end = global + 1 < GlobalEventOffsets.size() ? GlobalEventOffsets[global + 1] : GlobalAreaSize;
+    const std::size_t size = end - GlobalEventOffsets[global];
+    std::vector<NodeId> piece;
+    std::size_t bytes = 0;
+    for (NodeId node = start; bytes < size; node = merged.code.nodes[node].next) {
+        if (!piece.empty()) {
+            if (IsGoto(merged.code, piece.back())) return std::nullopt;
+            merged.code.nodes[piece.back()].next = static_cast<NodeId>(merged.code.nodes.size());
+        }
+        piece.push_back(AddNode(merged.code, merged.code.nodes[node].key, merged.code.nodes[node].next));
+        bytes += static_cast<std::size_t>(InstructionLength(OpcodeOfKey(merged.code.nodes[node].key)));
+    }
+    if (bytes != size || (end == GlobalAreaSize && !IsGoto(merged.code, piece.back()))) return std::nullopt;
+    return piece;
+}
+
 // The side whose own global event a merged global event is, so that its
 // piece can be copied; none for new code.
 std::optional<Side> SideOfGlobal(const MergedScript& merged, const std::array<const Bytes*, 3>& images, NodeId node,
@@ -532,6 +554,7 @@ void MergeGlobals(Merger& run, const std::array<const Bytes*, 3>& images)
             starts[static_cast<int>(side)] = NodeAt(run.graph, GraphSide(side), GlobalStartOf(ImageOf(images, side), global));
         MergeConflict where;
         where.global = static_cast<int>(global);
+        merged.globalStarts[global] = starts;
         merged.globals[global] = MergeEvent(run, starts, where);
     }
     merged.regionNodes = static_cast<NodeId>(merged.code.nodes.size());
@@ -540,17 +563,16 @@ void MergeGlobals(Merger& run, const std::array<const Bytes*, 3>& images)
         if (event.conflict >= 0) continue;
         const std::optional<Side> side = SideOfGlobal(merged, images, event.node, global);
         std::optional<std::vector<NodeId>> piece;
-        if (side) piece = CopyPiece(merged, *images[static_cast<int>(*side)], *side, global);
+        piece = side ? CopyPiece(merged, *images[static_cast<int>(*side)], *side, global)
+                     : FollowPiece(merged, event.node, global);
         if (piece) {
             merged.region[global] = std::move(*piece);
             continue;
         }
-        // Merged steps of a global event have no piece of the right size.
+        // Merged steps of a global event that do not fill its piece.
         MergeConflict conflict;
         conflict.global = static_cast<int>(global);
-        for (MergeSide each : {MergeSide::Base, MergeSide::Ours, MergeSide::Theirs})
-            conflict.starts[static_cast<int>(each)] =
-                NodeAt(run.graph, GraphSide(each), GlobalStartOf(ImageOf(images, each), global));
+        conflict.starts = merged.globalStarts[global];
         conflict.changes[0] = {"(its merged code does not fit its place in the last 16 bytes)"};
         merged.conflicts.push_back(std::move(conflict));
         event = {NoNode, static_cast<int>(merged.conflicts.size() - 1)};
@@ -573,6 +595,7 @@ void JoinPieces(MergedScript& merged)
         }
         MergeConflict conflict;
         conflict.global = static_cast<int>(global);
+        conflict.starts = merged.globalStarts[global];
         conflict.changes[0] = {"(runs on into the next global event, which the merge changes)"};
         merged.conflicts.push_back(std::move(conflict));
         merged.globals[global] = {NoNode, static_cast<int>(merged.conflicts.size() - 1)};

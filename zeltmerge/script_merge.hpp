@@ -69,6 +69,7 @@ struct MergedScript {
     // order; none for a conflict, whose sides are copied as they stand.
     std::array<std::vector<NodeId>, 3> region;
     std::array<MergedEvent, 3> globals{};
+    std::array<std::array<NodeId, 3>, 3> globalStarts{};  // per global event, its start on each side
     std::vector<MergeConflict> conflicts;
 };
 

@@ -104,6 +104,15 @@ zelt_merge_case(global_events_changed_on_both_sides
   EXPECT list/units_heading.out list/minimal_example_units.out list/programs_heading.out
          list/minimal_example_programs.out list/events_heading.out merge/global_events_both_changed_events.out EXIT 0)
 
+# The first global event runs on into the second: ours changes its first
+# instruction, theirs the second event, which the first runs too. The
+# first's merged steps fill its six bytes and run on into theirs's second.
+zelt_merge_case(global_event_running_on_into_the_next_merged_step_by_step
+  BASE_HEX images/merge_first_global_runs_on.hex OURS_HEX images/merge_first_global_runs_on_show_9.hex
+  THEIRS_HEX images/merge_second_global_shoots.hex
+  EXPECT list/units_heading.out list/minimal_example_units.out list/programs_heading.out
+         list/minimal_example_programs.out list/events_heading.out merge/global_runs_on_merged_events.out EXIT 0)
+
 # -o with a name that does not end in .src writes the merged image.
 zelt_merge_case(image_written_to_a_file
   BASE_HEX ${MERGE_LOOP} OURS_HEX ${MERGE_LOOP} THEIRS_HEX ${MERGE_WAIT_11}
