@@ -15,6 +15,7 @@
 #   - zeltmake replacing an existing image, on its own;
 #   - zeltdiff on the 65535-byte worst case against itself, and against
 #     its listing, beside zeltlist on the same image;
+#   - zeltlist --names on that image, and --names-from its listing;
 #   - on its own, zeltdiff on its pathological pair (bench/make_long_chain:
 #     852 events into one chain of 32,000 instructions, against the same
 #     image with the chain's last operand changed), whose report walks
@@ -114,6 +115,10 @@ done
 add "zeltmake replacing" true "$zeltmake $data/worst_65535.src $data/worst_65535.kept"
 add "zeltdiff itself" true "$zeltdiff $data/worst_65535.img $data/worst_65535.img"
 add "zeltdiff listing" true "$zeltdiff $data/worst_65535.img $data/worst_65535.src"
+# Labels by meaning, and an old source's names kept: its own listing, whose
+# every block is matched, is the most that --names-from reads and pairs.
+add "zeltlist names" true "$zeltlist --names $data/worst_65535.img"
+add "zeltlist names-from" true "$zeltlist --names-from $data/worst_65535.src $data/worst_65535.img"
 
 # The load on a shared machine drifts: a virtual machine may run at two
 # thirds of its speed for a fraction of a second, then at full speed
@@ -216,6 +221,8 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" -v longChain="$longChain" 
     printf "\nzeltdiff on the 65535-byte worst case: against itself %.2f ms, against its listing %.2f ms; zeltlist %.2f ms\n", \
       median["zeltdiff itself"], median["zeltdiff listing"], median["zeltlist worst_65535"]
     printf "zeltdiff on its pathological pair (852 events into one chain of 32,000 instructions): %d ms\n", longChain
+    printf "zeltlist on the 65535-byte worst case: --names %.2f ms, --names-from its listing %.2f ms\n", \
+      median["zeltlist names"], median["zeltlist names-from"]
     printf "Peak memory of zeltdiff against itself: %d KiB\n", mem["zeltdiff itself"]
     if (mem["zeltdiff itself"] > worst) worst = mem["zeltdiff itself"]
     lr = middle(listRatios)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "fatal_error.hpp"
@@ -64,10 +65,21 @@ char* PutLabelOf(char* to, OffsetEntry entry) { return PutLabel(to, LabelPrefix(
 
 // Where the next line goes: the text written so far goes to the output
 // first when the buffer has no room left for the longest line.
-char* StartLine(ListingText& listing)
+char* StartLine(ListingText& listing, std::size_t longest = LongestLine)
 {
-    if (listing.buffer.size() - listing.size < LongestLine) FlushListingText(listing);
+    if (listing.buffer.size() - listing.size < longest) FlushListingText(listing);
     return listing.buffer.data() + listing.size;
+}
+
+// A line with a name of the listing's names, without comments, is written
+// in place like any other when the name is no longer than a line that
+// zeltmake reads: longer ones go as text lines of their own.
+constexpr std::size_t LongestNamedLine = LongestLine + ShortTextCapacity;
+static_assert(LongestNamedLine <= ListingBufferSize);
+
+bool WritesInPlace(const std::string* name, const LineComments* comments)
+{
+    return comments == nullptr && (name == nullptr || name->size() <= ShortTextCapacity);
 }
 
 // Ends the line written up to `end` with CR LF.
@@ -93,6 +105,66 @@ void PrintInstructionLine(ListingText& listing, Opcode op, std::span<const std::
 void PrintGotoLine(ListingText& listing, OffsetEntry target)
 {
     EndLine(listing, PutLabelOf(PutCommandField(StartLine(listing), GotoOpcode), target));
+}
+
+// A line of any length, a name's or a comment's: into the buffer when it
+// has room, else on its own.
+void PrintTextLine(ListingText& listing, std::string_view text)
+{
+    if (listing.buffer.size() - listing.size < text.size() + 2) FlushListingText(listing);
+    if (listing.buffer.size() < text.size() + 2) {
+        Write(listing.out, text);
+        Write(listing.out, "\r\n");
+        return;
+    }
+    EndLine(listing, std::copy(text.begin(), text.end(), listing.buffer.data() + listing.size));
+}
+
+std::string BlockLabelOf(const ListingNames& names, OffsetEntry entry)
+{
+    if (const std::string* name = FindByOffset(names.blocks, entry.Offset)) return *name;
+    return MakeLabel(LabelPrefix(entry.Kind), entry.Offset);
+}
+
+// A line with the comment lines above it and the comment behind it.
+void PrintCommentedLine(ListingText& listing, std::string text, const LineComments* comments)
+{
+    if (comments != nullptr) {
+        for (const std::string& line : comments->above) PrintTextLine(listing, line);
+        if (!comments->atEnd.empty()) text += "\t" + comments->atEnd;
+    }
+    PrintTextLine(listing, text);
+}
+
+void PrintNamedLabelLine(ListingText& listing, const ListingNames& names, OffsetEntry entry)
+{
+    const std::string* name = FindByOffset(names.blocks, entry.Offset);
+    const LineComments* comments = FindByOffset(names.blockLines, entry.Offset);
+    if (!WritesInPlace(name, comments)) return PrintCommentedLine(listing, BlockLabelOf(names, entry) + ":", comments);
+    char* end = StartLine(listing, LongestNamedLine);
+    end = name != nullptr ? std::copy(name->begin(), name->end(), end) : PutLabelOf(end, entry);
+    *end++ = ':';
+    EndLine(listing, end);
+}
+
+void PrintNamedInstructionLine(ListingText& listing, const ListingNames& names, std::size_t offset,
+                               const Instruction& instruction, std::optional<OffsetEntry> target)
+{
+    const std::string* name = target ? FindByOffset(names.blocks, target->Offset) : nullptr;
+    const LineComments* comments = FindByOffset(names.instructionLines, static_cast<ImageOffset>(offset));
+    if (WritesInPlace(name, comments)) {
+        char* end = PutCommandField(StartLine(listing, LongestNamedLine), instruction.op);
+        if (!target) {
+            end = PutOperands(end, instruction.operands);
+        } else {
+            end = name != nullptr ? std::copy(name->begin(), name->end(), end) : PutLabelOf(end, *target);
+        }
+        return EndLine(listing, end);
+    }
+    std::string line;
+    AppendListedInstruction(line, instruction.op, instruction.operands);
+    if (target) line += BlockLabelOf(names, *target);
+    PrintCommentedLine(listing, std::move(line), comments);
 }
 
 [[noreturn]] void StopListing(ListingText& listing, std::string_view message, const ImageFault& fault = {})
@@ -130,11 +202,18 @@ ImageFault FaultOf(const Instruction& instruction, std::size_t offset, ImageOffs
 
 // The walk of one block, with its text or, for a run that only checks
 // whether the image lists, without it: the same checks in the same order.
+// With names, each line is written with its own names and comments.
 template <bool WithText>
 void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
-               ListingText& listing)
+               const ListingNames* names, ListingText& listing)
 {
-    if constexpr (WithText) PrintLabelLine(listing, entry);
+    if constexpr (WithText) {
+        if (names != nullptr) {
+            PrintNamedLabelLine(listing, *names, entry);
+        } else {
+            PrintLabelLine(listing, entry);
+        }
+    }
 
     std::size_t offset = entry.Offset;
     for (;;) {
@@ -145,10 +224,22 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
         if (instruction.op == GotoOpcode) {
             auto target = FindOffset(references, GotoTarget(instruction));
             if (!target) StopListing(listing, "Internal error: jump label not found.");
-            if constexpr (WithText) PrintGotoLine(listing, *target);
+            if constexpr (WithText) {
+                if (names != nullptr) {
+                    PrintNamedInstructionLine(listing, *names, offset, instruction, target);
+                } else {
+                    PrintGotoLine(listing, *target);
+                }
+            }
             return;
         }
-        if constexpr (WithText) PrintInstructionLine(listing, instruction.op, instruction.operands);
+        if constexpr (WithText) {
+            if (names != nullptr) {
+                PrintNamedInstructionLine(listing, *names, offset, instruction, std::nullopt);
+            } else {
+                PrintInstructionLine(listing, instruction.op, instruction.operands);
+            }
+        }
 
         offset += instruction.length;
         if (offset < OffsetSpace && FindOffset(references, static_cast<ImageOffset>(offset))) return;
@@ -158,14 +249,14 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
 }  // namespace
 
 void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
-                ListingText& listing)
+                const ListingNames* names, ListingText& listing)
 {
     // Only the checks are made when the text is dropped, for a run that
     // wants no more than whether the image lists.
     if (listing.out.discard) {
-        WalkBlock<false>(image, references, entry, listing);
+        WalkBlock<false>(image, references, entry, names, listing);
     } else {
-        WalkBlock<true>(image, references, entry, listing);
+        WalkBlock<true>(image, references, entry, names, listing);
     }
 }
 

@@ -19,24 +19,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
-Lines SplitLines(const std::string& text)
-{
-    Lines lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-std::string JoinLines(const Lines& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 // An instruction line as a listing writes it, read back: its opcode by the
 // long command name that starts it, and for a GOTO the label it names.
 struct ListedInstruction {
