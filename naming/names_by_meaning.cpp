@@ -81,16 +81,14 @@ bool TakeName(NameSet& names, std::string name)
     return true;
 }
 
-std::string TakeUniqueName(NameSet& names, const std::string& wanted)
+const std::string& TakeUniqueName(NameSet& names, const std::string& wanted)
 {
-    if (TakeName(names, wanted)) return wanted;
+    if (TakeName(names, wanted)) return names.texts.back();
     // A name that an old source has taken already: the next free number
     // behind it, counted on from the last one tried for the same name.
     int& next = names.nextNumber[wanted];
-    for (next = std::max(next, 2);; ++next) {
-        std::string numbered = wanted + "_" + std::to_string(next);
-        if (TakeName(names, numbered)) return numbered;
-    }
+    for (next = std::max(next, 2);; ++next)
+        if (TakeName(names, wanted + "_" + std::to_string(next))) return names.texts.back();
 }
 
 void NameTheRest(const std::vector<std::uint8_t>& image, const std::vector<OffsetEntry>& blocks, NameSet& taken,
@@ -98,24 +96,29 @@ void NameTheRest(const std::vector<std::uint8_t>& image, const std::vector<Offse
 {
     std::vector<bool> isBlock(OffsetSpace, false);
     for (const OffsetEntry& block : blocks) isBlock[block.Offset] = true;
-    std::vector<std::string> nameAt(OffsetSpace);
-    for (const auto& [offset, name] : names.blocks) nameAt[offset] = name;
+    // By offset, the name given so far: a pointer, as a string for every
+    // offset would fault in megabytes of fresh memory.
+    std::vector<const std::string*> nameAt(OffsetSpace, nullptr);
+    for (const auto& [offset, name] : names.blocks) nameAt[offset] = &name;
+    ReserveLabels(taken.table, taken.table.entries.size() + blocks.size() + UnitCount);
 
     const std::vector<NamedEvent> events = EventsInOrder(image);
     // First every event's start, so that a walk stops at another event's.
     for (const NamedEvent& event : events)
-        if (nameAt[event.start].empty()) nameAt[event.start] = TakeUniqueName(taken, event.word);
+        if (nameAt[event.start] == nullptr) nameAt[event.start] = &TakeUniqueName(taken, event.word);
     std::vector<bool> walked(OffsetSpace, false);
     for (const NamedEvent& event : events) {
         if (walked[event.start]) continue;
         walked[event.start] = true;
         int number = 1;
-        for (ImageOffset block = NextBlock(image, isBlock, event.start); nameAt[block].empty();
+        for (ImageOffset block = NextBlock(image, isBlock, event.start); nameAt[block] == nullptr;
              block = NextBlock(image, isBlock, block))
-            nameAt[block] = TakeUniqueName(taken, event.word + "_" + std::to_string(++number));
+            nameAt[block] = &TakeUniqueName(taken, event.word + "_" + std::to_string(++number));
     }
-    names.blocks.clear();
-    for (const OffsetEntry& block : blocks) names.blocks.emplace_back(block.Offset, std::move(nameAt[block.Offset]));
+    ByOffset<std::string> named;
+    named.reserve(blocks.size());
+    for (const OffsetEntry& block : blocks) named.emplace_back(block.Offset, *nameAt[block.Offset]);
+    names.blocks = std::move(named);
 
     // A program by the first unit that runs it.
     std::map<ImageOffset, UnitId> firstUnits;

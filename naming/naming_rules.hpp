@@ -29,8 +29,8 @@ NameSet MakeNameSet();
 bool TakeName(NameSet& names, std::string name);
 
 // `wanted`, or when it is taken, the first of "wanted_2", "wanted_3", ...
-// that is free.
-std::string TakeUniqueName(NameSet& names, const std::string& wanted);
+// that is free: the name as the set keeps it, for as long as the set.
+const std::string& TakeUniqueName(NameSet& names, const std::string& wanted);
 
 // Names by meaning for every block of `blocks` (the listing's, in order)
 // and every program that `names` does not name yet; what it names stays.

@@ -65,10 +65,21 @@ char* PutLabelOf(char* to, OffsetEntry entry) { return PutLabel(to, LabelPrefix(
 
 // Where the next line goes: the text written so far goes to the output
 // first when the buffer has no room left for the longest line.
-char* StartLine(ListingText& listing)
+char* StartLine(ListingText& listing, std::size_t longest = LongestLine)
 {
-    if (listing.buffer.size() - listing.size < LongestLine) FlushListingText(listing);
+    if (listing.buffer.size() - listing.size < longest) FlushListingText(listing);
     return listing.buffer.data() + listing.size;
+}
+
+// A line with a name of the listing's names, without comments, is written
+// in place like any other when the name is no longer than a line that
+// zeltmake reads: longer ones go as text lines of their own.
+constexpr std::size_t LongestNamedLine = LongestLine + ShortTextCapacity;
+static_assert(LongestNamedLine <= ListingBufferSize);
+
+bool WritesInPlace(const std::string* name, const LineComments* comments)
+{
+    return comments == nullptr && (name == nullptr || name->size() <= ShortTextCapacity);
 }
 
 // Ends the line written up to `end` with CR LF.
@@ -125,13 +136,35 @@ void PrintCommentedLine(ListingText& listing, std::string text, const LineCommen
     PrintTextLine(listing, text);
 }
 
+void PrintNamedLabelLine(ListingText& listing, const ListingNames& names, OffsetEntry entry)
+{
+    const std::string* name = FindByOffset(names.blocks, entry.Offset);
+    const LineComments* comments = FindByOffset(names.blockLines, entry.Offset);
+    if (!WritesInPlace(name, comments)) return PrintCommentedLine(listing, BlockLabelOf(names, entry) + ":", comments);
+    char* end = StartLine(listing, LongestNamedLine);
+    end = name != nullptr ? std::copy(name->begin(), name->end(), end) : PutLabelOf(end, entry);
+    *end++ = ':';
+    EndLine(listing, end);
+}
+
 void PrintNamedInstructionLine(ListingText& listing, const ListingNames& names, std::size_t offset,
                                const Instruction& instruction, std::optional<OffsetEntry> target)
 {
+    const std::string* name = target ? FindByOffset(names.blocks, target->Offset) : nullptr;
+    const LineComments* comments = FindByOffset(names.instructionLines, static_cast<ImageOffset>(offset));
+    if (WritesInPlace(name, comments)) {
+        char* end = PutCommandField(StartLine(listing, LongestNamedLine), instruction.op);
+        if (!target) {
+            end = PutOperands(end, instruction.operands);
+        } else {
+            end = name != nullptr ? std::copy(name->begin(), name->end(), end) : PutLabelOf(end, *target);
+        }
+        return EndLine(listing, end);
+    }
     std::string line;
     AppendListedInstruction(line, instruction.op, instruction.operands);
     if (target) line += BlockLabelOf(names, *target);
-    PrintCommentedLine(listing, std::move(line), FindByOffset(names.instructionLines, static_cast<ImageOffset>(offset)));
+    PrintCommentedLine(listing, std::move(line), comments);
 }
 
 [[noreturn]] void StopListing(ListingText& listing, std::string_view message, const ImageFault& fault = {})
@@ -176,7 +209,7 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
 {
     if constexpr (WithText) {
         if (names != nullptr) {
-            PrintCommentedLine(listing, BlockLabelOf(*names, entry) + ":", FindByOffset(names->blockLines, entry.Offset));
+            PrintNamedLabelLine(listing, *names, entry);
         } else {
             PrintLabelLine(listing, entry);
         }
