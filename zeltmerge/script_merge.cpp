@@ -545,6 +545,18 @@ std::optional<Side> SideOfGlobal(const MergedScript& merged, const std::array<co
     return std::nullopt;
 }
 
+// A global event whose merged code cannot stand in the last 16 bytes: a
+// conflict of each side's piece, and why.
+void MakeGlobalConflict(MergedScript& merged, std::size_t global, std::string why)
+{
+    MergeConflict conflict;
+    conflict.global = static_cast<int>(global);
+    conflict.starts = merged.globalStarts[global];
+    conflict.changes[0] = {std::move(why)};
+    merged.conflicts.push_back(std::move(conflict));
+    merged.globals[global] = {NoNode, static_cast<int>(merged.conflicts.size() - 1)};
+}
+
 void MergeGlobals(Merger& run, const std::array<const Bytes*, 3>& images)
 {
     MergedScript& merged = run.merged;
@@ -570,12 +582,7 @@ void MergeGlobals(Merger& run, const std::array<const Bytes*, 3>& images)
             continue;
         }
         // Merged steps of a global event that do not fill its piece.
-        MergeConflict conflict;
-        conflict.global = static_cast<int>(global);
-        conflict.starts = merged.globalStarts[global];
-        conflict.changes[0] = {"(its merged code does not fit its place in the last 16 bytes)"};
-        merged.conflicts.push_back(std::move(conflict));
-        event = {NoNode, static_cast<int>(merged.conflicts.size() - 1)};
+        MakeGlobalConflict(merged, global, "(its merged code does not fit its place in the last 16 bytes)");
     }
 }
 
@@ -593,12 +600,7 @@ void JoinPieces(MergedScript& merged)
             last.next = next.front();
             continue;
         }
-        MergeConflict conflict;
-        conflict.global = static_cast<int>(global);
-        conflict.starts = merged.globalStarts[global];
-        conflict.changes[0] = {"(runs on into the next global event, which the merge changes)"};
-        merged.conflicts.push_back(std::move(conflict));
-        merged.globals[global] = {NoNode, static_cast<int>(merged.conflicts.size() - 1)};
+        MakeGlobalConflict(merged, global, "(runs on into the next global event, which the merge changes)");
         piece.clear();
     }
 }
