@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "conflict_markers.hpp"
 #include "fault_notes.hpp"
 
 namespace zelt {
@@ -288,6 +289,16 @@ void HandleEventsLine(PassOne& pass, std::string_view line)
     if (!pass.stopped) EncodeInstruction(pass, *op, RestOfLine(line));
 }
 
+// A merge left its conflict here: which side to keep is the modder's
+// choice, so no line behind it is read as code.
+void StopAtConflictMarker(PassOne& pass)
+{
+    const std::string_view raw = pass.source.RawLine;
+    const std::size_t signs = raw.find_first_not_of(raw.front());
+    Stop(pass, ConflictNotResolved, raw.substr(0, signs));
+    pass.layout.faults.back().reason = std::string(ConflictNote);
+}
+
 // A section's label line: the units must all have a program before the
 // programs, and the events' code gets its room.
 void EnterSection(PassOne& pass, Section section)
@@ -306,6 +317,10 @@ bool RunPass1(SourceReader& source, SourceLayout& layout)
     while (!pass.stopped && !AtEndOfSource(source)) {
         ReadSourceLine(source);
         const std::string_view line = source.SourceLine;
+        if (ConflictMarkerOf(source.RawLine)) {
+            StopAtConflictMarker(pass);
+            break;
+        }
         if (source.lineFault) {
             Stop(pass, source.lineFault->message, source.lineFault->focus);
             break;

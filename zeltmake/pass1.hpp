@@ -110,6 +110,10 @@ struct SourceLayout {
 };
 
 inline constexpr std::string_view ParameterExpected = "Error: parameter expected.";
+inline constexpr std::string_view ConflictNotResolved = "Error: a merge conflict is not resolved.";
+inline constexpr std::string_view ConflictNote =
+    "a merge left a conflict here: keep the lines of one side, and delete the other sides and the four marker lines "
+    "<<<<<<<, |||||||, ======= and >>>>>>>";
 
 // What reading an instruction's operands found: the message of what is
 // wrong with them (empty when nothing is) and the operand it is about (empty
