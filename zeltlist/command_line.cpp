@@ -8,7 +8,9 @@
 
 #include "event_graph.hpp"
 #include "info_request.hpp"
+#include "naming.hpp"
 #include "output_file.hpp"
+#include "platform.hpp"
 #include "zeltlist.hpp"
 #include "zeltmake.hpp"
 
@@ -58,16 +60,82 @@ std::optional<ListRequest> ListRequestOf(const std::vector<std::string>& args)
     return std::nullopt;
 }
 
+// Where the labels' names come from: the offsets, as zeltlist always
+// named them; their meaning (--names); or an old source (--names-from OLD).
+struct NamingRequest {
+    bool byMeaning = false;
+    std::optional<std::string> oldSource;
+};
+
+// Takes the naming option out of `args`, wherever it stands; a word list
+// of the option alone is left as it is, the name of an image.
+NamingRequest TakeNamingOption(std::vector<std::string>& args)
+{
+    NamingRequest naming;
+    if (args.size() < 2) return naming;
+    for (std::size_t at = 0; at < args.size(); ++at) {
+        if (args[at] == "--names") {
+            naming.byMeaning = true;
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(at));
+            return naming;
+        }
+        if (args[at] == "--names-from" && at + 1 < args.size()) {
+            naming.oldSource = args[at + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(at), args.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+            return naming;
+        }
+    }
+    return naming;
+}
+
+// The names of a listing of `image`, which lists; none with the message
+// of an old source that cannot be read or does not assemble.
+std::optional<ListingNames> NamesOf(const NamingRequest& naming, const std::vector<std::uint8_t>& image, TextOutput& out)
+{
+    if (!naming.oldSource) return NamesByMeaning(image);
+    const std::string& name = *naming.oldSource;
+    std::string source;
+    const FileRead read = ReadWholeFile(name, AnySize, source);
+    if (!read.opened || read.error != 0) {
+        WriteErrorMessage(out, read.opened ? std::string(ErrorReadingInputFile) : CannotOpenInputFile(name));
+        out.notes.push_back(FileNote(read.opened ? "cannot read" : "cannot open", name, SystemReason(read.error)));
+        return std::nullopt;
+    }
+    KeptNames kept;
+    if (KeepNamesOf(name, source, image, kept, out) != 0) return std::nullopt;
+    out.notes.push_back(KeptNamesNote(name, kept));
+    return std::move(kept.names);
+}
+
+// The listing of the image with names, into `listing`, or the message
+// that stops it into `out`.
+int ListNamed(const NamingRequest& naming, const std::string& imageName, TextOutput& listing, TextOutput& out)
+{
+    std::vector<std::uint8_t> image;
+    if (ReadImageThatLists(imageName, out, &StartsAsScriptSource, image) != 0) return 1;
+    const std::optional<ListingNames> names = NamesOf(naming, image, out);
+    if (!names) return 1;
+    return ListImageNamed(image, *names, listing);
+}
+
+int ReadAndList(const NamingRequest& naming, const std::string& imageName, TextOutput& listing, TextOutput& out)
+{
+    if (!naming.byMeaning && !naming.oldSource)
+        return ReadAndListImage(imageName, listing, &StartsAsScriptSource);
+    return ListNamed(naming, imageName, listing, out);
+}
+
 // The listing written into a file of its own, byte for byte what standard
 // output would get, so that no shell re-encodes it. The file is replaced
 // only by a complete listing; otherwise the message goes to standard
 // output, as it does without a file.
-int ListIntoFile(const ListRequest& request, TextOutput& out)
+int ListIntoFile(const NamingRequest& naming, const ListRequest& request, TextOutput& out)
 {
     TextOutput listing;
-    if (ReadAndListImage(request.image, listing, &StartsAsScriptSource) != 0) {
+    const int listed = ReadAndList(naming, request.image, listing, listing);
+    out.notes = std::move(listing.notes);
+    if (listed != 0) {
         ForwardMessage(out, listing);
-        out.notes = std::move(listing.notes);
         return 1;
     }
     OutputFile file;
@@ -100,8 +168,10 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
         }
         return PrintEventGraph(std::span(args).subspan(1), out);
     }
-    const std::optional<ListRequest> request = ListRequestOf(args);
-    if (!request && std::any_of(args.begin(), args.end(), IsOutputOption)) {
+    std::vector<std::string> words = args;
+    const NamingRequest naming = TakeNamingOption(words);
+    const std::optional<ListRequest> request = ListRequestOf(words);
+    if (!request && std::any_of(words.begin(), words.end(), IsOutputOption)) {
         WriteUsageAfterWrongArguments(out, UsageLines, OutputOptionUsageLines);
         return 1;
     }
@@ -109,8 +179,8 @@ int RunZeltlist(const std::vector<std::string>& args, TextOutput& out)
         WriteUsageAfterWrongArguments(out, UsageLines);
         return 1;
     }
-    if (request->source) return ListIntoFile(*request, out);
-    return ReadAndListImage(request->image, out, &StartsAsScriptSource);
+    if (request->source) return ListIntoFile(naming, *request, out);
+    return ReadAndList(naming, request->image, out, out);
 }
 
 }  // namespace zelt

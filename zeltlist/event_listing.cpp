@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "fatal_error.hpp"
@@ -95,6 +96,44 @@ void PrintGotoLine(ListingText& listing, OffsetEntry target)
     EndLine(listing, PutLabelOf(PutCommandField(StartLine(listing), GotoOpcode), target));
 }
 
+// A line of any length, a name's or a comment's: into the buffer when it
+// has room, else on its own.
+void PrintTextLine(ListingText& listing, std::string_view text)
+{
+    if (listing.buffer.size() - listing.size < text.size() + 2) FlushListingText(listing);
+    if (listing.buffer.size() < text.size() + 2) {
+        Write(listing.out, text);
+        Write(listing.out, "\r\n");
+        return;
+    }
+    EndLine(listing, std::copy(text.begin(), text.end(), listing.buffer.data() + listing.size));
+}
+
+std::string BlockLabelOf(const ListingNames& names, OffsetEntry entry)
+{
+    if (const std::string* name = FindByOffset(names.blocks, entry.Offset)) return *name;
+    return MakeLabel(LabelPrefix(entry.Kind), entry.Offset);
+}
+
+// A line with the comment lines above it and the comment behind it.
+void PrintCommentedLine(ListingText& listing, std::string text, const LineComments* comments)
+{
+    if (comments != nullptr) {
+        for (const std::string& line : comments->above) PrintTextLine(listing, line);
+        if (!comments->atEnd.empty()) text += "\t" + comments->atEnd;
+    }
+    PrintTextLine(listing, text);
+}
+
+void PrintNamedInstructionLine(ListingText& listing, const ListingNames& names, std::size_t offset,
+                               const Instruction& instruction, std::optional<OffsetEntry> target)
+{
+    std::string line;
+    AppendListedInstruction(line, instruction.op, instruction.operands);
+    if (target) line += BlockLabelOf(names, *target);
+    PrintCommentedLine(listing, std::move(line), FindByOffset(names.instructionLines, static_cast<ImageOffset>(offset)));
+}
+
 [[noreturn]] void StopListing(ListingText& listing, std::string_view message, const ImageFault& fault = {})
 {
     FlushListingText(listing);
@@ -130,11 +169,18 @@ ImageFault FaultOf(const Instruction& instruction, std::size_t offset, ImageOffs
 
 // The walk of one block, with its text or, for a run that only checks
 // whether the image lists, without it: the same checks in the same order.
+// With names, each line is written with its own names and comments.
 template <bool WithText>
 void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
-               ListingText& listing)
+               const ListingNames* names, ListingText& listing)
 {
-    if constexpr (WithText) PrintLabelLine(listing, entry);
+    if constexpr (WithText) {
+        if (names != nullptr) {
+            PrintCommentedLine(listing, BlockLabelOf(*names, entry) + ":", FindByOffset(names->blockLines, entry.Offset));
+        } else {
+            PrintLabelLine(listing, entry);
+        }
+    }
 
     std::size_t offset = entry.Offset;
     for (;;) {
@@ -145,10 +191,22 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
         if (instruction.op == GotoOpcode) {
             auto target = FindOffset(references, GotoTarget(instruction));
             if (!target) StopListing(listing, "Internal error: jump label not found.");
-            if constexpr (WithText) PrintGotoLine(listing, *target);
+            if constexpr (WithText) {
+                if (names != nullptr) {
+                    PrintNamedInstructionLine(listing, *names, offset, instruction, target);
+                } else {
+                    PrintGotoLine(listing, *target);
+                }
+            }
             return;
         }
-        if constexpr (WithText) PrintInstructionLine(listing, instruction.op, instruction.operands);
+        if constexpr (WithText) {
+            if (names != nullptr) {
+                PrintNamedInstructionLine(listing, *names, offset, instruction, std::nullopt);
+            } else {
+                PrintInstructionLine(listing, instruction.op, instruction.operands);
+            }
+        }
 
         offset += instruction.length;
         if (offset < OffsetSpace && FindOffset(references, static_cast<ImageOffset>(offset))) return;
@@ -158,14 +216,14 @@ void WalkBlock(const std::vector<std::uint8_t>& image, const OffsetList& referen
 }  // namespace
 
 void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
-                ListingText& listing)
+                const ListingNames* names, ListingText& listing)
 {
     // Only the checks are made when the text is dropped, for a run that
     // wants no more than whether the image lists.
     if (listing.out.discard) {
-        WalkBlock<false>(image, references, entry, listing);
+        WalkBlock<false>(image, references, entry, names, listing);
     } else {
-        WalkBlock<true>(image, references, entry, listing);
+        WalkBlock<true>(image, references, entry, names, listing);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "offset_lists.hpp"
 #include "text_output.hpp"
+#include "zeltlist.hpp"
 
 namespace zelt {
 
@@ -32,9 +33,10 @@ void FlushListingText(ListingText& listing);
 void PrintEmptyLine(ListingText& listing);
 
 // Prints the block of one label: its label line and the instructions from
-// its offset up to a GOTO or up to the next labelled offset. Before a
+// its offset up to a GOTO or up to the next labelled offset, named and
+// commented as `names` say, or by their offsets for none. Before a
 // message, everything written so far goes to the output.
 void PrintBlock(const std::vector<std::uint8_t>& image, const OffsetList& references, OffsetEntry entry,
-                ListingText& listing);
+                const ListingNames* names, ListingText& listing);
 
 }  // namespace zelt

@@ -92,7 +92,42 @@ struct Disassembly {
     UnitId unit = 0;
     std::optional<ImageOffset> program;
     std::optional<OffsetEntry> block;
+    const ListingNames* names = nullptr;  // none: every label is named by its offset
 };
+
+std::string ProgramLabelOf(const Disassembly& run, ImageOffset program)
+{
+    if (run.names != nullptr)
+        if (const std::string* name = FindByOffset(run.names->programs, program)) return *name;
+    return MakeLabel(ProgramPrefix, program);
+}
+
+std::string EventLabelOf(const Disassembly& run, ImageOffset start, LabelKind kind)
+{
+    if (run.names != nullptr)
+        if (const std::string* name = FindByOffset(run.names->blocks, start)) return *name;
+    return MakeLabel(LabelPrefix(kind), start);
+}
+
+// The comment lines above a line of the first two sections; what stands
+// behind it is the modder's comment, or the listing's own.
+const LineComments* WriteCommentsAbove(TextOutput& out, const LineComments* comments)
+{
+    if (comments != nullptr)
+        for (const std::string& line : comments->above) WriteLine(out, line);
+    return comments;
+}
+
+std::string CommentBehind(const LineComments* comments, std::string_view own)
+{
+    return comments != nullptr && !comments->atEnd.empty() ? comments->atEnd : std::string(own);
+}
+
+template <class T>
+const T* FindNamed(const Disassembly& run, const ByOffset<T> ListingNames::*list, ImageOffset offset)
+{
+    return run.names != nullptr ? FindByOffset(run.names->*list, offset) : nullptr;
+}
 
 ListingStop WhereItStopped(const Disassembly& run)
 {
@@ -138,8 +173,9 @@ void PrintUnitsSection(Disassembly& run, const std::string& readFailure)
         run.UnitPrograms[unit] = program;
         InsertOffset(run.ProgramList, program, LabelKind::Label);
         if (out.discard) continue;  // a run that only checks makes no text
-        Write(out, "\tU" + std::to_string(unit) + "\t" + MakeLabel(ProgramPrefix, program) + "\t; ");
-        WriteLine(out, UnitNames[unit]);
+        const LineComments* comments = WriteCommentsAbove(out, run.names ? &run.names->units[unit] : nullptr);
+        Write(out, "\tU" + std::to_string(unit) + "\t" + ProgramLabelOf(run, program) + "\t");
+        WriteLine(out, CommentBehind(comments, "; " + std::string(UnitNames[unit])));
     }
     WriteLine(out);
 }
@@ -180,7 +216,9 @@ void PrintProgramBlock(Disassembly& run, ImageOffset program)
 {
     TextOutput& out = run.out;
     run.program = program;
-    WriteLine(out, MakeLabel(ProgramPrefix, program) + ":");
+    const LineComments* comments = WriteCommentsAbove(out, FindNamed(run, &ListingNames::programLines, program));
+    const std::string behind = CommentBehind(comments, {});
+    WriteLine(out, ProgramLabelOf(run, program) + ":" + (behind.empty() ? "" : "\t" + behind));
     const UnitId first = PrintProgramUnits(run, program);
 
     const std::size_t size = run.image.size();
@@ -196,8 +234,10 @@ void PrintProgramBlock(Disassembly& run, ImageOffset program)
         const LabelKind kind = pointer >= size - GlobalAreaSize ? LabelKind::Global : LabelKind::Event;
         InsertOffset(run.EventStartList, pointer, kind);
         if (out.discard) continue;  // a run that only checks makes no text
-        WriteLine(out, "\tE" + std::to_string(slot) + "\t" + MakeLabel(LabelPrefix(kind), pointer) + "\t; " +
-                           std::string(EventNames[slot][1]));
+        const auto at = static_cast<ImageOffset>(program + 2 * slot);
+        const LineComments* comments = WriteCommentsAbove(out, FindNamed(run, &ListingNames::eventLines, at));
+        WriteLine(out, "\tE" + std::to_string(slot) + "\t" + EventLabelOf(run, pointer, kind) + "\t" +
+                           CommentBehind(comments, "; " + std::string(EventNames[slot][1])));
     }
     WriteLine(out);
 }
@@ -259,17 +299,19 @@ void PrintEventsSection(Disassembly& run)
     for (auto entry = NextEntry(run.ReferenceList, 0); entry; entry = NextEntry(run.ReferenceList, entry->Offset + 1)) {
         PrintEmptyLine(listing);
         run.block = *entry;
-        PrintBlock(run.image, run.ReferenceList, *entry, listing);
+        PrintBlock(run.image, run.ReferenceList, *entry, run.names, listing);
     }
     FlushListingText(listing);
     WriteLine(run.out);
 }
 
-int Listed(TextOutput& out, const std::vector<std::uint8_t>& image, const std::string& readFailure)
+int Listed(TextOutput& out, const std::vector<std::uint8_t>& image, const std::string& readFailure,
+           const ListingNames* names = nullptr)
 {
     // No image is that large, and nothing of such a file is listed.
     if (image.size() > MaxImageSize) FatalError(InputFileTooLarge);
     Disassembly run(image, out);
+    run.names = names;
     try {
         PrintUnitsSection(run, readFailure);
         PrintProgramsSection(run);
@@ -312,6 +354,15 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out)
 {
     try {
         return Listed(out, image, {});
+    } catch (const ListingStopped& stop) {
+        return Stopped(out, stop);
+    }
+}
+
+int ListImageNamed(const std::vector<std::uint8_t>& image, const ListingNames& names, TextOutput& out)
+{
+    try {
+        return Listed(out, image, {}, &names);
     } catch (const ListingStopped& stop) {
         return Stopped(out, stop);
     }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "offset_lists.hpp"
@@ -66,6 +69,49 @@ int ListImage(const std::vector<std::uint8_t>& image, TextOutput& out);
 // has read them: with the note on what the file is when it does not list.
 int ListImageFile(std::string_view name, const std::vector<std::uint8_t>& bytes, TextOutput& out,
                   SourceCheck startsAsSource);
+
+// What a modder wrote beside one line of a listing: whole comment lines
+// that stand above it, each as written without its line end, and the
+// comment behind its code, from its ';' (empty: the listing's own, if
+// any).
+struct LineComments {
+    std::vector<std::string> above;
+    std::string atEnd;
+};
+
+// Something of the listing kept by offset: a list of them is in ascending
+// order of offset, each offset once.
+template <class T>
+using ByOffset = std::vector<std::pair<ImageOffset, T>>;
+
+template <class T>
+const T* FindByOffset(const ByOffset<T>& list, ImageOffset offset)
+{
+    const auto found = std::lower_bound(list.begin(), list.end(), offset,
+                                        [](const std::pair<ImageOffset, T>& entry, ImageOffset at) { return entry.first < at; });
+    return found != list.end() && found->first == offset ? &found->second : nullptr;
+}
+
+// Names and comments for a listing in place of its own: the label of a
+// program or block by its offset (one not given keeps the listing's name
+// of its offset), and the comments of the lines: a unit's line by the unit,
+// a program's label line by its offset, an event line by the offset of its
+// event pointer, a block's label line by the block and an instruction's
+// line by the instruction. The names must be labels that zeltmake reads,
+// unique as it compares them; the listing then assembles to the image.
+struct ListingNames {
+    ByOffset<std::string> programs;
+    ByOffset<std::string> blocks;
+    std::array<LineComments, UnitCount> units;
+    ByOffset<LineComments> programLines;
+    ByOffset<LineComments> eventLines;
+    ByOffset<LineComments> blockLines;
+    ByOffset<LineComments> instructionLines;
+};
+
+// The listing of an image that lists, with these names and comments;
+// everything else is as ListImage lists it.
+int ListImageNamed(const std::vector<std::uint8_t>& image, const ListingNames& names, TextOutput& out);
 
 // Why and where the listing of an image in memory stops, or none when it
 // lists. Nothing of the listing is written.

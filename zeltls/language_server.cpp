@@ -9,6 +9,7 @@
 #endif
 
 #include "language_service.hpp"
+#include "naming.hpp"
 #include "protocol.hpp"
 #include "text_changes.hpp"
 
@@ -124,6 +125,17 @@ json Rename(const DocumentView& view, const lsp::RenameParams& params)
     const RenameEdits rename = RenameLabel(view.model, ServicePositionOf(view, params.position), params.newName);
     if (!rename.refusal.empty()) throw RequestError{RequestFailed, rename.refusal};
     return lsp::WorkspaceEdit{params.uri, ClientEditsOf(view, rename.edits)};
+}
+
+// One action, on the whole text: every label named by meaning, offered
+// only where the text assembles and the names would change it.
+json CodeActions(const DocumentView& view, const lsp::DocumentParams& params)
+{
+    std::vector<lsp::CodeAction> actions;
+    const std::vector<TextEdit> edits = EditsNamingByMeaning(view.model);
+    if (!edits.empty())
+        actions.push_back({"Name every label by meaning", "refactor.rewrite", {params.uri, ClientEditsOf(view, edits)}});
+    return actions;
 }
 
 json Hover(const DocumentView& view, const lsp::PositionParams& params)
@@ -342,6 +354,7 @@ constexpr std::array Methods = {
     Method{.name = "textDocument/rename", .read = Ask<lsp::RenameParams, Rename>},
     Method{.name = "textDocument/documentSymbol", .writeAnswer = AskLarge<lsp::DocumentParams, Symbols>},
     Method{.name = "textDocument/hover", .read = Ask<lsp::PositionParams, Hover>},
+    Method{.name = "textDocument/codeAction", .read = Ask<lsp::DocumentParams, CodeActions>},
     Method{.name = "textDocument/completion", .read = Ask<lsp::PositionParams, Complete>},
     Method{.name = "textDocument/formatting", .read = Ask<lsp::DocumentParams, Format>},
     Method{.name = "textDocument/foldingRange", .writeAnswer = AskLarge<lsp::DocumentParams, Folding>},

@@ -167,6 +167,7 @@ void to_json(json& value, const InitializeResult& result)
                {"definitionProvider", true},
                {"referencesProvider", true},
                {"renameProvider", {{"prepareProvider", true}}},
+               {"codeActionProvider", {{"codeActionKinds", json::array({"refactor.rewrite"})}}},
                {"documentSymbolProvider", true},
                {"completionProvider", {{"triggerCharacters", json::array({" ", "\t"})}}},
                {"documentFormattingProvider", true},
@@ -224,6 +225,14 @@ void to_json(json& value, const WorkspaceEdit& edit)
 {
     value = json::object();
     value["changes"][edit.uri] = edit.edits;
+}
+
+void to_json(json& value, const CodeAction& action)
+{
+    value = json::object();
+    value["title"] = action.title;
+    value["kind"] = action.kind;
+    value["edit"] = action.edit;
 }
 
 void to_json(json& value, const Hover& hover)

@@ -72,7 +72,8 @@ struct DidChangeParams {
     std::vector<TextChange> changes;
 };
 
-// The params of didClose, documentSymbol, formatting and foldingRange:
+// The params of didClose, documentSymbol, formatting, foldingRange and
+// codeAction (whose only action is about the whole document):
 // a document, and nothing the server reads beside it.
 struct DocumentParams {
     std::string uri;
@@ -153,6 +154,13 @@ struct WorkspaceEdit {
     std::vector<TextEdit> edits;
 };
 
+// A code action that edits the document when the client applies it.
+struct CodeAction {
+    std::string title;
+    std::string kind;  // such as "refactor.rewrite"
+    WorkspaceEdit edit;
+};
+
 struct Hover {
     bool markdown = true;  // else plain text
     std::string value;
@@ -194,6 +202,7 @@ void to_json(nlohmann::json& value, const Location& location);
 void to_json(nlohmann::json& value, const PrepareRenameResult& result);
 void to_json(nlohmann::json& value, const TextEdit& edit);
 void to_json(nlohmann::json& value, const WorkspaceEdit& edit);
+void to_json(nlohmann::json& value, const CodeAction& action);
 void to_json(nlohmann::json& value, const Hover& hover);
 void to_json(nlohmann::json& value, const CompletionItem& item);
 

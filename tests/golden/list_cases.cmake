@@ -454,3 +454,43 @@ zelt_goto_chain(2001 chain_image chain_dot)
 zelt_list_case(dot_of_2001_blocks_warns_that_dot_takes_long
   INPUT_HEX ${chain_image} ARGS --dot @INPUT@ 0 E0
   EXPECT ${chain_dot} EXPECT_STDERR list/dot_of_2001_blocks.err EXIT 0)
+
+# --- Labels by meaning (--names) ----------------------------------------------
+
+# A block is named by the first unit and event whose code reaches it: the
+# block that Die runs into and Attack and Corpse's Die share is Footman's
+# Die's second, the loop's second block Footman's Move's, which Peasant
+# with Wood's Die jumps into; the units that share Footman's program all
+# name it so, and the unit name's blanks become '_'.
+set(NAMES_BY_MEANING list/units_heading.out list/names_by_meaning_units.out list/programs_heading.out
+                     list/names_by_meaning_programs.out list/events_heading.out list/names_by_meaning_events.out)
+zelt_list_case(names_by_meaning
+  INPUT_HEX images/names_by_meaning.hex ARGS --names @INPUT@
+  EXPECT ${NAMES_BY_MEANING} EXIT 0)
+
+# git log -p through zeltlist --names as textconv: two instructions put into
+# one event are the only lines shown.
+if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+  add_test(NAME zeltlist.names_inside_git
+           COMMAND sh ${ZELT_GOLDEN_DIR}/names_in_git.sh ${CMAKE_CURRENT_BINARY_DIR}/golden_work/names_in_git
+                   $<TARGET_FILE:zeltlist> $<TARGET_FILE:zeltmake> ${PROJECT_SOURCE_DIR}/samples/units.img)
+  set_tests_properties(zeltlist.names_inside_git PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+# --names-from: an old source whose Corpse's Die shows another picture. Its
+# other blocks run the same code in the image and keep their names, the
+# comment lines above them and the comments behind their lines; Corpse's
+# Die is new and named by meaning. Standard error counts what was kept.
+zelt_list_case(names_from_an_old_source_keep_its_names_where_the_code_is_the_same
+  INPUT_HEX images/names_by_meaning.hex ARGS --names-from old.src @INPUT@
+  SECOND_INPUT_NAME old.src
+  SECOND_INPUT_PARTS list/units_heading.out list/names_by_meaning_units.out list/programs_heading.out
+                     list/names_from_old_programs.src list/events_heading.out list/names_from_old_events.src
+  EXPECT list/units_heading.out list/names_by_meaning_units.out list/programs_heading.out
+         list/names_by_meaning_programs.out list/events_heading.out list/names_from_old_events.out
+  EXPECT_STDERR list/names_from_old.err EXIT 0)
+# An old source that does not assemble: zeltmake's message, and no listing.
+zelt_list_case(names_from_an_old_source_that_does_not_assemble
+  INPUT_HEX images/names_by_meaning.hex ARGS --names-from old.src @INPUT@
+  SECOND_INPUT_NAME old.src SECOND_INPUT_PARTS list/names_from_not_a_source.src
+  EXPECT list/names_from_not_a_source.out EXPECT_STDERR list/names_from_not_a_source.err EXIT 1)

@@ -9,6 +9,7 @@
 #include "text_units.hpp"
 #include "version.hpp"
 #include "zeltls.hpp"
+#include "zeltmake.hpp"
 
 namespace zelt {
 namespace {
@@ -261,6 +262,40 @@ TEST(LanguageServer, TheEncodingAndTheHoverFormatTheClientOffers)
         EXPECT_EQ(hover["kind"], test.hoverKind) << test.capabilities;
         EXPECT_TRUE(hover["value"].get<std::string>().starts_with(test.hoverStart)) << hover;
     }
+}
+
+// The one code action renames every label by meaning in place: comments
+// and layout stay, and the text assembles to the same image; a text that
+// does not assemble is offered none.
+TEST(LanguageServer, CodeActionNamesEveryLabelByMeaning)
+{
+    Client client;
+    const std::string source = SmallSource("; idles\nEvent_Idle:\t; here\n\tWAIT\t5\n\tGOTO\tEvent_Idle\t; again\n");
+    client.Open(source);
+    const json asked = {{"textDocument", Document},
+                        {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                        {"context", {{"diagnostics", json::array()}}}};
+    const json actions = client.Request("textDocument/codeAction", asked)["result"];
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]["title"], "Name every label by meaning");
+    const SourceModel model = AnalyzeSource(source);
+    std::vector<TextEdit> edits;
+    for (const json& edit : actions[0]["edit"]["changes"]["file:///a.src"]) {
+        const json& range = edit["range"];
+        edits.push_back({{{range["start"]["line"], range["start"]["character"]}, {range["end"]["line"], range["end"]["character"]}},
+                         edit["newText"]});
+    }
+    const std::string named = WithEdits(model, edits);
+    for (std::string_view part : {"\tU0\tFootman_Program\n", "\tU105\tCorpse_Program\n", "Peasant_with_Wood_Program:\n",
+                                  "; idles\nFootman_AfterDie:\t; here\n\tWAIT\t5\n\tGOTO\tFootman_AfterDie\t; again\n",
+                                  "GlobalEvent0:\n\tWALK_SHOW\t1,2\n"})
+        EXPECT_NE(named.find(part), std::string::npos) << part;
+    TextOutput out;
+    EXPECT_EQ(AssembleSource(named, out).image, AssembleSource(source, out).image);
+
+    client.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///a.src"}, {"version", 2}}},
+                                             {"contentChanges", {{{"text", "UNITS:\n\tU0\tNowhere\n"}}}}});
+    EXPECT_EQ(client.Request("textDocument/codeAction", asked)["result"], json::array());
 }
 
 TEST(LanguageServer, EveryRequestOfTheTable)
