@@ -25,12 +25,15 @@ struct CodeNode {
     std::int32_t codeClass = -1;
 };
 
-enum class Side : std::uint8_t { Old = 0, New = 1 };
+// A comparison's two scripts, and the third of a merge: the old side is
+// the merge's base, the new side ours and the third theirs.
+enum class Side : std::uint8_t { Old = 0, New = 1, Third = 2 };
+inline constexpr std::size_t SideCount = 3;
 
 struct CodeGraph {
     std::vector<CodeNode> nodes;
     std::vector<ImageOffset> offsets;  // per node: where it starts in its side's image
-    std::array<std::vector<NodeId>, 2> nodeAt;  // per side: offset -> node, NoNode where none starts
+    std::array<std::vector<NodeId>, SideCount> nodeAt;  // per side: offset -> node, NoNode where none starts
 };
 
 // An image that zeltlist lists: its unit table and programs lie inside it,
@@ -70,7 +73,8 @@ inline std::uint8_t OperandOfKey(std::uint32_t key, std::size_t operand)
 // the model of its code (code_flow.hpp) follows them.
 void AddImageCode(CodeGraph& graph, Side side, ListedImage image);
 
-// Gives every node its class; run once, after both images are added.
+// Gives every node its class; run once, after every image (and every
+// node made by hand, as a merge makes its new code) is added.
 void ClassifyCode(CodeGraph& graph);
 
 // The node of an offset that the side's events reach.

@@ -34,22 +34,16 @@ void ShowHelp(TextOutput& out)
     WriteLine(out, "zeltdiff tells what differs between two unit scripts; its manual: " + ManualReference("zeltdiff") + ".");
 }
 
+// The name that git gives the missing side of an added or deleted file,
+// on every system (also on Windows, where no file of that name opens).
+constexpr std::string_view GitsMissingSide = "/dev/null";
+
 // The side that stops the comparison is named first, then its message
 // follows as zeltlist or zeltmake gives it.
 void NameTroubledSide(const ScriptInput& input, TextOutput& out)
 {
     WriteErrorMessage(out, "In " + QuotedFileName(input.name) + ":");
 }
-
-// The image that a side says: the side's own bytes, or its source
-// assembled in memory, and that image as one that lists. None when the
-// source does not assemble or the image does not list; the message is
-// written.
-struct SideImage {
-    std::vector<std::uint8_t> assembled;  // kept here for a source side
-    std::optional<ListedImage> listed;
-    SideView view;  // where the side's file says its code, once a report needs it
-};
 
 // The line of a source's first GOTO that leads to no instruction of the
 // code, as the model of its image's code finds it; 0 where none does.
@@ -64,47 +58,6 @@ std::uint64_t StrayJumpLine(std::string_view source, const std::vector<std::uint
     const auto found = std::lower_bound(places.lines.begin(), places.lines.end(), at,
                                         [](const auto& line, ImageOffset offset) { return line.first < offset; });
     return found != places.lines.end() && found->first == at ? found->second : 0;
-}
-
-void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
-{
-    if (input.emptyScript) {
-        side.listed = ListedImage{};
-        return;
-    }
-    const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
-    const bool fromSource = StartsAsScriptSource(bytes);
-    if (fromSource) {
-        TextOutput messages;
-        AssemblyResult assembled = AssembleSource(bytes, messages);
-        for (const std::string& warning : messages.warnings) out.warnings.push_back(QuotedFileName(input.name) + ": " + warning);
-        if (assembled.exitCode != 0) {
-            NameTroubledSide(input, out);
-            ForwardMessage(out, messages);
-            out.notes.insert(out.notes.end(), messages.notes.begin(), messages.notes.end());
-            return;
-        }
-        side.assembled = std::move(assembled.image);
-        side.view.isSource = true;
-    }
-    // An assembled image is checked as an image file is: a source can say
-    // code that cannot be walked (a last block without a GOTO, a global
-    // event that starts on an operand byte).
-    std::variant<ListedImage, std::string> checked = ListedImageOf(fromSource ? side.assembled : input.bytes);
-    if (const ListedImage* listed = std::get_if<ListedImage>(&checked)) {
-        side.listed = *listed;
-        return;
-    }
-    NameTroubledSide(input, out);
-    WriteErrorMessage(out, std::get<std::string>(checked));
-    if (fromSource) {
-        std::string note = QuotedFileName(input.name) + " assembles, but zeltlist cannot list the image it makes";
-        if (const std::uint64_t line = StrayJumpLine(bytes, side.assembled))
-            note += ": the GOTO of line " + std::to_string(line) + " leads to no instruction of the code";
-        out.notes.push_back(std::move(note));
-    } else if (std::optional<std::string> note = WrongKindNote(input.name, input.bytes, &StartsAsScriptSource)) {
-        out.notes.push_back(std::move(*note));
-    }
 }
 
 // Where a side's file says its code, looked for only when the report
@@ -130,42 +83,6 @@ void WarnOfGaps(const ScriptPair& pair, Side side, const std::string& name, Text
 {
     for (const std::string& gap : ListingGaps(pair, side))
         out.warnings.push_back(QuotedFileName(name) + ": " + gap + ", which a listing cannot carry");
-}
-
-// The name that git gives the missing side of an added or deleted file,
-// on every system (also on Windows, where no file of that name opens).
-constexpr std::string_view GitsMissingSide = "/dev/null";
-
-// A file as a side; none when it cannot be read, with zeltlist's message.
-// A side is read no further than the program that reads its kind of file
-// would: zeltlist reads one byte past the largest image, which tells a
-// file that is too large, and zeltmake reads a source whole. git's
-// missing side is the empty script, and is not read.
-std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
-{
-    ScriptInput input{name, {}};
-    if (name == GitsMissingSide) {
-        input.emptyScript = true;
-        return input;
-    }
-    FileRead read;
-    try {
-        read = ReadWholeFile(name, MaxImageSize, input.bytes, &StartsAsScriptSource);
-    } catch (const std::bad_alloc&) {  // a source larger than the memory
-        NameTroubledSide(input, out);
-        WriteErrorMessage(out, OutOfMemory);
-        return std::nullopt;
-    }
-    if (read.opened && read.error == 0) return input;
-    NameTroubledSide(input, out);
-    if (!read.opened) {
-        WriteErrorMessage(out, CannotOpenInputFile(name));
-        out.notes.push_back(FileNote("cannot open", name, SystemReason(read.error)));
-    } else {
-        WriteErrorMessage(out, ErrorReadingInputFile);
-        out.notes.push_back(FileNote("cannot read", name, SystemReason(read.error)));
-    }
-    return std::nullopt;
 }
 
 // Both files as sides, named as the report shows them; none when either
@@ -236,6 +153,79 @@ int CompareForGit(const std::vector<std::string>& words, const ReportStyle& styl
 }
 
 }  // namespace
+
+void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out)
+{
+    if (input.emptyScript) {
+        side.listed = ListedImage{};
+        return;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
+    const bool fromSource = StartsAsScriptSource(bytes);
+    if (fromSource) {
+        TextOutput messages;
+        AssemblyResult assembled = AssembleSource(bytes, messages);
+        for (const std::string& warning : messages.warnings) out.warnings.push_back(QuotedFileName(input.name) + ": " + warning);
+        if (assembled.exitCode != 0) {
+            NameTroubledSide(input, out);
+            ForwardMessage(out, messages);
+            out.notes.insert(out.notes.end(), messages.notes.begin(), messages.notes.end());
+            return;
+        }
+        side.assembled = std::move(assembled.image);
+        side.view.isSource = true;
+    }
+    // An assembled image is checked as an image file is: a source can say
+    // code that cannot be walked (a last block without a GOTO, a global
+    // event that starts on an operand byte).
+    std::variant<ListedImage, std::string> checked = ListedImageOf(fromSource ? side.assembled : input.bytes);
+    if (const ListedImage* listed = std::get_if<ListedImage>(&checked)) {
+        side.listed = *listed;
+        return;
+    }
+    NameTroubledSide(input, out);
+    WriteErrorMessage(out, std::get<std::string>(checked));
+    if (fromSource) {
+        std::string note = QuotedFileName(input.name) + " assembles, but zeltlist cannot list the image it makes";
+        if (const std::uint64_t line = StrayJumpLine(bytes, side.assembled))
+            note += ": the GOTO of line " + std::to_string(line) + " leads to no instruction of the code";
+        out.notes.push_back(std::move(note));
+    } else if (std::optional<std::string> note = WrongKindNote(input.name, input.bytes, &StartsAsScriptSource)) {
+        out.notes.push_back(std::move(*note));
+    }
+}
+
+// A file as a side; none when it cannot be read, with zeltlist's message.
+// A side is read no further than the program that reads its kind of file
+// would: zeltlist reads one byte past the largest image, which tells a
+// file that is too large, and zeltmake reads a source whole. git's
+// missing side is the empty script, and is not read.
+std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
+{
+    ScriptInput input{name, {}};
+    if (name == GitsMissingSide) {
+        input.emptyScript = true;
+        return input;
+    }
+    FileRead read;
+    try {
+        read = ReadWholeFile(name, MaxImageSize, input.bytes, &StartsAsScriptSource);
+    } catch (const std::bad_alloc&) {  // a source larger than the memory
+        NameTroubledSide(input, out);
+        WriteErrorMessage(out, OutOfMemory);
+        return std::nullopt;
+    }
+    if (read.opened && read.error == 0) return input;
+    NameTroubledSide(input, out);
+    if (!read.opened) {
+        WriteErrorMessage(out, CannotOpenInputFile(name));
+        out.notes.push_back(FileNote("cannot open", name, SystemReason(read.error)));
+    } else {
+        WriteErrorMessage(out, ErrorReadingInputFile);
+        out.notes.push_back(FileNote("cannot read", name, SystemReason(read.error)));
+    }
+    return std::nullopt;
+}
 
 int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out, const ReportStyle& style)
 {

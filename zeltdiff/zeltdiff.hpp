@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,23 @@ struct ScriptInput {
     std::vector<std::uint8_t> bytes;
     bool emptyScript = false;  // no script at all, as git's side of an added or deleted file
 };
+
+// The image that a side says: the side's own bytes, or its source
+// assembled in memory, and that image as one that lists. None when the
+// source does not assemble or the image does not list; the message is
+// written.
+struct SideImage {
+    std::vector<std::uint8_t> assembled;  // kept here for a source side
+    std::optional<ListedImage> listed;
+    SideView view;  // where the side's file says its code, once a report needs it
+};
+
+// How every tool that compares reads a side: the file, no further than
+// the program that reads its kind of file would (none when it cannot be
+// read, with zeltlist's message), and the image it says, with what a
+// listing of it could not carry in `out.warnings`.
+std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out);
+void ImageOfSide(const ScriptInput& input, SideImage& side, TextOutput& out);
 
 // Exit codes, as those of diff and cmp.
 inline constexpr int ScriptsSame = 0;

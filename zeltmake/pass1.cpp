@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "conflict_markers.hpp"
 #include "fault_notes.hpp"
 
 namespace zelt {
@@ -297,6 +298,16 @@ void EnterSection(PassOne& pass, Section section)
     if (section == Section::Events) StartEventsSection(pass);
 }
 
+// A merge left its conflict here: which side to keep is the modder's
+// choice, so no line behind it is read as code.
+void StopAtConflictMarker(PassOne& pass)
+{
+    const std::string_view raw = pass.source.RawLine;
+    const std::size_t signs = raw.find_first_not_of(raw.front());
+    Stop(pass, ConflictNotResolved, raw.substr(0, signs));
+    pass.layout.faults.back().reason = std::string(ConflictNote);
+}
+
 }  // namespace
 
 bool RunPass1(SourceReader& source, SourceLayout& layout)
@@ -306,6 +317,10 @@ bool RunPass1(SourceReader& source, SourceLayout& layout)
     while (!pass.stopped && !AtEndOfSource(source)) {
         ReadSourceLine(source);
         const std::string_view line = source.SourceLine;
+        if (ConflictMarkerOf(source.RawLine)) {
+            StopAtConflictMarker(pass);
+            break;
+        }
         if (source.lineFault) {
             Stop(pass, source.lineFault->message, source.lineFault->focus);
             break;

@@ -41,8 +41,6 @@ void PrintHelp(TextOutput& out)
 }
 
 constexpr std::string_view CannotOpenSource = "Error: Cannot open source file.";
-constexpr std::string_view CannotOpenOutput = "Error: Cannot open output file.";
-constexpr std::string_view ErrorWritingOutput = "Error writing output file.";
 
 // Everything one run builds; it outlives the passes so that the error
 // that is printed can still name its line.

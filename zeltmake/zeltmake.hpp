@@ -20,6 +20,11 @@ int RunZeltmake(const std::vector<std::string>& args, TextOutput& out);
 // The message of a run that could not get the memory it needed.
 inline constexpr std::string_view OutOfMemory = "Error: Out of memory.";
 
+// The messages of an output file that cannot be opened or written, which
+// every program that writes a script gives.
+inline constexpr std::string_view CannotOpenOutput = "Error: Cannot open output file.";
+inline constexpr std::string_view ErrorWritingOutput = "Error writing output file.";
+
 // Where a source says the code of its EVENTS section: every label line's
 // offset and name, and every instruction's offset and line number, each in
 // the order of the source, which is the order of their offsets.

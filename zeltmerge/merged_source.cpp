@@ -1,0 +1,477 @@
+#include "merged_source.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+
+#include "conflict_markers.hpp"
+#include "zeltlist.hpp"
+
+namespace zelt {
+
+namespace {
+
+constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
+
+// A line of the EVENTS section: an instruction of the merged code, with
+// the label line in front of it where one is needed.
+struct CodeLine {
+    std::uint32_t key = 0;
+    std::size_t jump = NoLine;  // where a GOTO leads: a line, or a slot of `Emission::resolved`
+    bool jumpResolved = false;  // `jump` is a slot still to be looked up
+    bool labelled = false;
+    LabelKind kind = LabelKind::Label;
+    int conflict = -1;  // the first line of a conflict's side: it carries the conflict's label
+    int global = -1;    // the first line of a global event's piece
+};
+
+// A marker line in front of the code line `before`.
+struct MarkerAt {
+    std::size_t before = 0;
+    ConflictMarker marker = ConflictMarker::Ours;
+    int conflict = -1;
+};
+
+// Which code is written, and where: the nodes of the merged code that the
+// events reach, each run written once where its side's image has it; code
+// that runs what written code runs is not written again, but its entry
+// leads to the written code of its class.
+struct Emission {
+    const MergedScript& merged;
+    std::vector<bool> emitted;
+    std::vector<bool> labelled;
+    std::vector<LabelKind> kinds;
+    std::vector<NodeId> home;            // per class: the written node of that class
+    std::vector<std::size_t> jumpSlot;   // per GOTO node written: its slot in `resolved`
+    std::vector<NodeId> resolved;        // what each entry leads to
+    struct Entry {
+        NodeId node;
+        std::size_t slot;
+    };
+    std::array<std::vector<Entry>, 4> pending;  // by the rank of the node entered
+    std::array<std::size_t, 4> taken{};
+};
+
+const CodeNode& NodeOf(const Emission& run, NodeId node) { return run.merged.code.nodes[static_cast<std::size_t>(node)]; }
+
+std::size_t ClassIndex(const Emission& run, NodeId node) { return static_cast<std::size_t>(NodeOf(run, node).codeClass); }
+
+bool IsGotoNode(const Emission& run, NodeId node) { return NodeOf(run, node).key == GotoOpcode; }
+
+std::size_t Enqueue(Emission& run, NodeId node)
+{
+    const std::size_t slot = run.resolved.size();
+    run.resolved.push_back(NoNode);
+    run.pending[static_cast<std::size_t>(RankOfNode(run.merged, node))].push_back({node, slot});
+    return slot;
+}
+
+// Marks a node written; the first written node of a class is its home.
+void MarkWritten(Emission& run, NodeId node)
+{
+    run.emitted[static_cast<std::size_t>(node)] = true;
+    NodeId& home = run.home[ClassIndex(run, node)];
+    if (home == NoNode) home = node;
+    if (IsGotoNode(run, node)) run.jumpSlot[static_cast<std::size_t>(node)] = Enqueue(run, NodeOf(run, node).next);
+}
+
+// The node that an entry leads to: the home of its class, or the node
+// itself, written with the run that follows it up to its GOTO.
+NodeId Enter(Emission& run, NodeId node)
+{
+    if (const NodeId home = run.home[ClassIndex(run, node)]; home != NoNode) {
+        run.labelled[static_cast<std::size_t>(home)] = true;
+        return home;
+    }
+    for (NodeId at = node; !run.emitted[static_cast<std::size_t>(at)]; at = NodeOf(run, at).next) {
+        MarkWritten(run, at);
+        if (IsGotoNode(run, at)) break;
+    }
+    run.labelled[static_cast<std::size_t>(node)] = true;
+    return node;
+}
+
+// Entries are taken ours first, so that code all sides run is written as
+// ours has it.
+void EnterAll(Emission& run)
+{
+    for (;;) {
+        std::size_t rank = 0;
+        while (rank < run.pending.size() && run.taken[rank] == run.pending[rank].size()) ++rank;
+        if (rank == run.pending.size()) return;
+        const Emission::Entry entry = run.pending[rank][run.taken[rank]++];
+        run.resolved[entry.slot] = Enter(run, entry.node);
+    }
+}
+
+struct Layout {
+    std::vector<CodeLine> lines;
+    std::vector<MarkerAt> markers;
+    std::vector<std::size_t> lineOfNode;  // per node written in the main code
+};
+
+CodeLine LineOf(const Emission& run, NodeId node)
+{
+    CodeLine line;
+    line.key = NodeOf(run, node).key;
+    line.labelled = run.labelled[static_cast<std::size_t>(node)];
+    line.kind = run.kinds[static_cast<std::size_t>(node)];
+    if (IsGotoNode(run, node)) {
+        line.jump = run.jumpSlot[static_cast<std::size_t>(node)];
+        line.jumpResolved = true;
+    }
+    return line;
+}
+
+void AddNodeLine(Layout& layout, const Emission& run, NodeId node)
+{
+    layout.lineOfNode[static_cast<std::size_t>(node)] = layout.lines.size();
+    layout.lines.push_back(LineOf(run, node));
+}
+
+// Ours, theirs and the base by the offsets of their images, then the new
+// code in the order it was made.
+void LayOutMainCode(Layout& layout, const Emission& run)
+{
+    const MergedScript& merged = run.merged;
+    for (const int side : {1, 2, 0}) {
+        std::vector<NodeId> nodes;
+        for (NodeId node = merged.sideNodes[static_cast<std::size_t>(side)]; node < merged.sideNodes[static_cast<std::size_t>(side) + 1]; ++node)
+            if (run.emitted[static_cast<std::size_t>(node)]) nodes.push_back(node);
+        std::sort(nodes.begin(), nodes.end(), [&](NodeId a, NodeId b) {
+            return merged.code.offsets[static_cast<std::size_t>(a)] < merged.code.offsets[static_cast<std::size_t>(b)];
+        });
+        for (NodeId node : nodes) AddNodeLine(layout, run, node);
+    }
+    for (NodeId node = merged.sideNodes[3]; node < merged.regionNodes; ++node)
+        if (run.emitted[static_cast<std::size_t>(node)]) AddNodeLine(layout, run, node);
+}
+
+// One side of a conflicting event: its code from the event's start, as the
+// walk runs it, up to GOTOs that lead to code written outside the conflict
+// or to a line of this side again. Its lines are its own, so that deleting
+// the other sides leaves it whole.
+void LayOutConflictSide(Layout& layout, Emission& run, NodeId start, int conflict)
+{
+    std::unordered_map<NodeId, std::size_t> lineOf;
+    const std::size_t first = layout.lines.size();
+    NodeId node = start;
+    for (;;) {
+        CodeLine line;
+        line.key = NodeOf(run, node).key;
+        lineOf.try_emplace(node, layout.lines.size());
+        layout.lines.push_back(line);
+        if (!IsGotoNode(run, node)) {
+            node = NodeOf(run, node).next;
+            continue;
+        }
+        const NodeId target = NodeOf(run, node).next;
+        if (const NodeId home = run.home[ClassIndex(run, target)]; home != NoNode) {
+            layout.lines.back().jump = run.resolved.size();
+            layout.lines.back().jumpResolved = true;
+            run.resolved.push_back(home);
+            break;
+        }
+        if (const auto found = lineOf.find(target); found != lineOf.end()) {
+            layout.lines.back().jump = found->second;
+            break;
+        }
+        layout.lines.back().jump = layout.lines.size();
+        node = target;
+    }
+    for (std::size_t at = first; at < layout.lines.size(); ++at)
+        if (layout.lines[at].jump != NoLine && !layout.lines[at].jumpResolved) layout.lines[layout.lines[at].jump].labelled = true;
+    layout.lines[first].labelled = true;
+    layout.lines[first].conflict = conflict;
+}
+
+// The piece of the last 16 bytes that a side gives a global event: its
+// code from the start as it runs on, up to the piece's size or its GOTO.
+void LayOutConflictPiece(Layout& layout, Emission& run, NodeId start, std::size_t global, int conflict)
+{
+    const std::size_t end = global + 1 < GlobalEventOffsets.size() ? GlobalEventOffsets[global + 1] : GlobalAreaSize;
+    const std::size_t size = end - GlobalEventOffsets[global];
+    const std::size_t first = layout.lines.size();
+    std::size_t bytes = 0;
+    for (NodeId node = start; bytes < size; node = NodeOf(run, node).next) {
+        CodeLine line;
+        line.key = NodeOf(run, node).key;
+        bytes += static_cast<std::size_t>(InstructionLength(OpcodeOfKey(line.key)));
+        if (IsGotoNode(run, node)) {
+            line.jump = Enqueue(run, NodeOf(run, node).next);
+            line.jumpResolved = true;
+        }
+        layout.lines.push_back(line);
+        if (IsGotoNode(run, node)) break;
+    }
+    layout.lines[first].labelled = true;
+    layout.lines[first].kind = LabelKind::Global;
+    layout.lines[first].conflict = conflict;
+    layout.lines[first].global = static_cast<int>(global);
+}
+
+void AddMarker(Layout& layout, ConflictMarker marker, int conflict)
+{
+    layout.markers.push_back({layout.lines.size(), marker, conflict});
+}
+
+// The three sides of a conflict between its markers, each laid out by `side`.
+template <typename LayOutSide>
+void LayOutConflict(Layout& layout, int conflict, LayOutSide side)
+{
+    AddMarker(layout, ConflictMarker::Ours, conflict);
+    side(MergeSide::Ours);
+    AddMarker(layout, ConflictMarker::Base, conflict);
+    side(MergeSide::Base);
+    AddMarker(layout, ConflictMarker::Theirs, conflict);
+    side(MergeSide::Theirs);
+    AddMarker(layout, ConflictMarker::End, conflict);
+}
+
+// The lines of the last 16 bytes: each global event's piece, or a
+// conflict's three. Laid out before the code is entered, as a piece's
+// GOTOs are entries; placed behind all other code.
+Layout LayOutRegion(Emission& run)
+{
+    const MergedScript& merged = run.merged;
+    Layout region;
+    for (std::size_t global = 0; global < GlobalEventOffsets.size(); ++global) {
+        const MergedEvent& event = merged.globals[global];
+        if (event.conflict < 0) {
+            const std::vector<NodeId>& piece = merged.region[global];
+            for (NodeId node : piece) MarkWritten(run, node);
+            run.labelled[static_cast<std::size_t>(piece.front())] = true;
+            run.kinds[static_cast<std::size_t>(piece.front())] = LabelKind::Global;
+            continue;
+        }
+        const MergeConflict& conflict = merged.conflicts[static_cast<std::size_t>(event.conflict)];
+        LayOutConflict(region, event.conflict, [&](MergeSide side) {
+            LayOutConflictPiece(region, run, conflict.starts[static_cast<std::size_t>(side)], global, event.conflict);
+        });
+    }
+    return region;
+}
+
+// Appends the region behind the code: clean pieces from their nodes, the
+// conflicts' lines as laid out before, in the order of the global events.
+void AppendRegion(Layout& layout, const Emission& run, const Layout& region)
+{
+    const MergedScript& merged = run.merged;
+    std::size_t row = 0, marker = 0;
+    for (std::size_t global = 0; global < GlobalEventOffsets.size(); ++global) {
+        if (merged.globals[global].conflict < 0) {
+            const std::vector<NodeId>& piece = merged.region[global];
+            for (NodeId node : piece) AddNodeLine(layout, run, node);
+            layout.lines[layout.lineOfNode[static_cast<std::size_t>(piece.front())]].global = static_cast<int>(global);
+            continue;
+        }
+        const int conflict = merged.globals[global].conflict;
+        for (; marker < region.markers.size() && region.markers[marker].conflict == conflict; ++marker) {
+            for (; row < region.markers[marker].before; ++row) layout.lines.push_back(region.lines[row]);
+            AddMarker(layout, region.markers[marker].marker, conflict);
+        }
+    }
+}
+
+struct Writer {
+    std::string text;
+    std::uint64_t lines = 0;
+};
+
+void Put(Writer& writer, std::string_view line)
+{
+    writer.text += line;
+    writer.text += "\r\n";
+    ++writer.lines;
+}
+
+std::string MarkerLine(ConflictMarker marker, std::size_t length)
+{
+    const ConflictMarkerRow& row = ConflictMarkers[static_cast<std::size_t>(marker)];
+    std::string line(length, row.sign);
+    if (!row.side.empty()) line += " " + std::string(row.side);
+    return line;
+}
+
+std::string UnitList(const std::vector<UnitId>& units)
+{
+    std::string text;
+    for (UnitId unit : units) {
+        if (!text.empty()) text += ", ";
+        text += "U" + std::to_string(unit) + " " + std::string(UnitNames[unit]);
+    }
+    return text;
+}
+
+std::string SharingText(const std::vector<UnitId>& partners)
+{
+    return partners.empty() ? "runs a program of its own" : "shares its program with " + UnitList(partners);
+}
+
+// The names of the labels, by the offsets the lines take as the source
+// stands, as a listing names them. All sides of a conflict carry one name
+// at their first lines, that of ours; a global event's piece the name of
+// its place behind the start of the last 16 bytes, whichever side of a
+// conflict before it is kept.
+std::vector<std::string> NameLabels(const Layout& layout, std::size_t eventsStart, std::size_t regionStart,
+                                    std::vector<std::string>& conflictNames)
+{
+    std::vector<std::string> names(layout.lines.size());
+    std::size_t offset = eventsStart;
+    std::size_t regionOffset = 0;
+    for (std::size_t at = 0; at < layout.lines.size(); ++at) {
+        const CodeLine& line = layout.lines[at];
+        if (at == regionStart) regionOffset = offset;
+        auto label = [&](LabelKind kind, std::size_t place) {
+            return MakeLabel(LabelPrefix(kind), static_cast<ImageOffset>(std::min(place, MaxImageSize)));
+        };
+        const std::size_t place = line.global >= 0 ? regionOffset + GlobalEventOffsets[static_cast<std::size_t>(line.global)] : offset;
+        if (line.conflict >= 0) {
+            std::string& name = conflictNames[static_cast<std::size_t>(line.conflict)];
+            if (name.empty()) name = label(line.global >= 0 ? LabelKind::Global : LabelKind::Event, place);
+            names[at] = name;
+        } else if (line.labelled) {
+            names[at] = label(line.kind, place);
+        }
+        offset += static_cast<std::size_t>(InstructionLength(OpcodeOfKey(line.key)));
+    }
+    return names;
+}
+
+std::string InstructionLine(const CodeLine& line, const std::vector<std::string>& names)
+{
+    const Opcode op = OpcodeOfKey(line.key);
+    const std::array<std::uint8_t, 2> operands = {OperandOfKey(line.key, 0), OperandOfKey(line.key, 1)};
+    std::string text;
+    AppendListedInstruction(text, op, std::span(operands).first(OperandCounts[op]));
+    if (op == GotoOpcode) text += names[line.jump];
+    return text;
+}
+
+}  // namespace
+
+MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLength)
+{
+    const std::size_t nodes = merged.code.nodes.size();
+    Emission run{merged, std::vector<bool>(nodes, false), std::vector<bool>(nodes, false),
+                 std::vector<LabelKind>(nodes, LabelKind::Label), std::vector<NodeId>(nodes, NoNode),
+                 std::vector<std::size_t>(nodes, NoLine), {}, {}, {}};
+    // The last 16 bytes come first, so that code that runs what a global
+    // event runs leads there.
+    const Layout region = LayOutRegion(run);
+    std::vector<std::array<std::size_t, EventSlotCount>> eventSlots(merged.programs.size());
+    for (std::size_t p = 0; p < merged.programs.size(); ++p)
+        for (int slot = 0; slot < merged.programs[p].eventCount; ++slot)
+            if (const MergedEvent& event = merged.programs[p].events[static_cast<std::size_t>(slot)]; event.conflict < 0)
+                eventSlots[p][static_cast<std::size_t>(slot)] = Enqueue(run, event.node);
+    EnterAll(run);
+    auto eventNode = [&](std::size_t p, int slot) {
+        return run.resolved[eventSlots[p][static_cast<std::size_t>(slot)]];
+    };
+    for (std::size_t p = 0; p < merged.programs.size(); ++p)
+        for (int slot = 0; slot < merged.programs[p].eventCount; ++slot)
+            if (merged.programs[p].events[static_cast<std::size_t>(slot)].conflict < 0) {
+                LabelKind& kind = run.kinds[static_cast<std::size_t>(eventNode(p, slot))];
+                kind = std::min(kind, LabelKind::Event);
+            }
+
+    Layout layout;
+    layout.lineOfNode.assign(nodes, NoLine);
+    LayOutMainCode(layout, run);
+    for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
+        const MergeConflict& conflict = merged.conflicts[c];
+        if (conflict.sharing || conflict.global >= 0) continue;
+        LayOutConflict(layout, static_cast<int>(c), [&](MergeSide side) {
+            LayOutConflictSide(layout, run, conflict.starts[static_cast<std::size_t>(side)], static_cast<int>(c));
+        });
+    }
+    const std::size_t regionStart = layout.lines.size();
+    AppendRegion(layout, run, region);
+    // The GOTOs of the main code and of the conflicting pieces were entries.
+    for (CodeLine& line : layout.lines) {
+        if (!line.jumpResolved) continue;
+        line.jump = layout.lineOfNode[static_cast<std::size_t>(run.resolved[line.jump])];
+        line.jumpResolved = false;
+    }
+    for (std::size_t at = 0; at < layout.lines.size(); ++at)
+        if (OpcodeOfKey(layout.lines[at].key) == GotoOpcode) layout.lines[layout.lines[at].jump].labelled = true;
+
+    std::vector<std::string> programNames;
+    std::size_t eventsStart = ProgramsOffset;
+    for (const MergedProgram& program : merged.programs) {
+        programNames.push_back(MakeLabel(ProgramPrefix, static_cast<ImageOffset>(eventsStart)));
+        eventsStart += 2 * static_cast<std::size_t>(program.eventCount);
+    }
+    std::vector<std::string> conflictNames(merged.conflicts.size());
+    const std::vector<std::string> names = NameLabels(layout, eventsStart, regionStart, conflictNames);
+
+    Writer writer;
+    MergedSource source;
+    source.conflictLines.assign(merged.conflicts.size(), 0);
+    auto putMarker = [&](ConflictMarker marker, int conflict) {
+        std::uint64_t& line = source.conflictLines[static_cast<std::size_t>(conflict)];
+        if (line == 0) line = writer.lines + 1;
+        Put(writer, MarkerLine(marker, markerLength));
+    };
+    std::vector<std::size_t> programOfUnit(UnitCount, 0);
+    for (std::size_t p = 0; p < merged.programs.size(); ++p)
+        for (UnitId unit : merged.programs[p].units) programOfUnit[static_cast<std::size_t>(unit)] = p;
+    Put(writer, "UNITS:");
+    Put(writer, "");
+    for (UnitId unit = 0; unit < UnitCount; ++unit)
+        Put(writer, "\tU" + std::to_string(unit) + "\t" + programNames[programOfUnit[static_cast<std::size_t>(unit)]] +
+                        "\t; " + std::string(UnitNames[unit]));
+    // A sharing conflict says in comments what each side shares; each
+    // unit of it has a program of its own meanwhile.
+    for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
+        const MergeConflict& conflict = merged.conflicts[c];
+        if (!conflict.sharing) continue;
+        Put(writer, "");
+        for (const auto& [marker, side] : {std::pair{ConflictMarker::Ours, 1}, std::pair{ConflictMarker::Base, 0},
+                                           std::pair{ConflictMarker::Theirs, 2}}) {
+            putMarker(marker, static_cast<int>(c));
+            Put(writer, "; " + UnitList(conflict.units) + " " + SharingText(conflict.partners[static_cast<std::size_t>(side)]));
+        }
+        putMarker(ConflictMarker::End, static_cast<int>(c));
+    }
+    Put(writer, "");
+    Put(writer, "PROGRAMS:");
+    for (std::size_t p = 0; p < merged.programs.size(); ++p) {
+        const MergedProgram& program = merged.programs[p];
+        Put(writer, "");
+        Put(writer, programNames[p] + ":");
+        for (int slot = 0; slot < program.eventCount; ++slot) {
+            const MergedEvent& event = program.events[static_cast<std::size_t>(slot)];
+            const std::string& label = event.conflict >= 0 ? conflictNames[static_cast<std::size_t>(event.conflict)]
+                                                           : names[layout.lineOfNode[static_cast<std::size_t>(eventNode(p, slot))]];
+            Put(writer, "\tE" + std::to_string(slot) + "\t" + label + "\t; " +
+                            std::string(EventNames[static_cast<std::size_t>(slot)][1]));
+        }
+    }
+    Put(writer, "");
+    Put(writer, "EVENTS:");
+    std::size_t nextMarker = 0;
+    for (std::size_t at = 0; at <= layout.lines.size(); ++at) {
+        bool afterMarker = false;
+        for (; nextMarker < layout.markers.size() && layout.markers[nextMarker].before == at; ++nextMarker) {
+            if (layout.markers[nextMarker].marker == ConflictMarker::Ours) Put(writer, "");
+            putMarker(layout.markers[nextMarker].marker, layout.markers[nextMarker].conflict);
+            afterMarker = true;
+        }
+        if (at == layout.lines.size()) break;
+        const bool afterEnd = afterMarker && layout.markers[nextMarker - 1].marker == ConflictMarker::End;
+        if (!names[at].empty()) {
+            if (!afterMarker || afterEnd) Put(writer, "");
+            Put(writer, names[at] + ":");
+        }
+        Put(writer, InstructionLine(layout.lines[at], names));
+    }
+    source.text = std::move(writer.text);
+    return source;
+}
+
+}  // namespace zelt

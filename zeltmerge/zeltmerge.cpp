@@ -1,0 +1,285 @@
+#include "zeltmerge.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "conflict_markers.hpp"
+#include "info_request.hpp"
+#include "merged_source.hpp"
+#include "output_file.hpp"
+#include "script_merge.hpp"
+#include "zeltlist.hpp"
+#include "zeltmake.hpp"
+
+namespace zelt {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> UsageLines = {
+    "Usage: ZELTMERGE [--image] <base> <ours> <theirs> [-o <merged>]",
+    "Each script is an image or a source; the merged source goes to standard",
+    "output or to <merged>, the image it makes with --image or a <merged>",
+    "whose name does not end in .src. Exit code 0: merged, 1: conflicts, 2:",
+    "trouble. As git's merge driver: zeltmerge --git %O %A %B %L %P.",
+};
+
+void ShowHelp(TextOutput& out)
+{
+    WriteUsage(out, UsageLines);
+    WriteLine(out, "zeltmerge merges two changes of a unit script by what they do; its manual: " +
+                       ManualReference("zeltmerge") + ".");
+}
+
+// Longer markers than git's are taken as a repository sets them, up to a
+// length that still leaves a marker line readable.
+constexpr std::size_t MostMarkerLength = 64;
+
+constexpr std::string_view NoScriptOnASide = "Error: A merge needs a script on each side.";
+constexpr std::string_view MergedSourceFaulty = "Error: Internal error - the merged source does not assemble.";
+
+std::string EventName(const ConflictPlace& place)
+{
+    if (place.global >= 0) return "Global event " + std::to_string(place.global);
+    if (place.sharing) return "the program it shares";
+    return "E" + std::to_string(place.slot) + " " + std::string(EventNames[static_cast<std::size_t>(place.slot)][1]);
+}
+
+std::string UnitsText(const std::vector<UnitId>& units)
+{
+    std::string text;
+    for (UnitId unit : units) text += (text.empty() ? "U" : ", U") + std::to_string(unit) + " " + std::string(UnitNames[unit]);
+    return text;
+}
+
+// Each conflict in the summary: where it stands, what it is about, and
+// what each side did there, as zeltdiff shows a change.
+std::vector<std::string> Summary(const MergedScript& merged, const std::vector<ConflictPlace>& places)
+{
+    std::vector<std::string> lines;
+    for (std::size_t c = 0; c < places.size(); ++c) {
+        const ConflictPlace& place = places[c];
+        const MergeConflict& conflict = merged.conflicts[c];
+        std::string about = place.units.empty() ? EventName(place) : UnitsText(place.units) + ": " + EventName(place);
+        lines.push_back("conflict at line " + std::to_string(place.line) + ": " + about);
+        if (place.sharing) {
+            for (const auto& [word, side] : {std::pair{"ours", 1}, std::pair{"base", 0}, std::pair{"theirs", 2}}) {
+                const auto& partners = conflict.partners[static_cast<std::size_t>(side)];
+                lines.push_back(std::string(word) + ": " + (partners.empty() ? "a program of its own" : "shares with " + UnitsText(partners)));
+            }
+            continue;
+        }
+        for (const auto& [word, side] : {std::pair{"ours", 0}, std::pair{"theirs", 1}}) {
+            const auto& change = conflict.changes[static_cast<std::size_t>(side)];
+            if (change.empty()) continue;
+            lines.push_back(std::string(word) + ":");
+            lines.insert(lines.end(), change.begin(), change.end());
+        }
+    }
+    return lines;
+}
+
+std::vector<ConflictPlace> PlacesOf(const MergedScript& merged, const MergedSource& source)
+{
+    std::vector<ConflictPlace> places;
+    for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
+        const MergeConflict& conflict = merged.conflicts[c];
+        places.push_back({source.conflictLines[c], conflict.units, conflict.slot, conflict.global, conflict.sharing});
+    }
+    return places;
+}
+
+// A clean merge is given as the listing of the image its source makes.
+bool AssembleClean(const MergedSource& source, MergeOutcome& outcome, TextOutput& out)
+{
+    TextOutput messages;
+    AssemblyResult assembled = AssembleSource(source.text, messages);
+    out.warnings.insert(out.warnings.end(), messages.warnings.begin(), messages.warnings.end());
+    if (assembled.exitCode != 0 || FindListingStop(assembled.image)) {
+        WriteErrorMessage(out, MergedSourceFaulty);
+        return false;
+    }
+    TextOutput listing;
+    ListImage(assembled.image, listing);
+    outcome.source = std::move(listing.text);
+    outcome.image = std::move(assembled.image);
+    return true;
+}
+
+std::string_view TextOf(const std::vector<std::uint8_t>& bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Writes the file in one step, or gives zeltmake's message on it.
+bool StoreFile(const std::string& name, std::string_view bytes, TextOutput& out)
+{
+    OutputFile file;
+    OutputFault fault = OpenOutputFile(file, name, nullptr, "");
+    const std::string_view message = fault ? CannotOpenOutput : ErrorWritingOutput;
+    if (!fault) fault = StoreOutputFile(file, bytes);
+    if (!fault) return true;
+    WriteErrorMessage(out, message);
+    out.notes.push_back(*fault);
+    return false;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                      [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+}
+
+// The file beside an image that takes the source of a conflicted merge.
+std::string ConflictSourceName(const std::string& image) { return image + ".conflict.src"; }
+
+// What a run writes and where: the merged source or image to a file or to
+// standard output; a conflicted merge, which has no image, writes its
+// source, beside the image's file where one was asked for.
+struct Destination {
+    std::optional<std::string> file;
+    bool image = false;
+};
+
+int WriteOutcome(const MergeOutcome& outcome, const Destination& to, TextOutput& out)
+{
+    const bool clean = outcome.exitCode == MergedClean;
+    const bool image = to.image && clean;
+    const std::string_view bytes = image ? TextOf(outcome.image) : std::string_view(outcome.source);
+    std::optional<std::string> file = to.file;
+    if (file && to.image && !clean) file = ConflictSourceName(*file);
+    if (file ? !StoreFile(*file, bytes, out) : (Write(out, bytes), false)) return MergeTrouble;
+    for (const std::string& line : outcome.summary) out.notes.push_back(line);
+    if (!clean)
+        out.notes.push_back(std::to_string(outcome.conflicts.size()) + (outcome.conflicts.size() == 1 ? " conflict" : " conflicts") +
+                            " in " + (file ? "\"" + *file + "\"" : std::string("the merged source")) +
+                            ": keep one side of each, then zeltmake assembles it");
+    return outcome.exitCode;
+}
+
+std::optional<std::array<ScriptInput, 3>> ReadThree(const std::array<std::string, 3>& files, TextOutput& out)
+{
+    std::array<ScriptInput, 3> sides;
+    for (std::size_t side = 0; side < files.size(); ++side) {
+        std::optional<ScriptInput> read = ReadSide(files[side], out);
+        if (!read) return std::nullopt;
+        sides[side] = std::move(*read);
+    }
+    return sides;
+}
+
+// git's words %O %A %B %L %P: the base, ours (which the merge replaces),
+// theirs, the conflict markers' length and the file's path. Ours tells
+// whether the file is a source or an image; a conflicted image keeps ours
+// and gets its source beside the path.
+int MergeForGit(const std::vector<std::string>& words, TextOutput& out)
+{
+    std::optional<std::array<ScriptInput, 3>> sides = ReadThree({words[0], words[1], words[2]}, out);
+    if (!sides) return MergeTrouble;
+    const std::string& path = words[4];
+    const std::array<std::string, 3> shown = {"base of " + path, "ours of " + path, "theirs of " + path};
+    for (std::size_t side = 0; side < 3; ++side) (*sides)[side].name = shown[side];
+    std::size_t markerLength = MarkerLength;
+    const std::string& length = words[3];
+    if (std::size_t asked = 0; std::from_chars(length.data(), length.data() + length.size(), asked).ptr == length.data() + length.size() &&
+                               asked > MarkerLength && asked <= MostMarkerLength)
+        markerLength = asked;
+    const bool image = !StartsAsScriptSource(TextOf((*sides)[1].bytes));
+    const MergeOutcome outcome = MergeSides(*sides, markerLength, out);
+    if (outcome.exitCode == MergeTrouble) return MergeTrouble;
+    if (outcome.exitCode == MergedClean || !image) return WriteOutcome(outcome, {words[1], image}, out);
+    MergeOutcome beside = outcome;
+    Destination to{ConflictSourceName(path), false};
+    return WriteOutcome(beside, to, out);
+}
+
+Destination DestinationOf(std::vector<std::string>& words, bool& wrong)
+{
+    Destination to;
+    for (auto word = words.begin(); word != words.end();) {
+        if (*word == "--image") {
+            to.image = true;
+            word = words.erase(word);
+        } else if (*word == "-o" && word + 1 != words.end()) {
+            to.file = *(word + 1);
+            word = words.erase(word, word + 2);
+        } else if (*word == "-o") {
+            wrong = true;
+            ++word;
+        } else {
+            ++word;
+        }
+    }
+    if (to.file && !EndsWithNoCase(*to.file, ".src")) to.image = true;
+    return to;
+}
+
+}  // namespace
+
+MergeOutcome MergeSides(const std::array<ScriptInput, 3>& sides, std::size_t markerLength, TextOutput& out)
+{
+    MergeOutcome outcome;
+    std::array<SideImage, 3> images;
+    std::array<const std::vector<std::uint8_t>*, 3> listed{};
+    for (std::size_t side = 0; side < sides.size(); ++side) {
+        if (sides[side].emptyScript) {
+            WriteErrorMessage(out, NoScriptOnASide);
+            return outcome;
+        }
+        ImageOfSide(sides[side], images[side], out);
+        if (!images[side].listed) return outcome;
+        listed[side] = images[side].listed->bytes;
+    }
+    const MergedScript merged = MergeScripts(listed);
+    const MergedSource source = WriteMergedSource(merged, markerLength);
+    outcome.conflicts = PlacesOf(merged, source);
+    outcome.summary = Summary(merged, outcome.conflicts);
+    if (!merged.conflicts.empty()) {
+        outcome.source = source.text;
+        outcome.exitCode = MergedWithConflicts;
+        return outcome;
+    }
+    if (AssembleClean(source, outcome, out)) outcome.exitCode = MergedClean;
+    return outcome;
+}
+
+int RunZeltmerge(const std::vector<std::string>& args, TextOutput& out)
+{
+    switch (InfoRequestOf(args)) {
+    case InfoRequest::Help: ShowHelp(out); return 0;
+    case InfoRequest::Version: PrintVersion(out, "zeltmerge"); return 0;
+    case InfoRequest::None: break;
+    }
+    try {
+        if (!args.empty() && args.front() == "--git") {
+            if (args.size() != 6) {
+                WriteUsageAfterWrongArguments(out, UsageLines);
+                return MergeTrouble;
+            }
+            return MergeForGit({args.begin() + 1, args.end()}, out);
+        }
+        std::vector<std::string> words = args;
+        bool wrong = false;
+        const Destination to = DestinationOf(words, wrong);
+        if (wrong || words.size() != 3) {
+            WriteUsageAfterWrongArguments(out, UsageLines);
+            return MergeTrouble;
+        }
+        std::optional<std::array<ScriptInput, 3>> sides = ReadThree({words[0], words[1], words[2]}, out);
+        if (!sides) return MergeTrouble;
+        const MergeOutcome outcome = MergeSides(*sides, MarkerLength, out);
+        if (outcome.exitCode == MergeTrouble) return MergeTrouble;
+        return WriteOutcome(outcome, to, out);
+    } catch (const std::bad_alloc&) {
+        WriteErrorMessage(out, OutOfMemory);
+    } catch (const std::length_error&) {  // a store asked for more than it can ever hold
+        WriteErrorMessage(out, OutOfMemory);
+    }
+    return MergeTrouble;
+}
+
+}  // namespace zelt
