@@ -15,6 +15,13 @@
 #   - zeltmake replacing an existing image, on its own;
 #   - zeltdiff on the 65535-byte worst case against itself, and against
 #     its listing, beside zeltlist on the same image;
+#   - zeltlist --names on that image, and --names-from its listing;
+#   - zeltmerge on that image with every event changed on both sides
+#     (bench/make_merge_sides: each event's first instruction changed
+#     twice apart, so every event is a conflict);
+#   - on its own, zeltmerge on the pathological pair's image with every
+#     event changed on both sides, apart (ours each event's first
+#     instruction, theirs the chain's last) and alike;
 #   - on its own, zeltdiff on its pathological pair (bench/make_long_chain:
 #     852 events into one chain of 32,000 instructions, against the same
 #     image with the chain's last operand changed), whose report walks
@@ -57,12 +64,13 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 build=build/bench
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target zeltlist zeltmake zeltdiff zeltls >/dev/null
+cmake --build "$build" --target zeltlist zeltmake zeltdiff zeltmerge zeltls >/dev/null
 cmake -S bench -B "$build/tools" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/tools" >/dev/null
 zeltlist=$build/bin/zeltlist
 zeltmake=$build/bin/zeltmake
 zeltdiff=$build/bin/zeltdiff
+zeltmerge=$build/bin/zeltmerge
 
 # --- inputs ----------------------------------------------------------------
 data=$build/inputs
@@ -76,6 +84,9 @@ for size in 4096 16384 65535; do
   inputs+=("worst_$size")
 done
 "$build/tools/make_long_chain" "$data/long_chain.img" "$data/long_chain_changed.img"
+for name in worst_65535 long_chain; do
+  "$build/tools/make_merge_sides" "$data/$name.img" "$data/${name}_ours.img" "$data/${name}_apart.img" "$data/${name}_alike.img"
+done
 for name in "${inputs[@]}"; do
   "$zeltlist" "$data/$name.img" >"$data/$name.src"
   xxd "$data/$name.img" >"$data/$name.hex"
@@ -114,6 +125,13 @@ done
 add "zeltmake replacing" true "$zeltmake $data/worst_65535.src $data/worst_65535.kept"
 add "zeltdiff itself" true "$zeltdiff $data/worst_65535.img $data/worst_65535.img"
 add "zeltdiff listing" true "$zeltdiff $data/worst_65535.img $data/worst_65535.src"
+# Labels by meaning, and an old source's names kept: its own listing, whose
+# every block is matched, is the most that --names-from reads and pairs.
+add "zeltlist names" true "$zeltlist --names $data/worst_65535.img"
+add "zeltlist names-from" true "$zeltlist --names-from $data/worst_65535.src $data/worst_65535.img"
+# Every event changed on both sides: a conflict each, whose merged source
+# goes beside the image asked for (exit code 1).
+add "zeltmerge worst" true "$zeltmerge $data/worst_65535.img $data/worst_65535_ours.img $data/worst_65535_alike.img -o $data/merged.img"
 
 # The load on a shared machine drifts: a virtual machine may run at two
 # thirds of its speed for a fraction of a second, then at full speed
@@ -144,6 +162,14 @@ hyperfine --shell=none --ignore-failure --warmup 1 --runs 10 --style basic \
   --export-csv "$build/long-chain.csv" -n "zeltdiff long chain" \
   "$zeltdiff $data/long_chain.img $data/long_chain_changed.img" >>"$build/hyperfine.txt" 2>&1
 longChain=$(awk -F, 'NR == 2 { printf "%.0f", $4 * 1000 }' "$build/long-chain.csv")
+# zeltmerge on the same image, every event changed on both sides: each
+# event's walk of the chain merged against the base twice.
+hyperfine --shell=none --ignore-failure --warmup 1 --runs 5 --style basic \
+  --export-csv "$build/long-chain-merge.csv" \
+  -n "zeltmerge long chain apart" "$zeltmerge $data/long_chain.img $data/long_chain_ours.img $data/long_chain_apart.img -o $data/merged.img" \
+  -n "zeltmerge long chain alike" "$zeltmerge $data/long_chain.img $data/long_chain_ours.img $data/long_chain_alike.img -o $data/merged.img" \
+  >>"$build/hyperfine.txt" 2>&1
+longMerge=$(awk -F, 'NR > 1 { printf "%s%.0f", sep, $4 * 1000; sep = " ms, alike " }' "$build/long-chain-merge.csv")
 
 # --- peak memory -----------------------------------------------------------
 memory=$build/memory.txt
@@ -163,7 +189,7 @@ for name in "${inputs[@]}"; do echo "$name $(wc -c <"$data/$name.img")"; done >"
 echo "Machine: $(nproc) cores, $(uname -sr); hyperfine $(hyperfine --version | awk '{ print $2 }')"
 echo "Sample image: $sample"
 echo
-awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" -v longChain="$longChain" '
+awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" -v longChain="$longChain" -v longMerge="$longMerge" '
   function middle(list,    v, n, i, j, t) {  # the median of numbers apart by blanks
     n = split(list, v, " ")
     for (i = 2; i <= n; i++)
@@ -216,6 +242,10 @@ awk -F, -v memfile="$memory" -v inputs="${inputs[*]}" -v longChain="$longChain" 
     printf "\nzeltdiff on the 65535-byte worst case: against itself %.2f ms, against its listing %.2f ms; zeltlist %.2f ms\n", \
       median["zeltdiff itself"], median["zeltdiff listing"], median["zeltlist worst_65535"]
     printf "zeltdiff on its pathological pair (852 events into one chain of 32,000 instructions): %d ms\n", longChain
+    printf "zeltlist on the 65535-byte worst case: --names %.2f ms, --names-from its listing %.2f ms\n", \
+      median["zeltlist names"], median["zeltlist names-from"]
+    printf "zeltmerge with every event changed on both sides: the worst case %.2f ms; the pathological pair apart %s ms\n", \
+      median["zeltmerge worst"], longMerge
     printf "Peak memory of zeltdiff against itself: %d KiB\n", mem["zeltdiff itself"]
     if (mem["zeltdiff itself"] > worst) worst = mem["zeltdiff itself"]
     lr = middle(listRatios)

@@ -38,6 +38,16 @@ std::string ShortText(std::string_view text)
     return std::string(text.substr(0, ShortTextCapacity));
 }
 
+// A name is mostly written as it was the first time: characters that
+// are the same need no folding.
+bool SameTextNoCase(std::string_view left, std::string_view right)
+{
+    if (left.size() != right.size()) return false;
+    for (std::size_t at = 0; at < left.size(); ++at)
+        if (left[at] != right[at] && FoldCase(left[at]) != FoldCase(right[at])) return false;
+    return true;
+}
+
 std::string MakeLabel(std::string_view prefix, ImageOffset value)
 {
     std::string label(prefix.size() + LabelDigitCount, '0');

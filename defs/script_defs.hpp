@@ -1,6 +1,6 @@
 // Shared vocabulary of the unit-script image and source: the layout
-// constants, the name and count tables, and the label maker. Both programs
-// read these tables. The command table's copies outside the C++ (the
+// constants, the name and count tables, the label maker and how names are
+// compared. Every program reads these tables. The command table's copies outside the C++ (the
 // README, the zeltmake manual, the grammars) are checked against it by
 // zelt_command_table, which also exports it for the editors' tests.
 #pragma once
@@ -229,5 +229,11 @@ inline char* PutLabel(char* to, std::string_view prefix, ImageOffset value)
     return to;
 }
 
+// Labels, section and command names and unit and event words are read in
+// any case of the letters a to z; nothing else is folded.
+constexpr char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Equal when the letters a to z are taken as A to Z.
+bool SameTextNoCase(std::string_view left, std::string_view right);
 
 }  // namespace zelt

@@ -43,7 +43,7 @@ void ServeMessages(std::string_view input)
                                  {"method", "textDocument/didOpen"},
                                  {"params", {{"textDocument", {{"uri", "file:///f.src"}, {"version", 1}, {"text", input}}}}}};
     Check(zelt::HandleMessage(server, open.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
-    for (const char* method : {"documentSymbol", "foldingRange", "formatting"})
+    for (const char* method : {"documentSymbol", "foldingRange", "formatting", "codeAction"})
         Check(zelt::HandleMessage(server, std::string(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/)") + method +
                                               R"(","params":{"textDocument":{"uri":"file:///f.src"}}})"));
     std::size_t start = 0;

@@ -105,20 +105,25 @@ std::string DotNodeName(std::string_view name)
     return node;
 }
 
+std::string DotArrowName(const DrawnArrow& arrow) { return DotNodeName(arrow.from) + "->" + DotNodeName(arrow.to); }
+
 namespace {
 
-// A node's or the graph's name in quotes. Graphviz takes the text between
-// the quotes as it stands but for \" (a quote), so that the node is named
-// as DotNodeName says.
-std::string DotQuoted(std::string_view name)
+// Text in quotes, which Graphviz takes as it stands but for \" (a quote):
+// a node's name, or a font's.
+std::string InQuotes(std::string_view text)
 {
     std::string quoted = "\"";
-    for (char c : DotNodeName(name)) {
+    for (char c : text) {
         if (c == '"') quoted += '\\';
         quoted += c;
     }
     return quoted + '"';
 }
+
+// A node's or the graph's name in quotes, so that the node is named as
+// DotNodeName says.
+std::string DotQuoted(std::string_view name) { return InQuotes(DotNodeName(name)); }
 
 // A label in quotes, drawn as its text is written, each line of the text
 // ending in a line feed drawn left-aligned. In a label Graphviz reads a
@@ -326,18 +331,30 @@ std::string BlockText(const FlowCode& code, std::uint32_t block)
 
 namespace {
 
-std::string GraphHead(const GraphParts& parts)
+std::string GraphHead(const GraphParts& parts, std::string_view name, std::string_view font)
 {
     const std::string title = parts.title.find('\n') == std::string::npos ? parts.title + '\n' : parts.title;
-    return "digraph " + DotQuoted(parts.title.substr(0, parts.title.find(':'))) + " {\n  label=" + Label(title) +
-           ";\n  labelloc=t;\n  labeljust=l;\n  node [shape=box, fontname=\"monospace\"];\n";
+    return "digraph " + DotQuoted(name) + " {\n  label=" + Label(title) +
+           ";\n  labelloc=t;\n  labeljust=l;\n  node [shape=box, fontname=" + InQuotes(font) + "];\n";
+}
+
+constexpr std::array<std::string_view, 4> ArrowStyles = {" [style=bold]", " [label=\"GOTO\"]", " [style=dashed]",
+                                                         " [style=dotted]"};
+
+// An arrow into the graph's list and its statement into the DOT. An
+// entry's name needs no quotes.
+void AddArrow(FlowGraph& graph, DrawnArrow arrow)
+{
+    const std::string from = arrow.kind == ArrowKind::Entry ? arrow.from : DotQuoted(arrow.from);
+    graph.dot += "  " + from + " -> " + DotQuoted(arrow.to) + std::string(ArrowStyles[static_cast<std::size_t>(arrow.kind)]) +
+                 ";\n";
+    graph.arrows.push_back(std::move(arrow));
 }
 
 // A node without a box for each start the graph shows, naming its runs,
-// with an edge into the start's block.
-std::string EntryNodes(const FlowCode& code, const GraphParts& parts, const StartRuns& shown)
+// with an arrow into the start's block.
+void AddEntries(FlowGraph& graph, const FlowCode& code, const GraphParts& parts, const StartRuns& shown)
 {
-    std::string dot;
     for (std::size_t entry = 0; entry < shown.starts.size(); ++entry) {
         if (shown.runs[entry].empty()) continue;  // code that no event runs
         std::string text;
@@ -347,10 +364,9 @@ std::string EntryNodes(const FlowCode& code, const GraphParts& parts, const Star
             text = WrappedLines("", RunWords(shown.runs[entry]));
         }
         const std::string id = "entry" + std::to_string(entry);
-        dot += "  " + id + " [shape=plaintext, label=" + Label(text) + "];\n";
-        dot += "  " + id + " -> " + DotQuoted(BlockName(code, code.blockOf[shown.starts[entry]])) + " [style=bold];\n";
+        graph.dot += "  " + id + " [shape=plaintext, label=" + Label(text) + "];\n";
+        AddArrow(graph, {id, BlockName(code, code.blockOf[shown.starts[entry]]), ArrowKind::Entry});
     }
-    return dot;
 }
 
 }  // namespace
@@ -424,26 +440,26 @@ StartRuns StartsIn(const StartRuns& shown, const FlowCode& code, const std::vect
 // The edges of a part that lead out of it or into it from outside, each
 // to a marker of its own: one after a block for the block it runs on to,
 // one before a block for all the blocks outside that run into it.
-std::string MarkerEdges(const FlowCode& code, const EventFlow& flow, const std::vector<std::uint32_t>& drawn)
+void AddMarkers(FlowGraph& graph, const FlowCode& code, const EventFlow& flow)
 {
+    const std::vector<std::uint32_t>& drawn = graph.drawn;
     const auto isDrawn = [&](std::uint32_t block) { return std::binary_search(drawn.begin(), drawn.end(), block); };
     std::vector<std::uint32_t> comingIn(code.blockOf.size());
-    std::string dot;
     for (const FlowEdge& edge : flow.edges) {
         if (isDrawn(edge.from) && !isDrawn(edge.to)) {
-            const std::string marker = DotQuoted("on " + BlockName(code, edge.from));
-            dot += "  " + marker + " [shape=plaintext, label=" + Label(BlocksText(1) + ": " + BlockName(code, edge.to)) +
-                   "];\n  " + DotQuoted(BlockName(code, edge.from)) + " -> " + marker + " [style=dotted];\n";
+            const std::string marker = "on " + BlockName(code, edge.from);
+            graph.dot += "  " + DotQuoted(marker) + " [shape=plaintext, label=" +
+                         Label(BlocksText(1) + ": " + BlockName(code, edge.to)) + "];\n";
+            AddArrow(graph, {BlockName(code, edge.from), marker, ArrowKind::Marker});
         }
         if (!isDrawn(edge.from) && isDrawn(edge.to)) ++comingIn[edge.to];
     }
     for (std::uint32_t block : drawn) {
         if (comingIn[block] == 0) continue;
-        const std::string marker = DotQuoted("into " + BlockName(code, block));
-        dot += "  " + marker + " [shape=plaintext, label=" + Label(BlocksText(comingIn[block])) + "];\n  " + marker +
-               " -> " + DotQuoted(BlockName(code, block)) + " [style=dotted];\n";
+        const std::string marker = "into " + BlockName(code, block);
+        graph.dot += "  " + DotQuoted(marker) + " [shape=plaintext, label=" + Label(BlocksText(comingIn[block])) + "];\n";
+        AddArrow(graph, {marker, BlockName(code, block), ArrowKind::Marker});
     }
-    return dot;
 }
 
 }  // namespace
@@ -463,14 +479,16 @@ std::vector<std::uint32_t> ReachedBlocks(const FlowCode& code, const GraphChoice
     return FlowFrom(code, ShownStarts(code, parts, choice).starts).blocks;
 }
 
-FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::size_t largest, const NearPart& near)
+FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::size_t largest, const NearPart& near,
+                        std::string_view font)
 {
     if (!ChoiceFits(code, choice)) return {};
     const std::vector<EventRun>& runs = code.runs;
     GraphParts parts = PartsOf(code, runs, choice);
     const StartRuns shown = ShownStarts(code, parts, choice);
     const EventFlow flow = FlowFrom(code, shown.starts);
-    FlowGraph graph{OneLine(parts.title), flow.blocks, flow.blocks, NoPlace, {}};
+    FlowGraph graph{OneLine(parts.title), parts.title.substr(0, parts.title.find(':')), flow.blocks, flow.blocks,
+                    NoPlace, {}, {}};
     const bool part = graph.blocks.size() > largest;
     if (part) {
         graph.drawn = near.most == 0 ? std::vector<std::uint32_t>{} : NearDrawn(flow, code, shown, near);
@@ -486,8 +504,8 @@ FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::si
     const StartRuns all = GroupByStart(code, runs);
     const std::vector<std::vector<std::uint32_t>> reachedBy = StartsOfBlocks(code, all.starts);
 
-    std::string dot = GraphHead(parts);
-    dot += EntryNodes(code, parts, part ? StartsIn(shown, code, graph.drawn) : shown);
+    graph.dot = GraphHead(parts, graph.name, font);
+    AddEntries(graph, code, parts, part ? StartsIn(shown, code, graph.drawn) : shown);
     for (std::uint32_t block : graph.drawn) {
         const std::vector<std::uint32_t>& reaching = reachedBy[block];
         std::vector<EventRun> others;
@@ -502,18 +520,18 @@ FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::si
         if (more) words.push_back("and more");
         std::string text = BlockText(code, block);
         if (shared) text += WrappedLines(parts.sharedHeading, words);
-        dot += "  " + DotQuoted(BlockName(code, block)) + " [label=" + Label(text) +
-               (shared ? ", style=filled, fillcolor=\"#fff3c4\"" : "") + "];\n";
+        graph.dot += "  " + DotQuoted(BlockName(code, block)) + " [label=" + Label(text) +
+                     (shared ? ", style=filled, fillcolor=\"#fff3c4\"" : "") + "];\n";
     }
     const auto isDrawn = [&](std::uint32_t block) {
         return !part || std::binary_search(graph.drawn.begin(), graph.drawn.end(), block);
     };
     for (const FlowEdge& edge : flow.edges)
         if (isDrawn(edge.from) && isDrawn(edge.to))
-            dot += "  " + DotQuoted(BlockName(code, edge.from)) + " -> " + DotQuoted(BlockName(code, edge.to)) +
-                   (edge.jump ? " [label=\"GOTO\"];\n" : " [style=dashed];\n");
-    if (part) dot += MarkerEdges(code, flow, graph.drawn);
-    graph.dot = dot + "}\n";
+            AddArrow(graph, {BlockName(code, edge.from), BlockName(code, edge.to),
+                             edge.jump ? ArrowKind::Jump : ArrowKind::FallThrough});
+    if (part) AddMarkers(graph, code, flow);
+    graph.dot += "}\n";
     return graph;
 }
 

@@ -113,14 +113,43 @@ struct NearPart {
     std::uint32_t block = NoPlace;
     std::size_t most = 0;
 };
+
+// An arrow of the DOT from one node to another, each by the name that the
+// DOT gives it before DotNodeName: a block's label, an entry ("entry0"),
+// or a marker of a part ("on NAME", "into NAME"). An entry points at the
+// block where its events start; a marker's arrow leads out of the part or
+// into it.
+enum class ArrowKind : std::uint8_t { Entry, Jump, FallThrough, Marker };
+struct DrawnArrow {
+    std::string from;
+    std::string to;
+    ArrowKind kind = ArrowKind::Jump;
+
+    friend bool operator==(const DrawnArrow&, const DrawnArrow&) = default;
+};
+
+// The title that Graphviz's SVG gives the arrow: the names of its ends'
+// nodes, as DotNodeName gives them, with "->" between.
+std::string DotArrowName(const DrawnArrow& arrow);
+
+// The font that the boxes of a graph name. Whoever reads zeltlist --dot
+// draws the graph in a monospaced font of their own; a layout without the
+// fonts of a system may need the name of one whose widths it knows.
+inline constexpr std::string_view DotFont = "monospace";
+
+// `name` is what the title is of (its words before a colon), which also
+// names the DOT's graph; `arrows` are every arrow of the DOT in its order.
 struct FlowGraph {
     std::string title;
+    std::string name;
     std::vector<std::uint32_t> blocks;
     std::vector<std::uint32_t> drawn;
     std::uint32_t centre = NoPlace;
+    std::vector<DrawnArrow> arrows;
     std::string dot;
 };
-FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::size_t largest, const NearPart& near = {});
+FlowGraph DrawFlowGraph(const FlowCode& code, const GraphChoice& choice, std::size_t largest, const NearPart& near = {},
+                        std::string_view font = DotFont);
 
 // Graphviz's dot lays out a graph of this many blocks in a few seconds;
 // beyond, its time grows far faster than the graph: 2,800 blocks take

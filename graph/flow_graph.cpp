@@ -75,9 +75,10 @@ FlowCode FlowCodeOf(const SourceModel& model)
     return code;
 }
 
-FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest, const NearPart& near)
+FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest, const NearPart& near,
+                         std::string_view font)
 {
-    return DrawFlowGraph(FlowCodeOf(model), choice, largest, near);
+    return DrawFlowGraph(FlowCodeOf(model), choice, largest, near, font);
 }
 
 std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice)

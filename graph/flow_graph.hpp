@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "event_flow.hpp"
@@ -26,7 +27,7 @@ FlowCode FlowCodeOf(const SourceModel& model);
 
 // DrawFlowGraph of the model's code.
 FlowGraph EventFlowGraph(const SourceModel& model, const GraphChoice& choice, std::size_t largest,
-                         const NearPart& near = {});
+                         const NearPart& near = {}, std::string_view font = DotFont);
 
 // The whole graph's DOT.
 std::string EventFlowDot(const SourceModel& model, const GraphChoice& choice);

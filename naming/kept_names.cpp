@@ -268,7 +268,7 @@ int KeepNamesOf(std::string_view oldName, std::string_view oldSource, const std:
     }
     if (std::optional<ListingStop> stop = FindListingStop(assembled.image)) {
         WriteErrorMessage(out, "Error: " + std::string(oldName) + " assembles to an image that does not list.");
-        out.notes.push_back(std::move(stop->message));
+        out.notes.push_back(stop->message);
         return 1;
     }
     old.image = std::move(assembled.image);

@@ -16,6 +16,7 @@ set(ZELT_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${zelt_
 set(zelt_description_zeltlist "Lists a unit-script image as an editable script source")
 set(zelt_description_zeltmake "Assembles a unit-script source into an image")
 set(zelt_description_zeltdiff "Tells what differs between two unit scripts")
+set(zelt_description_zeltmerge "Merges two changes of a unit script by what they do")
 set(zelt_resource_dir ${CMAKE_CURRENT_BINARY_DIR}/resources)
 foreach(program IN LISTS ZELT_PROGRAMS)
   set(ZELT_PROGRAM ${program})

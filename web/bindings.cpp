@@ -59,6 +59,11 @@ val Result(int exitCode, const zelt::TextOutput& out)
     result.set("exitCode", exitCode);
     result.set("text", Bytes(out.text));
     result.set("messageStart", MessageStart(out));
+    // The message's lines, as the programs repeat them on standard error.
+    val messageLines = val::array();
+    if (out.message)
+        for (const std::string& line : out.message->lines) messageLines.call<void>("push", Bytes(line));
+    result.set("messageLines", messageLines);
     val warnings = val::array();
     for (const std::string& warning : out.warnings) warnings.call<void>("push", Bytes(warning));
     result.set("warnings", warnings);
@@ -109,8 +114,22 @@ val CompareScripts(const std::string& oldName, const std::string& oldBytes, cons
                    const std::string& newBytes)
 {
     zelt::TextOutput out;
-    const int exitCode = zelt::CompareScripts({oldName, ImageOf(oldBytes)}, {newName, ImageOf(newBytes)}, out);
-    return Result(exitCode, out);
+    std::vector<zelt::ReportPlace> places;
+    const int exitCode = zelt::CompareScripts({oldName, ImageOf(oldBytes)}, {newName, ImageOf(newBytes)}, out, {}, &places);
+    val result = Result(exitCode, out);
+    // Where the report names a line of a side's source, in bytes of its
+    // text: the page links those of the edited side to the editor's lines.
+    val named = val::array();
+    for (const zelt::ReportPlace& place : places) {
+        val entry = val::object();
+        entry.set("start", static_cast<double>(place.start));
+        entry.set("length", static_cast<double>(place.length));
+        entry.set("side", std::string(place.side == zelt::Side::Old ? "old" : "new"));
+        entry.set("line", static_cast<double>(place.line));
+        named.call<void>("push", entry);
+    }
+    result.set("places", named);
+    return result;
 }
 
 // An opened image listed with labels of its own naming: zeltlist's run on
@@ -345,13 +364,34 @@ std::size_t CountOf(double number)
     return number >= 0 && number <= static_cast<double>(UINT32_MAX) ? static_cast<std::size_t>(number) : 0;
 }
 
-// The graph of a choice: its title, the blocks it draws by name, node name
-// and label line (from 0), how many blocks it reaches, whether it is a
-// part, the label line of the block that a part is near (-1 for the
-// whole), and its DOT. Beyond `largest`
-// blocks the DOT is of the `nearMost` blocks near the block at label line
-// `nearBlock` (from 0); empty when the document does not assemble.
-val EventGraph(const std::string& uri, const val& choice, double largest, double nearBlock, double nearMost)
+constexpr std::array<const char*, 4> ArrowKinds{"entry", "goto", "fall-through", "marker"};
+static_assert(ArrowKinds.size() == static_cast<std::size_t>(zelt::ArrowKind::Marker) + 1);
+
+// Every arrow of a graph's DOT in its order: its ends by the names of
+// their nodes, its kind, and the title that Graphviz's picture gives it.
+val ArrowsOf(const zelt::FlowGraph& graph)
+{
+    val arrows = val::array();
+    for (const zelt::DrawnArrow& arrow : graph.arrows) {
+        val entry = val::object();
+        entry.set("from", arrow.from);
+        entry.set("to", arrow.to);
+        entry.set("kind", std::string(ArrowKinds[static_cast<std::size_t>(arrow.kind)]));
+        entry.set("title", zelt::DotArrowName(arrow));
+        arrows.call<void>("push", entry);
+    }
+    return arrows;
+}
+
+// The graph of a choice: its title and what the title is of (`name`), the
+// blocks it draws by name, node name and label line (from 0), its arrows,
+// how many blocks it reaches, whether it is a part, the label line of the
+// block that a part is near (-1 for the whole), and its DOT, whose boxes
+// name `font`. Beyond `largest` blocks the DOT is of the `nearMost` blocks
+// near the block at label line `nearBlock` (from 0); empty when the
+// document does not assemble.
+val EventGraph(const std::string& uri, const val& choice, double largest, double nearBlock, double nearMost,
+               const std::string& font)
 {
     const zelt::SourceModel& model = ModelOf(uri);
     const std::optional<zelt::GraphChoice> chosen = ChoiceOf(choice);
@@ -360,9 +400,10 @@ val EventGraph(const std::string& uri, const val& choice, double largest, double
                                   ? static_cast<std::uint32_t>(nearBlock)
                                   : zelt::NoIndex,
                               CountOf(nearMost)};
-    if (model.assembles && chosen) graph = zelt::EventFlowGraph(model, *chosen, CountOf(largest), near);
+    if (model.assembles && chosen) graph = zelt::EventFlowGraph(model, *chosen, CountOf(largest), near, font);
     val result = val::object();
     result.set("title", graph.title);
+    result.set("name", graph.name);
     result.set("reached", static_cast<double>(graph.blocks.size()));
     // Whether it draws a part of the graph: one that reaches more blocks
     // than `largest` draws those near a block, or none.
@@ -379,6 +420,7 @@ val EventGraph(const std::string& uri, const val& choice, double largest, double
         blocks.call<void>("push", entry);
     }
     result.set("blocks", blocks);
+    result.set("arrows", ArrowsOf(graph));
     result.set("dot", graph.dot);
     return result;
 }

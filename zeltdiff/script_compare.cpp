@@ -347,24 +347,36 @@ std::size_t StepsIntoBlock(const SideView& view, const std::vector<std::uint8_t>
     return steps;
 }
 
-// Where a side's step stands in its file: a source's file name and line,
-// an image's name and offset; then the block's label and the step into it.
-std::string PlaceOf(const ScriptPair& pair, const SideView& view, Side side, NodeId node)
+// Where a side's step stands in its file, as a heading shows it: a
+// source's file name and line (`lineLength` the bytes of the two, `line`
+// the line), an image's name and offset; then the block's label and the
+// step into it.
+struct StepPlace {
+    std::string text;
+    std::size_t lineLength = 0;  // none: no line named
+    std::uint64_t line = 0;
+};
+
+StepPlace PlaceOf(const ScriptPair& pair, const SideView& view, Side side, NodeId node)
 {
     const ImageOffset offset = pair.graph.offsets[static_cast<std::size_t>(node)];
-    std::string place = view.name;
+    StepPlace place{view.name};
     if (view.isSource) {
         const auto& lines = view.places.lines;
         auto line = std::lower_bound(lines.begin(), lines.end(), offset,
                                      [](const auto& entry, ImageOffset value) { return entry.first < value; });
-        if (line != lines.end() && line->first == offset) place += ":" + std::to_string(line->second);
+        if (line != lines.end() && line->first == offset) {
+            place.text += ":" + std::to_string(line->second);
+            place.lineLength = place.text.size();
+            place.line = line->second;
+        }
     } else {
-        place += " " + HexOffset(offset);
+        place.text += " " + HexOffset(offset);
     }
     if (const auto* label = BlockLabel(view, offset)) {
-        place += " " + label->second;
+        place.text += " " + label->second;
         const std::size_t steps = StepsIntoBlock(view, ImageOf(pair, side), label->first, offset);
-        if (steps > 0) place += "+" + std::to_string(steps);
+        if (steps > 0) place.text += "+" + std::to_string(steps);
     }
     return place;
 }
@@ -399,6 +411,7 @@ struct EventReport {
     const SideViews& views;
     const ReportStyle& style;
     TextOutput& out;
+    std::vector<ReportPlace>& places;
 };
 
 // One line of the script: a common line shows both sides' GOTO targets
@@ -432,11 +445,18 @@ void PrintEdit(const EventReport& report, const EventWalks& walks, const Edit& e
 // A side's place in a hunk heading: that of the step at `index` of its
 // walk, or of its last step where none follows; an empty side, which has
 // no steps, by its name alone.
-std::string HunkPlace(const EventReport& report, Side side, const std::vector<NodeId>& walk, std::size_t index)
+StepPlace HunkPlace(const EventReport& report, Side side, const std::vector<NodeId>& walk, std::size_t index)
 {
     const SideView& view = *report.views[static_cast<int>(side)];
-    if (walk.empty()) return view.name;
+    if (walk.empty()) return {view.name};
     return PlaceOf(report.pair, view, side, walk[std::min(index, walk.size() - 1)]);
+}
+
+// A side's line in a heading, `at` bytes into the output, as a place of
+// the report.
+void KeepPlace(const EventReport& report, Side side, const StepPlace& place, std::size_t at)
+{
+    if (place.lineLength > 0) report.places.push_back({at, place.lineLength, side, place.line});
 }
 
 // The heading of a hunk: the event, then for each side the place of its
@@ -450,9 +470,14 @@ void PrintHunkHeading(const EventReport& report, std::string_view heading, const
             if (edit.kind == own || edit.kind == EditKind::Common) return edit.*index;
         return hunk.front().*index;
     };
-    const std::string oldPlace = HunkPlace(report, Side::Old, walks.old, firstOf(EditKind::Deleted, &Edit::oldIndex));
-    const std::string newPlace = HunkPlace(report, Side::New, walks.now, firstOf(EditKind::Added, &Edit::newIndex));
-    WriteStyled(report.out, report.style, BoldText, std::string(heading) + ": " + oldPlace + " | " + newPlace);
+    const StepPlace oldPlace = HunkPlace(report, Side::Old, walks.old, firstOf(EditKind::Deleted, &Edit::oldIndex));
+    const StepPlace newPlace = HunkPlace(report, Side::New, walks.now, firstOf(EditKind::Added, &Edit::newIndex));
+    const std::string lead = std::string(heading) + ": ", between = " | ";
+    const std::size_t lineStart =
+        report.out.handedOn + report.out.text.size() + (report.style.colour ? BoldText.size() : 0);
+    KeepPlace(report, Side::Old, oldPlace, lineStart + lead.size());
+    KeepPlace(report, Side::New, newPlace, lineStart + lead.size() + oldPlace.text.size() + between.size());
+    WriteStyled(report.out, report.style, BoldText, lead + oldPlace.text + between + newPlace.text);
 }
 
 // Every change of the script with up to three common lines around it;
@@ -567,10 +592,11 @@ ScriptDifferences FindDifferences(const ScriptPair& pair)
     return differences;
 }
 
-void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences, const SideViews& views,
-                      const ReportStyle& style, TextOutput& out)
+std::vector<ReportPlace> PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences,
+                                          const SideViews& views, const ReportStyle& style, TextOutput& out)
 {
-    const EventReport report{pair, views, style, out};
+    std::vector<ReportPlace> places;
+    const EventReport report{pair, views, style, out, places};
     // Only a report that shows code walks it.
     const bool walked = !differences.groups.empty() || !differences.globals.empty();
     WalkMarks marks(walked ? pair.graph.nodes.size() : 0);
@@ -597,9 +623,10 @@ void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differenc
     }
     if (units == 0 && events == 0) {
         WriteLine(out, "the scripts say the same");
-        return;
+        return places;
     }
     WriteLine(out, CountedText(units, "unit") + " and " + CountedText(events, "event") + " differ");
+    return places;
 }
 
 SideView ImageView(std::string name, const std::vector<std::uint8_t>& image)

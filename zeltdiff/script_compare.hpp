@@ -65,11 +65,24 @@ struct ReportStyle {
 inline constexpr std::string_view BoldText = "\x1b[1m";
 inline constexpr std::string_view PlainText = "\x1b[m";
 
+// A line of a source side that a hunk's heading names ("units.src:514"):
+// where the heading holds the name and the line, in bytes of the output
+// before it and bytes of its own, the side, and the line (from 1).
+struct ReportPlace {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    Side side = Side::Old;
+    std::uint64_t line = 0;
+
+    friend bool operator==(const ReportPlace&, const ReportPlace&) = default;
+};
+
 // The report: every group's units, the programs they share no longer or
 // now, and every change of each event as hunks of an edit script with a
-// few common instructions around each; then one summary line.
-void PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences, const SideViews& views,
-                      const ReportStyle& style, TextOutput& out);
+// few common instructions around each; then one summary line. Gives the
+// places of the sources' lines that it names, in the order of the report.
+std::vector<ReportPlace> PrintDifferences(const ScriptPair& pair, const ScriptDifferences& differences,
+                                          const SideViews& views, const ReportStyle& style, TextOutput& out);
 
 // The warnings for an image whose listing would not assemble to the same
 // script: code that starts inside an instruction, and bytes of the last

@@ -227,7 +227,8 @@ std::optional<ScriptInput> ReadSide(const std::string& name, TextOutput& out)
     return std::nullopt;
 }
 
-int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out, const ReportStyle& style)
+int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out, const ReportStyle& style,
+                   std::vector<ReportPlace>* places)
 {
     SideImage oldSide, newSide;
     ImageOfSide(oldScript, oldSide, out);
@@ -243,7 +244,8 @@ int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, T
         TakeView(oldScript, oldSide);
         TakeView(newScript, newSide);
     }
-    PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
+    std::vector<ReportPlace> named = PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
+    if (places != nullptr) *places = std::move(named);
     return same ? ScriptsSame : ScriptsDiffer;
 }
 

@@ -42,9 +42,11 @@ inline constexpr int CompareTrouble = 2;
 
 // Compares two scripts by what they make the units do. The report, or the
 // message that stops the comparison, goes to `out`; what a listing of
-// either side could not carry goes to `out.warnings`. Gives the exit code.
+// either side could not carry goes to `out.warnings`; where the report
+// names a line of a source side goes to `places`, when given. Gives the
+// exit code.
 int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out,
-                   const ReportStyle& style = {});
+                   const ReportStyle& style = {}, std::vector<ReportPlace>* places = nullptr);
 
 // One run of the comparer: `args` are the words after the program's name.
 int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out);

@@ -8,7 +8,6 @@
 #include "code_flow.hpp"
 #include "event_flow.hpp"
 #include "script_defs.hpp"
-#include "source_lines.hpp"
 #include "zeltlist.hpp"
 #include "zeltmake.hpp"
 

@@ -25,11 +25,12 @@ struct DocumentView {
     const SourceModel& model;
     PositionEncoding encoding;
     HoverFormat hoverFormat;
+    bool resolvesActionEdits;
 };
 
 DocumentView ViewOf(const LanguageServer& server, const OpenDocument& document)
 {
-    return {document.model, server.encoding, server.hoverFormat};
+    return {document.model, server.encoding, server.hoverFormat, server.resolvesActionEdits};
 }
 
 // What a message that changes the server is given: the server, and the
@@ -128,14 +129,31 @@ json Rename(const DocumentView& view, const lsp::RenameParams& params)
 }
 
 // One action, on the whole text: every label named by meaning, offered
-// only where the text assembles and the names would change it.
+// only where the text assembles. Its edit renames some 40,000 mentions of
+// a large source, too many to make at every move of the cursor: a client
+// that asks for it when the action is chosen gets it then, any other one
+// with the action, which is then offered only where it changes the text.
+constexpr std::string_view NamingAction = "Name every label by meaning";
+
 json CodeActions(const DocumentView& view, const lsp::DocumentParams& params)
 {
     std::vector<lsp::CodeAction> actions;
+    if (!view.model.assembles) return actions;
+    if (view.resolvesActionEdits) {
+        actions.push_back({std::string(NamingAction), "refactor.rewrite", params.uri, std::nullopt});
+        return actions;
+    }
     const std::vector<TextEdit> edits = EditsNamingByMeaning(view.model);
     if (!edits.empty())
-        actions.push_back({"Name every label by meaning", "refactor.rewrite", {params.uri, ClientEditsOf(view, edits)}});
+        actions.push_back({std::string(NamingAction), "refactor.rewrite", params.uri,
+                           lsp::WorkspaceEdit{params.uri, ClientEditsOf(view, edits)}});
     return actions;
+}
+
+json ResolveCodeAction(const DocumentView& view, const lsp::CodeActionResolveParams& params)
+{
+    return lsp::CodeAction{std::string(NamingAction), "refactor.rewrite", params.uri,
+                           lsp::WorkspaceEdit{params.uri, ClientEditsOf(view, EditsNamingByMeaning(view.model))}};
 }
 
 json Hover(const DocumentView& view, const lsp::PositionParams& params)
@@ -252,6 +270,8 @@ json Initialize(Exchange& exchange, json& message)
     exchange.server.initialized = true;
     exchange.server.encoding = utf8 ? PositionEncoding::Utf8 : PositionEncoding::Utf16;
     exchange.server.hoverFormat = HoverFormatOf(params.hoverFormats);
+    const std::vector<std::string>& resolved = params.codeActionResolvedProperties;
+    exchange.server.resolvesActionEdits = std::find(resolved.begin(), resolved.end(), "edit") != resolved.end();
     return lsp::InitializeResult{utf8 ? "utf-8" : "utf-16"};
 }
 
@@ -355,6 +375,7 @@ constexpr std::array Methods = {
     Method{.name = "textDocument/documentSymbol", .writeAnswer = AskLarge<lsp::DocumentParams, Symbols>},
     Method{.name = "textDocument/hover", .read = Ask<lsp::PositionParams, Hover>},
     Method{.name = "textDocument/codeAction", .read = Ask<lsp::DocumentParams, CodeActions>},
+    Method{.name = "codeAction/resolve", .read = Ask<lsp::CodeActionResolveParams, ResolveCodeAction>},
     Method{.name = "textDocument/completion", .read = Ask<lsp::PositionParams, Complete>},
     Method{.name = "textDocument/formatting", .read = Ask<lsp::DocumentParams, Format>},
     Method{.name = "textDocument/foldingRange", .writeAnswer = AskLarge<lsp::DocumentParams, Folding>},

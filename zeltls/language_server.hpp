@@ -29,6 +29,9 @@ struct LanguageServer {
     std::optional<int> exitCode;  // set by "exit": the server ends with it
     PositionEncoding encoding = PositionEncoding::Utf16;
     HoverFormat hoverFormat = HoverFormat::Markdown;  // the first of the client's that the service writes
+    // The client asks for a code action's edit once it is chosen
+    // (codeAction/resolve): the edit of a large source is made only then.
+    bool resolvesActionEdits = false;
     std::map<std::string, OpenDocument, std::less<>> documents;
     // Where the server logs what it drops (a change to a document that is
     // not open, a notification it does not know): this file, one line

@@ -96,6 +96,8 @@ void from_json(const json& value, InitializeParams& params)
 {
     params.positionEncodings = TextsAt(value, {"capabilities", "general", "positionEncodings"});
     params.hoverFormats = TextsAt(value, {"capabilities", "textDocument", "hover", "contentFormat"});
+    params.codeActionResolvedProperties =
+        TextsAt(value, {"capabilities", "textDocument", "codeAction", "resolveSupport", "properties"});
 }
 
 void from_json(const json& value, DocumentParams& params) { params.uri = UriOf(value); }
@@ -118,6 +120,11 @@ void from_json(const json& value, RenameParams& params)
     params.uri = UriOf(value);
     params.position = PositionOf(value);
     params.newName = value.at("newName").get<std::string>();
+}
+
+void from_json(const json& value, CodeActionResolveParams& params)
+{
+    params.uri = value.at("data").at("uri").get<std::string>();
 }
 
 DidOpenParams TakeDidOpenParams(json& params)
@@ -167,7 +174,7 @@ void to_json(json& value, const InitializeResult& result)
                {"definitionProvider", true},
                {"referencesProvider", true},
                {"renameProvider", {{"prepareProvider", true}}},
-               {"codeActionProvider", {{"codeActionKinds", json::array({"refactor.rewrite"})}}},
+               {"codeActionProvider", {{"codeActionKinds", json::array({"refactor.rewrite"})}, {"resolveProvider", true}}},
                {"documentSymbolProvider", true},
                {"completionProvider", {{"triggerCharacters", json::array({" ", "\t"})}}},
                {"documentFormattingProvider", true},
@@ -232,7 +239,8 @@ void to_json(json& value, const CodeAction& action)
     value = json::object();
     value["title"] = action.title;
     value["kind"] = action.kind;
-    value["edit"] = action.edit;
+    value["data"]["uri"] = action.uri;
+    if (action.edit) value["edit"] = *action.edit;
 }
 
 void to_json(json& value, const Hover& hover)

@@ -49,11 +49,14 @@ struct Range {
 
 // --- what the client sends ----------------------------------------------
 
-// Of the client's capabilities, the two the server heeds; a member that
+// Of the client's capabilities, the three the server heeds; a member that
 // is missing or of another type counts as an empty list.
 struct InitializeParams {
     std::vector<std::string> positionEncodings;  // general.positionEncodings
     std::vector<std::string> hoverFormats;       // textDocument.hover.contentFormat, in the client's order of liking
+    // textDocument.codeAction.resolveSupport.properties: what of a code
+    // action the client asks for once it is chosen.
+    std::vector<std::string> codeActionResolvedProperties;
 };
 
 // A document's version: an integer of 32 bits, or none (missing or null).
@@ -102,6 +105,13 @@ void from_json(const nlohmann::json& value, DocumentParams& params);
 void from_json(const nlohmann::json& value, PositionParams& params);
 void from_json(const nlohmann::json& value, ReferenceParams& params);
 void from_json(const nlohmann::json& value, RenameParams& params);
+
+// A code action to resolve: the document, which the action carries as its
+// data, as the server gave it.
+struct CodeActionResolveParams {
+    std::string uri;
+};
+void from_json(const nlohmann::json& value, CodeActionResolveParams& params);
 
 // The two notifications that carry a document's text take it out of
 // their message, which is the server's own: a text of megabytes is
@@ -154,11 +164,14 @@ struct WorkspaceEdit {
     std::vector<TextEdit> edits;
 };
 
-// A code action that edits the document when the client applies it.
+// A code action that edits a document when the client applies it; its
+// data names the document, so that an action without its edit can be
+// resolved.
 struct CodeAction {
     std::string title;
     std::string kind;  // such as "refactor.rewrite"
-    WorkspaceEdit edit;
+    std::string uri;
+    std::optional<WorkspaceEdit> edit;
 };
 
 struct Hover {

@@ -289,15 +289,6 @@ void HandleEventsLine(PassOne& pass, std::string_view line)
     if (!pass.stopped) EncodeInstruction(pass, *op, RestOfLine(line));
 }
 
-// A section's label line: the units must all have a program before the
-// programs, and the events' code gets its room.
-void EnterSection(PassOne& pass, Section section)
-{
-    pass.section = section;
-    if (section == Section::Programs) CloseUnitsSection(pass);
-    if (section == Section::Events) StartEventsSection(pass);
-}
-
 // A merge left its conflict here: which side to keep is the modder's
 // choice, so no line behind it is read as code.
 void StopAtConflictMarker(PassOne& pass)
@@ -306,6 +297,15 @@ void StopAtConflictMarker(PassOne& pass)
     const std::size_t signs = raw.find_first_not_of(raw.front());
     Stop(pass, ConflictNotResolved, raw.substr(0, signs));
     pass.layout.faults.back().reason = std::string(ConflictNote);
+}
+
+// A section's label line: the units must all have a program before the
+// programs, and the events' code gets its room.
+void EnterSection(PassOne& pass, Section section)
+{
+    pass.section = section;
+    if (section == Section::Programs) CloseUnitsSection(pass);
+    if (section == Section::Events) StartEventsSection(pass);
 }
 
 }  // namespace

@@ -112,8 +112,8 @@ struct SourceLayout {
 inline constexpr std::string_view ParameterExpected = "Error: parameter expected.";
 inline constexpr std::string_view ConflictNotResolved = "Error: a merge conflict is not resolved.";
 inline constexpr std::string_view ConflictNote =
-    "keep one side of the conflict (the lines below <<<<<<<, ||||||| or =======), delete the other two and the four "
-    "marker lines";
+    "a merge left a conflict here: keep the lines of one side, and delete the other sides and the four marker lines "
+    "<<<<<<<, |||||||, ======= and >>>>>>>";
 
 // What reading an instruction's operands found: the message of what is
 // wrong with them (empty when nothing is) and the operand it is about (empty

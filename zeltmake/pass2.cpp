@@ -10,6 +10,7 @@ namespace {
 
 // Where the lines of the source name a label and define it, found by
 // reading the source again, as only an error that names no line does.
+// Pass 1 has read it to its end, so its sections stand in their order.
 struct LabelLines {
     std::vector<std::uint64_t> uses;  // unit, event and GOTO lines
     std::uint64_t definition = 0;     // 0: no label line
@@ -20,15 +21,15 @@ LabelLines FindLabelLines(const SourceReader& source, std::string_view name)
     SourceReader reader;
     OpenSource(reader, source.text);
     LabelLines found;
-    bool inEvents = false;
+    Section section = Section::BeforeUnits;
     while (!AtEndOfSource(reader)) {
         ReadSourceLine(reader);
         const std::string_view line = reader.SourceLine;
         if (line.empty()) continue;
+        section = SectionOpenedBy(section, line);
         if (IsLabelLine(line)) {
-            if (IsSectionLabel(line, "EVENTS")) inEvents = true;
             if (SameTextNoCase(LabelLineName(line), name)) found.definition = reader.LineNumber;
-        } else if (inEvents ? LookupCommand(line) == GotoOpcode && SameTextNoCase(RestOfLine(line), name)
+        } else if (section == Section::Events ? LookupCommand(line) == GotoOpcode && SameTextNoCase(RestOfLine(line), name)
                             : SameTextNoCase(SecondWord(line), name)) {
             found.uses.push_back(reader.LineNumber);
         }

@@ -337,16 +337,6 @@ ParsedNumber ParseNumber(std::string_view text)
     return number;
 }
 
-// A name is mostly written as it was the first time: characters that
-// are the same need no folding.
-bool SameTextNoCase(std::string_view left, std::string_view right)
-{
-    if (left.size() != right.size()) return false;
-    for (std::size_t at = 0; at < left.size(); ++at)
-        if (left[at] != right[at] && FoldCase(left[at]) != FoldCase(right[at])) return false;
-    return true;
-}
-
 namespace {
 
 // The words of one opcode's columns all give that opcode, and no two

@@ -161,10 +161,6 @@ struct ParsedNumber {
 };
 ParsedNumber ParseNumber(std::string_view text);
 
-constexpr char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Equal when the letters a to z are taken as A to Z; nothing else is folded.
-bool SameTextNoCase(std::string_view left, std::string_view right);
 
 // The opcode named by the first word of an instruction line, in any of the
 // three name columns; none when the word names no command.

@@ -70,12 +70,13 @@ std::size_t Enqueue(Emission& run, NodeId node)
     return slot;
 }
 
-// Marks a node written; the first written node of a class is its home.
-void MarkWritten(Emission& run, NodeId node)
+// Marks a node written; the first written node of a class is its home,
+// unless it stays without one (`homeless`).
+void MarkWritten(Emission& run, NodeId node, bool homeless = false)
 {
     run.emitted[static_cast<std::size_t>(node)] = true;
     NodeId& home = run.home[ClassIndex(run, node)];
-    if (home == NoNode) home = node;
+    if (home == NoNode && !homeless) home = node;
     if (IsGotoNode(run, node)) run.jumpSlot[static_cast<std::size_t>(node)] = Enqueue(run, NodeOf(run, node).next);
 }
 
@@ -151,42 +152,47 @@ void LayOutMainCode(Layout& layout, const Emission& run)
         if (run.emitted[static_cast<std::size_t>(node)]) AddNodeLine(layout, run, node);
 }
 
-// One side of a conflicting event: its code from the event's start, as the
-// walk runs it, up to GOTOs that lead to code written outside the conflict
-// or to a line of this side again. Its lines are its own, so that deleting
-// the other sides leaves it whole.
+// One side of a conflicting event: its code from the event's start up to
+// its first GOTO, which leads back into these lines or to code written
+// outside the conflict, where the rest of the side's code stands among the
+// code of the clean events. Its lines are its own, so that deleting the
+// other sides leaves it whole, and the conflict takes no more lines than
+// the runs that start its events: code that the sides' events go on to
+// is written once, however many conflicts reach it.
 void LayOutConflictSide(Layout& layout, Emission& run, NodeId start, int conflict)
 {
-    std::unordered_map<NodeId, std::size_t> lineOf;
     const std::size_t first = layout.lines.size();
+    std::unordered_map<NodeId, std::size_t> lineOf;
     NodeId node = start;
-    for (;;) {
-        CodeLine line;
-        line.key = NodeOf(run, node).key;
-        lineOf.try_emplace(node, layout.lines.size());
-        layout.lines.push_back(line);
-        if (!IsGotoNode(run, node)) {
-            node = NodeOf(run, node).next;
-            continue;
-        }
-        const NodeId target = NodeOf(run, node).next;
-        if (const NodeId home = run.home[ClassIndex(run, target)]; home != NoNode) {
-            layout.lines.back().jump = run.resolved.size();
-            layout.lines.back().jumpResolved = true;
-            run.resolved.push_back(home);
-            break;
-        }
-        if (const auto found = lineOf.find(target); found != lineOf.end()) {
-            layout.lines.back().jump = found->second;
-            break;
-        }
-        layout.lines.back().jump = layout.lines.size();
-        node = target;
+    for (; !IsGotoNode(run, node); node = NodeOf(run, node).next) {
+        lineOf.emplace(node, layout.lines.size());
+        layout.lines.push_back({NodeOf(run, node).key});
     }
-    for (std::size_t at = first; at < layout.lines.size(); ++at)
-        if (layout.lines[at].jump != NoLine && !layout.lines[at].jumpResolved) layout.lines[layout.lines[at].jump].labelled = true;
+    CodeLine jump{GotoOpcode};
+    const NodeId target = NodeOf(run, node).next;
+    if (const auto found = lineOf.find(target); found != lineOf.end()) {
+        jump.jump = found->second;
+        layout.lines[found->second].labelled = true;
+    } else if (target == node) {
+        jump.jump = layout.lines.size();
+    } else {
+        jump.jump = Enqueue(run, target);
+        jump.jumpResolved = true;
+    }
+    layout.lines.push_back(jump);
     layout.lines[first].labelled = true;
     layout.lines[first].conflict = conflict;
+}
+
+// A conflict's side whose run up to its first GOTO is longer than a
+// conflict is shown in full.
+constexpr std::size_t LongestConflictRun = 64;
+
+bool RunIsLong(const Emission& run, NodeId start)
+{
+    std::size_t steps = 1;
+    for (NodeId node = start; !IsGotoNode(run, node) && steps <= LongestConflictRun; node = NodeOf(run, node).next) ++steps;
+    return steps > LongestConflictRun;
 }
 
 // The piece of the last 16 bytes that a side gives a global event: its
@@ -243,7 +249,9 @@ Layout LayOutRegion(Emission& run)
         const MergedEvent& event = merged.globals[global];
         if (event.conflict < 0) {
             const std::vector<NodeId>& piece = merged.region[global];
-            for (NodeId node : piece) MarkWritten(run, node);
+            // Only the starts: code that an event runs elsewhere is
+            // written where its side has it, not inside a global piece.
+            for (NodeId node : piece) MarkWritten(run, node, node != piece.front());
             run.labelled[static_cast<std::size_t>(piece.front())] = true;
             run.kinds[static_cast<std::size_t>(piece.front())] = LabelKind::Global;
             continue;
@@ -274,6 +282,21 @@ void AppendRegion(Layout& layout, const Emission& run, const Layout& region)
             for (; row < region.markers[marker].before; ++row) layout.lines.push_back(region.lines[row]);
             AddMarker(layout, region.markers[marker].marker, conflict);
         }
+    }
+}
+
+// Appends the conflicts' sides behind the main code, their jumps within a
+// side moved along.
+void AppendSections(Layout& layout, const Layout& sections)
+{
+    const std::size_t base = layout.lines.size();
+    for (CodeLine line : sections.lines) {
+        if (line.jump != NoLine && !line.jumpResolved) line.jump += base;
+        layout.lines.push_back(line);
+    }
+    for (MarkerAt marker : sections.markers) {
+        marker.before += base;
+        layout.markers.push_back(marker);
     }
 }
 
@@ -360,35 +383,52 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
     Emission run{merged, std::vector<bool>(nodes, false), std::vector<bool>(nodes, false),
                  std::vector<LabelKind>(nodes, LabelKind::Label), std::vector<NodeId>(nodes, NoNode),
                  std::vector<std::size_t>(nodes, NoLine), {}, {}, {}};
-    // The last 16 bytes come first, so that code that runs what a global
-    // event runs leads there.
+    // The last 16 bytes come first, so that an event that runs what a
+    // global event runs leads there.
     const Layout region = LayOutRegion(run);
     std::vector<std::array<std::size_t, EventSlotCount>> eventSlots(merged.programs.size());
     for (std::size_t p = 0; p < merged.programs.size(); ++p)
         for (int slot = 0; slot < merged.programs[p].eventCount; ++slot)
             if (const MergedEvent& event = merged.programs[p].events[static_cast<std::size_t>(slot)]; event.conflict < 0)
                 eventSlots[p][static_cast<std::size_t>(slot)] = Enqueue(run, event.node);
+    // The conflicts' sides, whose GOTOs are entries too. A side whose
+    // first run is long is not copied: the event lines of the conflict
+    // stand between the markers instead, each naming its side's code,
+    // which is written once among the rest, so that events that start
+    // one after another in a long run cost that run once, not once each.
+    Layout sections;
+    std::vector<std::array<std::size_t, 3>> sideEntries(merged.conflicts.size(), {NoLine, NoLine, NoLine});
+    for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
+        const MergeConflict& conflict = merged.conflicts[c];
+        if (conflict.sharing || conflict.global >= 0) continue;
+        if (std::any_of(conflict.starts.begin(), conflict.starts.end(),
+                        [&](NodeId start) { return RunIsLong(run, start); })) {
+            for (std::size_t side = 0; side < 3; ++side) sideEntries[c][side] = Enqueue(run, conflict.starts[side]);
+            continue;
+        }
+        LayOutConflict(sections, static_cast<int>(c), [&](MergeSide side) {
+            LayOutConflictSide(sections, run, conflict.starts[static_cast<std::size_t>(side)], static_cast<int>(c));
+        });
+    }
     EnterAll(run);
     auto eventNode = [&](std::size_t p, int slot) {
         return run.resolved[eventSlots[p][static_cast<std::size_t>(slot)]];
     };
+    auto markEvent = [&](NodeId node) {
+        LabelKind& kind = run.kinds[static_cast<std::size_t>(node)];
+        kind = std::min(kind, LabelKind::Event);
+    };
     for (std::size_t p = 0; p < merged.programs.size(); ++p)
         for (int slot = 0; slot < merged.programs[p].eventCount; ++slot)
-            if (merged.programs[p].events[static_cast<std::size_t>(slot)].conflict < 0) {
-                LabelKind& kind = run.kinds[static_cast<std::size_t>(eventNode(p, slot))];
-                kind = std::min(kind, LabelKind::Event);
-            }
+            if (merged.programs[p].events[static_cast<std::size_t>(slot)].conflict < 0) markEvent(eventNode(p, slot));
+    for (const auto& entries : sideEntries)
+        for (std::size_t entry : entries)
+            if (entry != NoLine) markEvent(run.resolved[entry]);
 
     Layout layout;
     layout.lineOfNode.assign(nodes, NoLine);
     LayOutMainCode(layout, run);
-    for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
-        const MergeConflict& conflict = merged.conflicts[c];
-        if (conflict.sharing || conflict.global >= 0) continue;
-        LayOutConflict(layout, static_cast<int>(c), [&](MergeSide side) {
-            LayOutConflictSide(layout, run, conflict.starts[static_cast<std::size_t>(side)], static_cast<int>(c));
-        });
-    }
+    AppendSections(layout, sections);
     const std::size_t regionStart = layout.lines.size();
     AppendRegion(layout, run, region);
     // The GOTOs of the main code and of the conflicting pieces were entries.
@@ -446,10 +486,23 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
         Put(writer, programNames[p] + ":");
         for (int slot = 0; slot < program.eventCount; ++slot) {
             const MergedEvent& event = program.events[static_cast<std::size_t>(slot)];
+            auto eventLine = [&](const std::string& label) {
+                Put(writer, "\tE" + std::to_string(slot) + "\t" + label + "\t; " +
+                                std::string(EventNames[static_cast<std::size_t>(slot)][1]));
+            };
+            if (event.conflict >= 0 && sideEntries[static_cast<std::size_t>(event.conflict)][0] != NoLine) {
+                const auto& entries = sideEntries[static_cast<std::size_t>(event.conflict)];
+                for (const auto& [marker, side] : {std::pair{ConflictMarker::Ours, 1}, std::pair{ConflictMarker::Base, 0},
+                                                   std::pair{ConflictMarker::Theirs, 2}}) {
+                    putMarker(marker, event.conflict);
+                    eventLine(names[layout.lineOfNode[static_cast<std::size_t>(run.resolved[entries[static_cast<std::size_t>(side)]])]]);
+                }
+                putMarker(ConflictMarker::End, event.conflict);
+                continue;
+            }
             const std::string& label = event.conflict >= 0 ? conflictNames[static_cast<std::size_t>(event.conflict)]
                                                            : names[layout.lineOfNode[static_cast<std::size_t>(eventNode(p, slot))]];
-            Put(writer, "\tE" + std::to_string(slot) + "\t" + label + "\t; " +
-                            std::string(EventNames[static_cast<std::size_t>(slot)][1]));
+            eventLine(label);
         }
     }
     Put(writer, "");

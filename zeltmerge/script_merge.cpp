@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <map>
 #include <optional>
 #include <span>
 
@@ -48,9 +49,10 @@ struct WalkMarks {
     std::vector<std::uint32_t> nodeStamp, stepOfNode, classStamp, stepOfClass;
 };
 
-Walk WalkFrom(const CodeGraph& graph, NodeId start, WalkMarks& marks)
+// The walk into `walk`, whose memory long walks take once for all events.
+void WalkFrom(const CodeGraph& graph, NodeId start, WalkMarks& marks, Walk& walk)
 {
-    Walk walk;
+    walk.steps.clear();
     const std::uint32_t stamp = ++marks.stamp;
     NodeId node = start;
     while (marks.nodeStamp[static_cast<std::size_t>(node)] != stamp) {
@@ -60,16 +62,20 @@ Walk WalkFrom(const CodeGraph& graph, NodeId start, WalkMarks& marks)
         node = graph.nodes[node].next;
     }
     walk.loopBack = marks.stepOfNode[static_cast<std::size_t>(node)];
-    return walk;
 }
 
-std::vector<std::uint32_t> KeysOf(const CodeGraph& graph, std::span<const NodeId> steps)
+void KeysOf(const CodeGraph& graph, std::span<const NodeId> steps, std::vector<std::uint32_t>& keys)
 {
-    std::vector<std::uint32_t> keys;
-    keys.reserve(steps.size());
+    keys.clear();
     for (NodeId node : steps) keys.push_back(graph.nodes[node].key);
-    return keys;
 }
+
+// The memory of the walks and their keys, taken once for all events.
+struct WalkBuffers {
+    std::array<Walk, 3> walks;
+    std::array<std::vector<std::uint32_t>, 2> keys;
+    std::vector<Edit> script;
+};
 
 // The base's and the side's steps nearest to their starts, together, from
 // which both run the same code for ever; none where no step of one runs
@@ -127,15 +133,13 @@ struct SideChange {
     std::size_t alikeFrom = 0;
     bool loopsAlike = false;
     bool insertedBeforeLoop = true;
-    std::vector<Edit> script;
 };
 
 // Where the script's steps before a place are those before both walks'
 // loops: none where the side loops back to other code, or into the midst
 // of a run of changes, which cannot be taken apart.
-void FindLoopPlace(SideChange& change, const Walk& base, const Walk& side)
+void FindLoopPlace(SideChange& change, const std::vector<Edit>& script, const Walk& base, const Walk& side)
 {
-    const std::vector<Edit>& script = change.script;
     std::size_t baseSteps = 0, sideSteps = 0;
     for (std::size_t at = 0; at <= script.size(); ++at) {
         if (baseSteps == base.loopBack && sideSteps == side.loopBack) {
@@ -169,19 +173,20 @@ std::vector<Hunk> HunksOf(const std::vector<Edit>& script, const Walk& side, Mer
     return hunks;
 }
 
-SideChange ChangeOf(const CodeGraph& graph, const Walk& base, const Walk& side, MergeSide which, WalkMarks& marks)
+SideChange ChangeOf(const CodeGraph& graph, const Walk& base, const Walk& side, MergeSide which, WalkMarks& marks,
+                    WalkBuffers& buffers)
 {
     SideChange change;
     const std::optional<Alike> alike = NearestAlike(graph, base, side, marks);
     const std::size_t baseSteps = alike ? alike->base : base.steps.size();
     const std::size_t sideSteps = alike ? alike->side : side.steps.size();
-    const std::vector<std::uint32_t> baseKeys = KeysOf(graph, std::span(base.steps).first(baseSteps));
-    const std::vector<std::uint32_t> sideKeys = KeysOf(graph, std::span(side.steps).first(sideSteps));
-    FindEditScript(baseKeys, sideKeys, change.script);
-    change.hunks = HunksOf(change.script, side, which);
+    KeysOf(graph, std::span(base.steps).first(baseSteps), buffers.keys[0]);
+    KeysOf(graph, std::span(side.steps).first(sideSteps), buffers.keys[1]);
+    FindEditScript(buffers.keys[0], buffers.keys[1], buffers.script);
+    change.hunks = HunksOf(buffers.script, side, which);
     change.alike = alike.has_value();
     change.alikeFrom = baseSteps;
-    if (!alike) FindLoopPlace(change, base, side);
+    if (!alike) FindLoopPlace(change, buffers.script, base, side);
     return change;
 }
 
@@ -312,13 +317,21 @@ std::string StepText(const CodeGraph& code, NodeId node)
     return text;
 }
 
+// The first MostChangeLines lines of a side's change, and how many more
+// there are.
 std::vector<std::string> ChangeLines(const CodeGraph& code, const Walk& base, const SideChange& change)
 {
     std::vector<std::string> lines;
+    std::size_t more = 0;
+    auto add = [&](char sign, NodeId node) {
+        if (lines.size() < MostChangeLines) lines.push_back(sign + StepText(code, node));
+        else ++more;
+    };
     for (const Hunk& hunk : change.hunks) {
-        for (std::size_t step = hunk.begin; step < hunk.end; ++step) lines.push_back("-" + StepText(code, base.steps[step]));
-        for (NodeId node : hunk.with) lines.push_back("+" + StepText(code, node));
+        for (std::size_t step = hunk.begin; step < hunk.end; ++step) add('-', base.steps[step]);
+        for (NodeId node : hunk.with) add('+', node);
     }
+    if (more > 0) lines.push_back("(and " + std::to_string(more) + " lines more)");
     if (!change.alike && !change.loopsAlike) lines.push_back("(and loops back to another instruction)");
     return lines;
 }
@@ -327,6 +340,11 @@ struct Merger {
     MergedScript& merged;
     const CodeGraph& graph;  // the three images' code, classed alone
     WalkMarks marks;
+    // The conflict of each slot and the classes of its three starts: units
+    // of other programs that run the same three codes there share it, as
+    // zeltdiff reports code that several programs share once.
+    std::map<std::array<std::int32_t, 4>, int> conflictOf;
+    WalkBuffers buffers;
 };
 
 std::int32_t ClassOf(const CodeGraph& graph, NodeId node) { return graph.nodes[node].codeClass; }
@@ -339,17 +357,27 @@ MergedEvent MergeEvent(Merger& run, const std::array<NodeId, 3>& starts, MergeCo
                        theirs = ClassOf(graph, starts[2]);
     if (theirs == base || ours == theirs) return {starts[1], -1};
     if (ours == base) return {starts[2], -1};
-    const Walk baseWalk = WalkFrom(graph, starts[0], run.marks);
-    const Walk oursWalk = WalkFrom(graph, starts[1], run.marks);
-    const Walk theirsWalk = WalkFrom(graph, starts[2], run.marks);
-    const SideChange oursChange = ChangeOf(graph, baseWalk, oursWalk, MergeSide::Ours, run.marks);
-    const SideChange theirsChange = ChangeOf(graph, baseWalk, theirsWalk, MergeSide::Theirs, run.marks);
+    const std::array<std::int32_t, 4> key = {where.global >= 0 ? -1 - where.global : where.slot, base, ours, theirs};
+    if (const auto known = run.conflictOf.find(key); known != run.conflictOf.end()) {
+        std::vector<UnitId>& units = run.merged.conflicts[static_cast<std::size_t>(known->second)].units;
+        units.insert(units.end(), where.units.begin(), where.units.end());
+        std::sort(units.begin(), units.end());
+        return {NoNode, known->second};
+    }
+    auto& [baseWalk, oursWalk, theirsWalk] = run.buffers.walks;
+    WalkFrom(graph, starts[0], run.marks, baseWalk);
+    WalkFrom(graph, starts[1], run.marks, oursWalk);
+    WalkFrom(graph, starts[2], run.marks, theirsWalk);
+    const SideChange oursChange = ChangeOf(graph, baseWalk, oursWalk, MergeSide::Ours, run.marks, run.buffers);
+    const SideChange theirsChange = ChangeOf(graph, baseWalk, theirsWalk, MergeSide::Theirs, run.marks, run.buffers);
     if (std::optional<MergedWalk> walk = MergeWalks(graph, baseWalk, oursChange, theirsChange))
         return {WriteWalk(run.merged.code, *walk), -1};
     where.starts = starts;
     where.changes = {ChangeLines(graph, baseWalk, oursChange), ChangeLines(graph, baseWalk, theirsChange)};
     run.merged.conflicts.push_back(std::move(where));
-    return {NoNode, static_cast<int>(run.merged.conflicts.size() - 1)};
+    const int conflict = static_cast<int>(run.merged.conflicts.size() - 1);
+    run.conflictOf.emplace(key, conflict);
+    return {NoNode, conflict};
 }
 
 NodeId EventNodeOf(const CodeGraph& graph, const Bytes& image, MergeSide side, UnitId unit, EventSlot slot)
@@ -577,7 +605,7 @@ MergedScript MergeScripts(const std::array<const Bytes*, 3>& images)
     merged.sideNodes[3] = static_cast<NodeId>(graph.nodes.size());
     ClassifyCode(graph);
     merged.code = graph;
-    Merger run{merged, graph, WalkMarks(graph.nodes.size())};
+    Merger run{merged, graph, WalkMarks(graph.nodes.size()), {}, {}};
     Programs programs{};
     for (MergeSide side : {MergeSide::Base, MergeSide::Ours, MergeSide::Theirs})
         for (UnitId unit = 0; unit < UnitCount; ++unit)

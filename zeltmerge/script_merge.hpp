@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ namespace zelt {
 enum class MergeSide : std::uint8_t { Base = 0, Ours = 1, Theirs = 2 };
 inline constexpr Side GraphSide(MergeSide side) { return static_cast<Side>(side); }
 
+inline constexpr std::size_t MostChangeLines = 12;
+
 // An event that the sides change in ways that cannot both be taken: a
 // unit event (its units, its slot) or a global event; or the units whose
 // sharing of programs the sides change differently.
@@ -32,7 +35,8 @@ struct MergeConflict {
     bool sharing = false;  // the units' programs, not an event
     // The event's start on each side (base, ours, theirs), in the graph.
     std::array<NodeId, 3> starts{NoNode, NoNode, NoNode};
-    // What ours and theirs did, line by line in zeltdiff's words.
+    // What ours and theirs did, line by line in zeltdiff's words: the
+    // first MostChangeLines lines of each, and a line that counts the rest.
     std::array<std::vector<std::string>, 2> changes;
     // Of a sharing conflict: the units that share the unit's program on
     // each side (base, ours, theirs), the unit itself left out.

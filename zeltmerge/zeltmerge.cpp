@@ -6,10 +6,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_set>
 
 #include "conflict_markers.hpp"
 #include "info_request.hpp"
 #include "merged_source.hpp"
+#include "naming.hpp"
 #include "output_file.hpp"
 #include "script_merge.hpp"
 #include "zeltlist.hpp"
@@ -92,8 +94,95 @@ std::vector<ConflictPlace> PlacesOf(const MergedScript& merged, const MergedSour
     return places;
 }
 
+std::string_view TextOf(const std::vector<std::uint8_t>& bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A name as zeltmake compares labels: the letters a to z taken as A to Z.
+std::string FoldedName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return folded;
+}
+
+// The entries of `list` from `from` up to `to`.
+template <class T>
+std::vector<std::pair<ImageOffset, T>> EntriesFrom(const ByOffset<T>& list, std::size_t from, std::size_t to)
+{
+    std::vector<std::pair<ImageOffset, T>> entries;
+    for (const auto& entry : list)
+        if (entry.first >= from && entry.first < to) entries.push_back(entry);
+    return entries;
+}
+
+// Ours's names and comments where the merged code is ours's; where ours
+// kept no name of a block but theirs did, theirs's name (unless ours uses
+// it elsewhere) and the comments of its lines.
+ListingNames JoinNames(const std::vector<std::uint8_t>& image, ListingNames ours, const ListingNames& theirs)
+{
+    const ListingNames meaning = NamesByMeaning(image);
+    std::unordered_set<std::string> taken;
+    for (const auto& list : {&ours.programs, &ours.blocks})
+        for (const auto& [offset, name] : *list) taken.insert(FoldedName(name));
+    for (std::size_t at = 0; at < ours.blocks.size(); ++at) {
+        auto& [offset, name] = ours.blocks[at];
+        const std::string* theirsName = FindByOffset(theirs.blocks, offset);
+        const std::string* meaningName = FindByOffset(meaning.blocks, offset);
+        if (theirsName == nullptr || meaningName == nullptr || name != *meaningName || *theirsName == *meaningName ||
+            taken.count(FoldedName(*theirsName)) != 0)
+            continue;
+        taken.insert(FoldedName(*theirsName));
+        name = *theirsName;
+        const std::size_t end = at + 1 < ours.blocks.size() ? ours.blocks[at + 1].first : image.size();
+        for (auto* list : {&ours.blockLines, &ours.instructionLines}) {
+            const auto& from = list == &ours.blockLines ? theirs.blockLines : theirs.instructionLines;
+            std::erase_if(*list, [&](const auto& entry) { return entry.first >= offset && entry.first < end; });
+            const auto kept = EntriesFrom(from, offset, end);
+            list->insert(std::lower_bound(list->begin(), list->end(), offset,
+                                          [](const auto& entry, std::size_t value) { return entry.first < value; }),
+                         kept.begin(), kept.end());
+        }
+    }
+    return ours;
+}
+
+// The names of a side that is a source, kept for the merged image; none
+// for an image, or a source whose names cannot be kept.
+std::optional<ListingNames> SideNames(const ScriptInput& side, bool isSource, const std::vector<std::uint8_t>& image,
+                                      TextOutput& out)
+{
+    if (!isSource) return std::nullopt;
+    KeptNames kept;
+    TextOutput discarded;
+    if (KeepNamesOf(side.name, TextOf(side.bytes), image, kept, discarded) != 0) return std::nullopt;
+    out.notes.push_back(KeptNamesNote(side.name, kept));
+    return std::move(kept.names);
+}
+
+// The listing of the merged image: with the names and comments of ours and
+// theirs where they are sources, else as zeltlist lists it.
+std::string MergedListing(const std::vector<std::uint8_t>& image, const std::array<ScriptInput, 3>& sides,
+                          const std::array<bool, 3>& isSource, TextOutput& out)
+{
+    std::optional<ListingNames> ours = SideNames(sides[1], isSource[1], image, out);
+    std::optional<ListingNames> theirs = SideNames(sides[2], isSource[2], image, out);
+    TextOutput listing;
+    if (ours && theirs) {
+        ListImageNamed(image, JoinNames(image, std::move(*ours), *theirs), listing);
+    } else if (ours || theirs) {
+        ListImageNamed(image, ours ? *ours : *theirs, listing);
+    } else {
+        ListImage(image, listing);
+    }
+    return std::move(listing.text);
+}
+
 // A clean merge is given as the listing of the image its source makes.
-bool AssembleClean(const MergedSource& source, MergeOutcome& outcome, TextOutput& out)
+bool AssembleClean(const MergedSource& source, const std::array<ScriptInput, 3>& sides,
+                   const std::array<bool, 3>& isSource, MergeOutcome& outcome, TextOutput& out)
 {
     TextOutput messages;
     AssemblyResult assembled = AssembleSource(source.text, messages);
@@ -102,16 +191,9 @@ bool AssembleClean(const MergedSource& source, MergeOutcome& outcome, TextOutput
         WriteErrorMessage(out, MergedSourceFaulty);
         return false;
     }
-    TextOutput listing;
-    ListImage(assembled.image, listing);
-    outcome.source = std::move(listing.text);
+    outcome.source = MergedListing(assembled.image, sides, isSource, out);
     outcome.image = std::move(assembled.image);
     return true;
-}
-
-std::string_view TextOf(const std::vector<std::uint8_t>& bytes)
-{
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // Writes the file in one step, or gives zeltmake's message on it.
@@ -243,7 +325,8 @@ MergeOutcome MergeSides(const std::array<ScriptInput, 3>& sides, std::size_t mar
         outcome.exitCode = MergedWithConflicts;
         return outcome;
     }
-    if (AssembleClean(source, outcome, out)) outcome.exitCode = MergedClean;
+    const std::array<bool, 3> isSource = {images[0].view.isSource, images[1].view.isSource, images[2].view.isSource};
+    if (AssembleClean(source, sides, isSource, outcome, out)) outcome.exitCode = MergedClean;
     return outcome;
 }
 

@@ -10,13 +10,7 @@
 set -u
 work=$1 zeltdiff=$2 zeltlist=$3 hex2bin=$4 old_hex=$5 new_hex=$6 expected=$7 expected_rename=$8
 out=$work/out.txt  # outside the repository, which "git add ." takes whole
-command -v git >/dev/null 2>&1 || { echo "skipped: no git"; exit 77; }
-
-rm -rf "$work" && mkdir -p "$work/repo" && cd "$work/repo" || exit 1
-export HOME="$work" GIT_CONFIG_NOSYSTEM=1 GIT_PAGER=cat PAGER=cat
-unset GIT_DIR GIT_WORK_TREE GIT_EXTERNAL_DIFF
-git init -q . && git config user.name tester && git config user.email tester@example.invalid || exit 1
-echo '*.img diff=zelt' >.gitattributes
+. "$(dirname "$0")/scratch_git_repo.sh"
 "$hex2bin" "$old_hex" units.img && printf 'not a script' >notes.img || exit 1
 git add . && git commit -qm "the units" || exit 1
 "$hex2bin" "$new_hex" units.img && printf 'still not a script' >notes.img || exit 1

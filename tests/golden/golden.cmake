@@ -15,8 +15,8 @@ endfunction()
 
 function(zelt_add_golden program name)
   cmake_parse_arguments(CASE "NO_OUTPUT;CHECK_STDERR;INPUT_KEPT;PIPE_INPUT"
-                        "INPUT_HEX;EXIT;IMAGE_HEX;OLD_OUTPUT_HEX;REPLACED_OUTPUT_HEX;INPUT_NAME;OUTPUT_NAME;STDOUT_TO;STALE_HEX;SECOND_INPUT_HEX;SECOND_INPUT_NAME"
-                        "ARGS;INPUT_PARTS;EXPECT;EXPECT_STDERR;STALE_NAMES;SECOND_INPUT_PARTS" ${ARGN})
+                        "INPUT_HEX;EXIT;IMAGE_HEX;OLD_OUTPUT_HEX;REPLACED_OUTPUT_HEX;INPUT_NAME;OUTPUT_NAME;STDOUT_TO;STALE_HEX;SECOND_INPUT_HEX;SECOND_INPUT_NAME;THIRD_INPUT_HEX;THIRD_INPUT_NAME;EXPECT_FILE_NAME"
+                        "ARGS;INPUT_PARTS;EXPECT;EXPECT_STDERR;STALE_NAMES;SECOND_INPUT_PARTS;THIRD_INPUT_PARTS;EXPECT_FILE" ${ARGN})
   if(NOT DEFINED CASE_EXIT)
     message(FATAL_ERROR "golden case ${name}: EXIT missing")
   endif()
@@ -28,6 +28,10 @@ function(zelt_add_golden program name)
   set(second_hex "")
   if(CASE_SECOND_INPUT_HEX)
     set(second_hex ${root}/${CASE_SECOND_INPUT_HEX})
+  endif()
+  set(third_hex "")
+  if(CASE_THIRD_INPUT_HEX)
+    set(third_hex ${root}/${CASE_THIRD_INPUT_HEX})
   endif()
   set(image_hex "")
   if(CASE_IMAGE_HEX)
@@ -47,10 +51,14 @@ function(zelt_add_golden program name)
   endif()
   list(TRANSFORM CASE_INPUT_PARTS PREPEND ${root}/)
   list(TRANSFORM CASE_SECOND_INPUT_PARTS PREPEND ${root}/)
+  list(TRANSFORM CASE_THIRD_INPUT_PARTS PREPEND ${root}/)
+  list(TRANSFORM CASE_EXPECT_FILE PREPEND ${root}/)
   list(TRANSFORM CASE_EXPECT PREPEND ${root}/)
   list(TRANSFORM CASE_EXPECT_STDERR PREPEND ${root}/)
   list(JOIN CASE_INPUT_PARTS "|" input_parts)
   list(JOIN CASE_SECOND_INPUT_PARTS "|" second_parts)
+  list(JOIN CASE_THIRD_INPUT_PARTS "|" third_parts)
+  list(JOIN CASE_EXPECT_FILE "|" expect_file)
   list(JOIN CASE_EXPECT "|" expect)
   list(JOIN CASE_EXPECT_STDERR "|" expect_stderr)
   list(JOIN CASE_STALE_NAMES "|" stale_names)
@@ -67,6 +75,11 @@ function(zelt_add_golden program name)
              -DSECOND_INPUT_HEX=${second_hex}
              -DSECOND_INPUT_PARTS=${second_parts}
              -DSECOND_INPUT_NAME=${CASE_SECOND_INPUT_NAME}
+             -DTHIRD_INPUT_HEX=${third_hex}
+             -DTHIRD_INPUT_PARTS=${third_parts}
+             -DTHIRD_INPUT_NAME=${CASE_THIRD_INPUT_NAME}
+             -DEXPECT_FILE_NAME=${CASE_EXPECT_FILE_NAME}
+             -DEXPECT_FILE_PARTS=${expect_file}
              -DEXPECT_PARTS=${expect}
              -DEXIT=${CASE_EXIT}
              -DIMAGE_HEX=${image_hex}
@@ -132,6 +145,34 @@ function(zelt_diff_case name)
   endif()
   zelt_add_golden(zeltdiff ${name} INPUT_NAME ${old_name} SECOND_INPUT_NAME ${new_name} ${sides}
                   ARGS ${CASE_ARGS} CHECK_STDERR ${CASE_UNPARSED_ARGUMENTS})
+endfunction()
+
+# zeltmerge BASE OURS THEIRS: each side an image description (BASE_HEX,
+# OURS_HEX, THEIRS_HEX) or parts joined into a source (BASE_PARTS, ...),
+# prepared as base.img or base.src, ours.img or ours.src and theirs.img or
+# theirs.src, which are the default arguments. Standard error is always
+# compared: nothing at all unless EXPECT_STDERR names what it holds.
+function(zelt_merge_case name)
+  cmake_parse_arguments(CASE "" "BASE_HEX;OURS_HEX;THEIRS_HEX" "ARGS;BASE_PARTS;OURS_PARTS;THEIRS_PARTS" ${ARGN})
+  set(sides "")
+  set(names "")
+  foreach(row IN ITEMS "BASE|INPUT|base" "OURS|SECOND_INPUT|ours" "THEIRS|THIRD_INPUT|theirs")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 side)
+    list(GET row 1 input)
+    list(GET row 2 file)
+    if(CASE_${side}_HEX)
+      list(APPEND sides ${input}_HEX ${CASE_${side}_HEX} ${input}_NAME ${file}.img)
+      list(APPEND names ${file}.img)
+    else()
+      list(APPEND sides ${input}_PARTS ${CASE_${side}_PARTS} ${input}_NAME ${file}.src)
+      list(APPEND names ${file}.src)
+    endif()
+  endforeach()
+  if(NOT CASE_ARGS)
+    set(CASE_ARGS ${names})
+  endif()
+  zelt_add_golden(zeltmerge ${name} ${sides} ARGS ${CASE_ARGS} CHECK_STDERR ${CASE_UNPARSED_ARGUMENTS})
 endfunction()
 
 # A case run with standard output on a terminal by run_on_terminal.sh,

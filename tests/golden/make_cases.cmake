@@ -761,3 +761,17 @@ if(EXISTS /dev/full AND NOT CMAKE_CROSSCOMPILING)
     INPUT_PARTS ${HEAD} make/example_events_with_global_labels.src STDOUT_TO /dev/full CHECK_STDERR
     IMAGE_HEX images/minimal_example.hex EXIT 0)
 endif()
+
+# --- Conflicts that a merge left ----------------------------------------------
+
+# A marker line of a merge's conflict, in any section and as long as a
+# repository's conflict-marker-size makes it, stops the run at its line,
+# before what the sides say there; signs that a word follows without a
+# blank are no marker, and read as before.
+zelt_make_error(conflict_marker_in_the_events HEAD "Start:\n<<<<<<< OURS\n\tGOTO Start\n=======\n\tGOTO Nowhere\n>>>>>>> THEIRS"
+  "Error: a merge conflict is not resolved.\nat line 163: <<<<<<< OURS"
+  EXPECT_STDERR make/conflict_marker_in_the_events.err)
+zelt_make_error(long_conflict_marker_in_the_units UNITS_LABEL "U0 Prog7\n=========\nU1 Prog7"
+  "Error: a merge conflict is not resolved.\nat line 3: =========")
+zelt_make_error(signs_without_a_blank_are_no_marker HEAD "Start:\n<<<<<<<OURS"
+  "Error: Invalid command.\nat line 163: <<<<<<<OURS")

@@ -7,13 +7,7 @@
 #   names_in_git.sh WORK_DIR ZELTLIST ZELTMAKE IMAGE
 set -u
 work=$1 zeltlist=$2 zeltmake=$3 image=$4
-command -v git >/dev/null 2>&1 || { echo "skipped: no git"; exit 77; }
-
-rm -rf "$work" && mkdir -p "$work/repo" && cd "$work/repo" || exit 1
-export HOME="$work" GIT_CONFIG_NOSYSTEM=1 GIT_PAGER=cat PAGER=cat
-unset GIT_DIR GIT_WORK_TREE GIT_EXTERNAL_DIFF
-git init -q . && git config user.name tester && git config user.email tester@example.invalid || exit 1
-echo '*.img diff=zelt' >.gitattributes
+. "$(dirname "$0")/scratch_git_repo.sh"
 cp "$image" units.img && git add . && git commit -qm "the units" || exit 1
 
 # Two instructions at the start of Footman's Attack, written by hand into

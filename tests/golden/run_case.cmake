@@ -7,14 +7,18 @@
 #   HEX2BIN         the fixture tool that turns .hex descriptions into bytes,
 #                   built like the programs and run through EMULATOR too
 #   WORK_DIR        scratch folder of this case, emptied first
-#   ARGS            argument words separated by "|"; @INPUT@, @SECOND@ and
-#                   @OUTPUT@ stand for the prepared input, the second input
-#                   and the output file
+#   ARGS            argument words separated by "|"; @INPUT@, @SECOND@,
+#                   @THIRD@ and @OUTPUT@ stand for the prepared inputs and
+#                   the output file
 #   INPUT_HEX       image description: the input is its bytes
 #   INPUT_PARTS     files joined byte for byte into the input
 #   SECOND_INPUT_HEX, SECOND_INPUT_PARTS  the same for a second input, for a
 #                   program that reads two files
 #   SECOND_INPUT_NAME  file name of the second input in WORK_DIR ("second")
+#   THIRD_INPUT_HEX, THIRD_INPUT_PARTS, THIRD_INPUT_NAME  the same for a
+#                   third input ("third"), for a program that reads three
+#   EXPECT_FILE_PARTS  files joined byte for byte into what the file
+#                   EXPECT_FILE_NAME (in WORK_DIR) must hold after the run
 #   EXPECT_PARTS    files joined byte for byte into the expected stdout
 #   EXIT            expected exit code
 #   IMAGE_HEX       expected output file, as an image description
@@ -77,22 +81,26 @@ endif()
 if(NOT SECOND_INPUT_NAME)
   set(SECOND_INPUT_NAME second)
 endif()
+if(NOT THIRD_INPUT_NAME)
+  set(THIRD_INPUT_NAME third)
+endif()
 set(input ${WORK_DIR}/${INPUT_NAME})
+set(third_input ${WORK_DIR}/${THIRD_INPUT_NAME})
 set(second_input ${WORK_DIR}/${SECOND_INPUT_NAME})
 set(output ${WORK_DIR}/${OUTPUT_NAME})
 
-if(DEFINED INPUT_HEX AND NOT INPUT_HEX STREQUAL "")
-  make_image(${INPUT_HEX} ${input})
-elseif(DEFINED INPUT_PARTS AND NOT INPUT_PARTS STREQUAL "")
-  string(REPLACE "|" ";" parts "${INPUT_PARTS}")
-  join_files(${input} ${parts})
-endif()
-if(DEFINED SECOND_INPUT_HEX AND NOT SECOND_INPUT_HEX STREQUAL "")
-  make_image(${SECOND_INPUT_HEX} ${second_input})
-elseif(DEFINED SECOND_INPUT_PARTS AND NOT SECOND_INPUT_PARTS STREQUAL "")
-  string(REPLACE "|" ";" parts "${SECOND_INPUT_PARTS}")
-  join_files(${second_input} ${parts})
-endif()
+# An input from its image description or from its parts, where given.
+function(prepare_input hex parts file)
+  if(NOT hex STREQUAL "")
+    make_image(${hex} ${file})
+  elseif(NOT parts STREQUAL "")
+    string(REPLACE "|" ";" parts "${parts}")
+    join_files(${file} ${parts})
+  endif()
+endfunction()
+prepare_input("${INPUT_HEX}" "${INPUT_PARTS}" ${input})
+prepare_input("${SECOND_INPUT_HEX}" "${SECOND_INPUT_PARTS}" ${second_input})
+prepare_input("${THIRD_INPUT_HEX}" "${THIRD_INPUT_PARTS}" ${third_input})
 
 if(INPUT_KEPT)
   file(COPY_FILE ${input} ${WORK_DIR}/before-run.input)
@@ -112,6 +120,7 @@ endforeach()
 
 string(REPLACE "@INPUT@" "${input}" args "${ARGS}")
 string(REPLACE "@SECOND@" "${second_input}" args "${args}")
+string(REPLACE "@THIRD@" "${third_input}" args "${args}")
 string(REPLACE "@OUTPUT@" "${output}" args "${args}")
 string(REPLACE "@WORK@" "${WORK_DIR}" args "${args}")
 string(REPLACE "|" ";" args "${args}")
@@ -148,6 +157,14 @@ endif()
 
 if(NOT exit_code STREQUAL "${EXIT}")
   fail("exit code ${exit_code}, expected ${EXIT}")
+endif()
+
+if(EXPECT_FILE_NAME)
+  if(NOT EXISTS ${WORK_DIR}/${EXPECT_FILE_NAME})
+    fail("the run wrote no file ${EXPECT_FILE_NAME}")
+  endif()
+  expected_file(${WORK_DIR}/expected.file "${EXPECT_FILE_PARTS}")
+  compare_bytes("the file ${EXPECT_FILE_NAME}" ${WORK_DIR}/expected.file ${WORK_DIR}/${EXPECT_FILE_NAME})
 endif()
 
 if(DEFINED IMAGE_HEX AND NOT IMAGE_HEX STREQUAL "")

@@ -1,5 +1,7 @@
 #include "round_trip.hpp"
 
+#include <algorithm>
+
 #include "image_model.hpp"
 #include "text_output.hpp"
 #include "zeltlist.hpp"
@@ -11,6 +13,24 @@ std::string ListingOf(const std::vector<std::uint8_t>& image)
 {
     TextOutput out;
     return ListImage(image, out) == 0 ? out.text : std::string();
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find("\r\n", start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
 }
 
 namespace {

@@ -15,4 +15,9 @@ std::string CheckRoundTrip(const std::vector<std::uint8_t>& image);
 // The listing of an image, or an empty text when it does not list.
 std::string ListingOf(const std::vector<std::uint8_t>& image);
 
+// The lines of a listing or a source whose lines end in CR LF, without
+// their ends (a last line without one is a line too), and back.
+std::vector<std::string> SplitLines(const std::string& text);
+std::string JoinLines(const std::vector<std::string>& lines);
+
 }  // namespace zelt

@@ -19,24 +19,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
-Lines SplitLines(const std::string& text)
-{
-    Lines lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-std::string JoinLines(const Lines& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 // An instruction line as a listing writes it, read back: its opcode by the
 // long command name that starts it, and for a GOTO the label it names.
 struct ListedInstruction {
@@ -190,6 +172,25 @@ std::vector<Hunk> HunksOfEvent(const Lines& report, const std::string& unitName,
     return hunks;
 }
 
+// Each place of a report reads its side's source's name and line where it
+// says, the places in the order of the report, and every name of that
+// source in the report (only a heading names one) is a place.
+void ExpectPlacesRead(const std::string& report, const std::vector<ReportPlace>& places, Side side,
+                      const std::string& name)
+{
+    std::size_t named = 0;
+    for (std::size_t at = report.find(name + ":"); at != std::string::npos; at = report.find(name + ":", at + 1)) ++named;
+    EXPECT_EQ(places.size(), named);
+    for (std::size_t at = 0; at < places.size(); ++at) {
+        const ReportPlace& place = places[at];
+        EXPECT_EQ(place.side, side);
+        EXPECT_EQ(report.substr(place.start, place.length), name + ":" + std::to_string(place.line));
+        if (at > 0) {
+            EXPECT_GT(place.start, places[at - 1].start);
+        }
+    }
+}
+
 // For random well-formed images and one to four edits of the listing at
 // instructions that one event runs, each at least eight steps of its walk
 // from the next: the event's report has one hunk per edit, with as many
@@ -256,8 +257,16 @@ TEST(DiffReportProperty, EveryEditIsOneHunkAtItsPlace)
         ++events;
         const std::string editedText = JoinLines(edited);
         TextOutput out;
-        const int exitCode = CompareScripts({"old.img", image}, {"new.src", Bytes(editedText.begin(), editedText.end())}, out);
+        std::vector<ReportPlace> places;
+        const Bytes editedBytes(editedText.begin(), editedText.end());
+        const int exitCode = CompareScripts({"old.img", image}, {"new.src", editedBytes}, out, {}, &places);
         ASSERT_EQ(exitCode, ScriptsDiffer) << "round " << round << ":\n" << out.text;
+        ExpectPlacesRead(out.text, places, Side::New, "new.src");
+        // The source as the old side, in colour: the places past the escapes.
+        TextOutput coloured;
+        std::vector<ReportPlace> oldPlaces;
+        CompareScripts({"old.src", editedBytes}, {"new.img", image}, coloured, {true}, &oldPlaces);
+        ExpectPlacesRead(coloured.text, oldPlaces, Side::Old, "old.src");
         const std::string event = "E" + std::to_string(slot) + " " + std::string(EventNames[slot][1]);
         const std::string unitName = "U" + std::to_string(unit) + " " + std::string(UnitNames[unit]);
         const std::vector<Hunk> hunks = HunksOfEvent(SplitLines(out.text), unitName, event);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -67,6 +68,19 @@ Graph ReadDot(const std::string& dot)
             EXPECT_TRUE(kind == " [label=\"GOTO\"];" || kind == " [style=dashed];") << line;
             graph.edges.insert({from, to, kind != " [style=dashed];"});
         }
+    }
+    return graph;
+}
+
+// The entries, blocks and edges of a graph as its list of arrows and of
+// drawn blocks give them, which the page shows without reading the DOT.
+Graph GraphOfArrows(const SourceModel& model, const FlowGraph& drawn)
+{
+    Graph graph;
+    for (std::uint32_t block : drawn.drawn) graph.blocks.insert(model.labels[model.lines[block].label].name);
+    for (const DrawnArrow& arrow : drawn.arrows) {
+        if (arrow.kind == ArrowKind::Entry) graph.entries.insert(arrow.to);
+        else graph.edges.insert({arrow.from, arrow.to, arrow.kind == ArrowKind::Jump});
     }
     return graph;
 }
@@ -171,6 +185,7 @@ TEST(EventGraphProperty, GraphsHoldWhatTheWalkOfTheImageReaches)
                 const std::string dot = EventFlowDot(model, {unit, slot, {}});
                 SCOPED_TRACE("unit " + std::to_string(unit) + " E" + std::to_string(slot) + ":\n" + dot);
                 ExpectSameGraph(ReadDot(dot), ofEvent.graph);
+                ExpectSameGraph(GraphOfArrows(model, EventFlowGraph(model, {unit, slot, {}}, SIZE_MAX)), ofEvent.graph);
                 if (withDot && slot == 0 && programs.size() == 1) ExpectDotReads(folder, dot);
             }
             // Events that start at one block share one entry.
@@ -187,6 +202,7 @@ TEST(EventGraphProperty, GraphsHoldWhatTheWalkOfTheImageReaches)
         every.graph.entries = {entries.begin(), entries.end()};
         const std::string dot = EventFlowDot(model, {});
         ExpectSameGraph(ReadDot(dot), every.graph);
+        ExpectSameGraph(GraphOfArrows(model, EventFlowGraph(model, {}, SIZE_MAX)), every.graph);
         EXPECT_EQ(DotOfImage(file, {}), dot);
         if (withDot) ExpectDotReads(folder, dot);
     }
@@ -335,6 +351,9 @@ TEST(EventGraph, PartOfALargeGraphIsNearTheBlockAskedFor)
               std::string::npos)
         << last.dot;
     EXPECT_EQ(last.dot.find("entry"), std::string::npos) << last.dot;
+    EXPECT_EQ(last.arrows, (std::vector<DrawnArrow>{{"Event_B", "Event_C", ArrowKind::FallThrough},
+                                                    {"Event_C", "on Event_C", ArrowKind::Marker},
+                                                    {"into Event_B", "Event_B", ArrowKind::Marker}}));
 }
 
 // A label's name is drawn as it is written whatever it holds: neither a
@@ -389,8 +408,41 @@ TEST(EventGraph, NamesAreDrawnAsWritten)
                                 [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t'; }),
                   0);
         EXPECT_NE(picture.find("<title>" + std::string(at.title) + "</title>"), std::string::npos) << picture;
+        // The arrow's title, "->" as the SVG escapes it.
+        ASSERT_EQ(graph.arrows.size(), 1u);
+        EXPECT_EQ(DotArrowName(graph.arrows.front()), std::string(at.named) + "->" + std::string(at.named));
+        EXPECT_NE(picture.find("<title>" + std::string(at.title) + "&#45;&gt;" + std::string(at.title) + "</title>"),
+                  std::string::npos)
+            << picture;
         EXPECT_NE(picture.find(">" + std::string(at.drawn) + "</text>"), std::string::npos) << picture;
     }
+}
+
+// The boxes name the font asked for, and only their node line changes;
+// without one, what zeltlist --dot names. Graphviz, where it is installed,
+// writes the box's text in it.
+TEST(EventGraph, BoxesNameTheFontAskedFor)
+{
+    const SourceModel model = AnalyzeSource(SmallSource());
+    ASSERT_TRUE(model.assembles);
+    const GraphChoice choice{0, 0, {}};
+    const std::string plain = EventFlowGraph(model, choice, 10).dot;
+    const std::string node = "  node [shape=box, fontname=\"monospace\"];\n";
+    ASSERT_NE(plain.find(node), std::string::npos) << plain;
+    for (const auto& [font, named] : {std::pair<std::string_view, std::string_view>{"Courier", "\"Courier\""},
+                                      {"My \"Mono\"", R"("My \"Mono\"")"}}) {
+        std::string expected = plain;
+        expected.replace(expected.find(node), node.size(), "  node [shape=box, fontname=" + std::string(named) + "];\n");
+        EXPECT_EQ(EventFlowGraph(model, choice, 10, {}, font).dot, expected) << font;
+    }
+    if (!DotInstalled()) return;
+    const OutputFolder folder;
+    const std::string dot = folder.Name("graph.dot"), svg = folder.Name("graph.svg");
+    WriteFile(dot, EventFlowGraph(model, choice, 10, {}, "Courier").dot);
+    ASSERT_EQ(std::system(("dot -Tsvg -o '" + svg + "' '" + dot + "'").c_str()), 0);
+    const std::string picture = ReadFile(svg);
+    EXPECT_NE(picture.find("font-family=\"Courier"), std::string::npos) << picture;
+    EXPECT_EQ(picture.find("font-family=\"monospace"), std::string::npos) << picture;
 }
 
 // The blocks near one of a flow: the blocks met first by a breadth-first

@@ -14,22 +14,6 @@
 namespace zelt {
 namespace {
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 // Lines of the listing by what they are, as zeltlist writes them.
 struct ListingLines {
     std::vector<std::size_t> units, events, labels, withOperands, jumps;

@@ -293,6 +293,18 @@ TEST(LanguageServer, CodeActionNamesEveryLabelByMeaning)
     TextOutput out;
     EXPECT_EQ(AssembleSource(named, out).image, AssembleSource(source, out).image);
 
+    // A client that resolves an action's edit gets the action without it,
+    // and the same edit when it resolves the action.
+    Client resolving;
+    resolving.Request("initialize",
+                      {{"capabilities", {{"textDocument", {{"codeAction", {{"resolveSupport", {{"properties", {"edit"}}}}}}}}}}});
+    resolving.Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                    {"params", {{"textDocument", {{"uri", "file:///a.src"}, {"version", 1}, {"text", source}}}}}});
+    const json offered = resolving.Request("textDocument/codeAction", asked)["result"];
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_FALSE(offered[0].contains("edit"));
+    EXPECT_EQ(resolving.Request("codeAction/resolve", offered[0])["result"]["edit"], actions[0]["edit"]);
+
     client.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///a.src"}, {"version", 2}}},
                                              {"contentChanges", {{{"text", "UNITS:\n\tU0\tNowhere\n"}}}}});
     EXPECT_EQ(client.Request("textDocument/codeAction", asked)["result"], json::array());

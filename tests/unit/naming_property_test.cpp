@@ -2,7 +2,7 @@
 
 #include <map>
 #include <random>
-#include <regex>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,21 +20,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
-
-Lines SplitLines(const std::string& text)
-{
-    Lines lines;
-    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-std::string JoinLines(const Lines& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
 
 AssemblyResult Assembled(const std::string& source)
 {
@@ -57,8 +42,37 @@ std::string NamedListing(const Bytes& image, const ListingNames& names)
     return out.text;
 }
 
-// The label words of a listing named by offsets.
-const std::regex OffsetLabel("(Prog|Event|Global|Label)_[0-9A-F]{4}");
+// A label of a listing named by offsets: a prefix and four upper-case
+// hexadecimal digits.
+constexpr std::string_view OffsetPrefixes[] = {"Prog_", "Event_", "Global_", "Label_"};
+
+std::size_t OffsetLabelLength(std::string_view text)
+{
+    for (std::string_view prefix : OffsetPrefixes) {
+        if (!text.starts_with(prefix) || text.size() < prefix.size() + 4) continue;
+        const std::string_view digits = text.substr(prefix.size(), 4);
+        if (digits.find_first_not_of("0123456789ABCDEF") == std::string_view::npos) return prefix.size() + 4;
+    }
+    return 0;
+}
+
+bool IsOffsetLabel(std::string_view word) { return word.size() == OffsetLabelLength(word) && !word.empty(); }
+
+// The text with every offset label in it replaced by what `rename` gives.
+std::string WithLabelsRenamed(const std::string& text, const std::function<std::string(const std::string&)>& rename)
+{
+    std::string renamed;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = OffsetLabelLength(std::string_view(text).substr(at));
+        if (length == 0) {
+            renamed += text[at++];
+            continue;
+        }
+        renamed += rename(text.substr(at, length));
+        at += length;
+    }
+    return renamed;
+}
 
 std::size_t EventsLine(const Lines& lines)
 {
@@ -136,18 +150,12 @@ TEST(NamesByMeaning, RandomImagesListAsByOffsetsButForTheNamesAndAssembleToTheSa
         const std::string named = NamedListing(image, names);
         // Every offset label of the plain listing in place of its name.
         const std::string plain = ListingOf(image);
-        std::string renamed;
-        auto last = plain.cbegin();
-        for (std::sregex_iterator label(plain.begin(), plain.end(), OffsetLabel), end; label != end; ++label) {
-            renamed.append(last, plain.cbegin() + label->position());
-            const auto offset = static_cast<ImageOffset>(std::stoul(label->str().substr(label->length() - 4), nullptr, 16));
-            const std::string* name = label->str(1) == "Prog" ? FindByOffset(names.programs, offset)
-                                                              : FindByOffset(names.blocks, offset);
-            ASSERT_NE(name, nullptr) << "round " << round << ": " << label->str();
-            renamed += *name;
-            last = plain.cbegin() + label->position() + label->length();
-        }
-        renamed.append(last, plain.cend());
+        const std::string renamed = WithLabelsRenamed(plain, [&](const std::string& label) {
+            const auto offset = static_cast<ImageOffset>(std::stoul(label.substr(label.size() - 4), nullptr, 16));
+            const std::string* name = label.starts_with("Prog_") ? FindByOffset(names.programs, offset)
+                                                                 : FindByOffset(names.blocks, offset);
+            return name != nullptr ? *name : "(none for " + label + ")";
+        });
         ASSERT_EQ(named, renamed) << "round " << round;
         TextOutput out;
         const AssemblyResult result = AssembleSource(named, out);
@@ -175,7 +183,7 @@ TEST(NamesByMeaning, AnEditRenamesOnlyBlocksThatTheEditedEventsReach)
             if (offset < image.size() - GlobalAreaSize) instructions.emplace_back(offset, line);
         std::vector<std::string> labels;
         for (const std::string& line : lines)
-            if (line.ends_with(":") && std::regex_match(line.substr(0, line.size() - 1), OffsetLabel) && !line.starts_with("Prog"))
+            if (line.ends_with(":") && IsOffsetLabel(line.substr(0, line.size() - 1)) && !line.starts_with("Prog"))
                 labels.push_back(line.substr(0, line.size() - 1));
         ASSERT_FALSE(instructions.empty() || labels.empty()) << "round " << round;
         const auto [at, lineNumber] = instructions[random() % instructions.size()];
@@ -249,17 +257,11 @@ TEST(NamesFromOldSource, BlocksThatAChangeDidNotReachKeepTheirNamesAndComments)
         const Bytes image = RandomListedImage(random);
         const std::string plain = ListingOf(image);
         std::map<std::string, std::string> renames;
-        std::string renamed;
-        auto last = plain.cbegin();
-        for (std::sregex_iterator label(plain.begin(), plain.end(), OffsetLabel), end; label != end; ++label) {
-            renamed.append(last, plain.cbegin() + label->position());
-            auto [entry, added] = renames.try_emplace(label->str());
+        Lines lines = SplitLines(WithLabelsRenamed(plain, [&](const std::string& label) {
+            auto [entry, added] = renames.try_emplace(label);
             if (added) entry->second = "Mod" + std::to_string(renames.size()) + "_" + static_cast<char>('a' + random() % 26);
-            renamed += entry->second;
-            last = plain.cbegin() + label->position() + label->length();
-        }
-        renamed.append(last, plain.cend());
-        Lines lines = SplitLines(renamed);
+            return entry->second;
+        }));
         const std::size_t events = EventsLine(lines);
         for (std::size_t at = lines.size(); at-- > 0;) {
             if (at < events && lines[at].starts_with("\tU") && random() % 8 == 0) lines[at] += " (mine)";

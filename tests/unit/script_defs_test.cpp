@@ -48,5 +48,16 @@ TEST(Tables, NoNameBelongsToTwoOpcodes)
                 for (std::string_view y : CommandNames[b]) EXPECT_NE(x, y) << a << " " << b;
 }
 
+TEST(SameTextNoCase, FoldsOnlyAsciiLetters)
+{
+    EXPECT_TRUE(SameTextNoCase("Units", "UNITS"));
+    EXPECT_TRUE(SameTextNoCase("label_013c", "Label_013C"));
+    EXPECT_TRUE(SameTextNoCase("", ""));
+    EXPECT_FALSE(SameTextNoCase("UNITS", "UNITS2"));
+    EXPECT_FALSE(SameTextNoCase("[", "{"));
+    EXPECT_FALSE(SameTextNoCase("@", "`"));
+    EXPECT_FALSE(SameTextNoCase("\xC3\xA4", "\xC3\x84"));
+}
+
 }  // namespace
 }  // namespace zelt

@@ -252,17 +252,6 @@ TEST(ParseNumber, RejectsMalformedAndOutOfRangeTexts)
     }
 }
 
-TEST(SameTextNoCase, FoldsOnlyAsciiLetters)
-{
-    EXPECT_TRUE(SameTextNoCase("Units", "UNITS"));
-    EXPECT_TRUE(SameTextNoCase("label_013c", "Label_013C"));
-    EXPECT_TRUE(SameTextNoCase("", ""));
-    EXPECT_FALSE(SameTextNoCase("UNITS", "UNITS2"));
-    EXPECT_FALSE(SameTextNoCase("[", "{"));
-    EXPECT_FALSE(SameTextNoCase("@", "`"));
-    EXPECT_FALSE(SameTextNoCase("\xC3\xA4", "\xC3\x84"));
-}
-
 // The sections open in their order, each by its own label line in any
 // case; a section's label elsewhere opens nothing.
 TEST(SectionOpenedBy, EachSectionByItsLabelLineInTurn)

@@ -1,9 +1,10 @@
 // The Graph panel: the flow of the event at the editor's cursor, block by
 // block. The libraries say which event or block the cursor's line is
-// about and write its graph in DOT (graph/, the same as zeltlist --dot);
-// Graphviz lays it out in a worker; the panel draws the picture, with
-// each block a button that puts the caret on its label line. The graph is
-// of the text as it is now, and only while it assembles.
+// about and write its graph in DOT (graph/, the same as zeltlist --dot
+// but for the font), with its blocks and arrows as data; Graphviz lays it
+// out in a worker; the panel draws the picture, with each block a button
+// that puts the caret on its label line. The graph is of the text as it
+// is now, and only while it assembles.
 const encoder = new TextEncoder();
 
 // The most blocks laid out: in a worker of Chromium a layout of some 1,000
@@ -16,6 +17,13 @@ export const LargestLaidOut = 1000;
 // block to block without a wait.
 export const NearLaidOut = 300;
 
+// Graphviz here has no fonts to measure text with, only the metrics of the
+// standard PostScript fonts that it carries. For a family it does not know,
+// such as the monospace of zeltlist --dot, it guesses widths that fit no
+// monospaced font, and the lines of a box run out of it; Courier it knows,
+// and it is as wide as the monospaced font that the page draws in.
+export const LayoutFont = "Courier";
+
 // Graphviz writes its text 14 units high, and the picture is drawn a unit
 // to the pixel at zoom 1: below this zoom the text is smaller than 10 px.
 const ReadableZoom = 10 / 14;
@@ -24,16 +32,6 @@ const sameChoice = (a, b) => a !== null && b !== null && a.unit === b.unit && a.
 
 const plural = (n, word) => `${n.toLocaleString("en-GB")} ${word}${n === 1 ? "" : "s"}`;
 
-// The nodes at the ends of an arrow titled "A->B": the cut where both are
-// nodes of the picture.
-function arrowEnds(title, nodes) {
-  for (let cut = title.indexOf("->"); cut >= 0; cut = title.indexOf("->", cut + 1)) {
-    const ends = [title.slice(0, cut), title.slice(cut + 2)];
-    if (ends.every((end) => nodes.has(end))) return ends;
-  }
-  return ["", ""];
-}
-
 // `call(name, ...args)` runs a function of the libraries (graphAt,
 // eventGraph) on the language server's model of the editor's document
 // (`documentUri`), away from the page's thread, and answers with its result.
@@ -41,7 +39,7 @@ export function graphPanel({ call, documentUri, ui, view, baseName, download, ti
   let worker = null;
   let serial = 0; // of the last layout asked for
   let pending = false; // a layout is running in the worker
-  let shown = null; // { choice, doc, blocks, title, svg } of the graph drawn or being drawn
+  let shown = null; // { choice, doc, blocks, arrows, title, name, svg } of the graph drawn or being drawn
   let zoom = 1;
   let natural = { width: 0, height: 0 };
   let timer = 0;
@@ -147,14 +145,13 @@ export function graphPanel({ call, documentUri, ui, view, baseName, download, ti
         goToBlock(line);
       });
     }
-    // An arrow's title names its ends' nodes ("A->B"); kept as data, by the
-    // labels' names, for the same reason as the boxes' titles go: the
-    // buttons' names say it all. A name may hold "->" itself.
-    const nodes = new Set([...svg.querySelectorAll("g.node > title")].map((title) => title.textContent));
-    const nameOf = (node) => blockOf.get(node)?.name ?? node;
+    // Graphviz titles an arrow by its ends' nodes, as the library says; its
+    // ends are kept as data, by the names the DOT gives the nodes, for the
+    // same reason as the boxes' titles go: the buttons' names say it all.
+    const arrowOf = new Map(shown.arrows.map((arrow) => [arrow.title, arrow]));
     for (const group of svg.querySelectorAll("g.edge")) {
-      const [from, to] = arrowEnds(group.querySelector("title")?.textContent ?? "", nodes);
-      Object.assign(group.dataset, { from: nameOf(from), to: nameOf(to) });
+      const arrow = arrowOf.get(group.querySelector("title")?.textContent ?? "");
+      Object.assign(group.dataset, { from: arrow?.from ?? "", to: arrow?.to ?? "" });
     }
     for (const title of svg.querySelectorAll("title")) title.remove();
   }
@@ -175,7 +172,7 @@ export function graphPanel({ call, documentUri, ui, view, baseName, download, ti
     applyZoom(svg);
     ui.view.replaceChildren(document.adoptNode(svg));
     ui.download.disabled = false;
-    const edges = (text.match(/<g id="edge\d+" class="edge">/g) ?? []).length - shown.entries;
+    const arrows = shown.arrows.filter(({ kind }) => kind !== "entry").length;
     const total = performance.now() - shown.startedAt;
     timings.graph = { blocks: shown.blocks.length, reached: shown.reached, part: shown.part, library: shown.library,
                       layout: ms, total, serial };
@@ -183,7 +180,7 @@ export function graphPanel({ call, documentUri, ui, view, baseName, download, ti
       ? `The ${plural(shown.blocks.length, "block")} nearest the cursor's of the ${plural(shown.reached, "block")} ` +
         "that the event reaches, the rest behind the dotted arrows; the part follows the cursor from block to block. "
       : "";
-    say(`${which}${plural(shown.blocks.length, "block")}, ${plural(edges, "arrow")}, laid out in ${Math.round(total)} ms. ` +
+    say(`${which}${plural(shown.blocks.length, "block")}, ${plural(arrows, "arrow")}, laid out in ${Math.round(total)} ms. ` +
         "A box puts the caret on its label; a dashed arrow is a fall-through into the next block.");
     markBlock(shown.block);
   }
@@ -247,7 +244,7 @@ export function graphPanel({ call, documentUri, ui, view, baseName, download, ti
       clear("", "Put the cursor on a unit, an event or a block to see the flow of its code.");
       return;
     }
-    const graph = await call("eventGraph", documentUri, choice, LargestLaidOut, at.block, NearLaidOut);
+    const graph = await call("eventGraph", documentUri, choice, LargestLaidOut, at.block, NearLaidOut, LayoutFont);
     if (!current()) return;
     const library = performance.now() - startedAt;
     if (graph.reached === 0) {
@@ -259,14 +256,14 @@ export function graphPanel({ call, documentUri, ui, view, baseName, download, ti
     const sameLines = graph.blocks.length === shown?.blocks.length &&
       graph.blocks.every(({ line }, index) => line === shown.blocks[index].line);
     if (shown?.svg && graph.dot !== "" && graph.dot === shown.dot && sameLines) {
-      Object.assign(shown, { choice, doc: state.doc, block: at.block, title: graph.title });
+      Object.assign(shown, { choice, doc: state.doc, block: at.block, title: graph.title, name: graph.name });
       ui.view.classList.remove("stale");
       markBlock(at.block);
       return;
     }
-    shown = { choice, doc: state.doc, dot: graph.dot, blocks: graph.blocks, title: graph.title, block: at.block, startedAt, library,
-              reached: graph.reached, part: graph.part, centre: at.block, centreLine: graph.centre,
-              entries: (graph.dot.match(/^ {2}entry\d+ -> /gm) ?? []).length };
+    shown = { choice, doc: state.doc, dot: graph.dot, blocks: graph.blocks, arrows: graph.arrows, title: graph.title,
+              name: graph.name, block: at.block, startedAt, library, reached: graph.reached, part: graph.part,
+              centre: at.block, centreLine: graph.centre };
     ui.subject.textContent = graph.title;
     ui.download.disabled = true;
     if (graph.dot === "") {
@@ -305,7 +302,7 @@ export function graphPanel({ call, documentUri, ui, view, baseName, download, ti
 
   function downloadSvg() {
     if (!shown?.svg) return;
-    const name = `${baseName()}-${shown.title.split(":")[0].replace(/[^A-Za-z0-9]+/g, "-").replace(/^-|-$/g, "")}.svg`;
+    const name = `${baseName()}-${shown.name.replace(/[^A-Za-z0-9]+/g, "-").replace(/^-|-$/g, "")}.svg`;
     download(encoder.encode(shown.svg), name, "image/svg+xml");
   }
 

@@ -544,6 +544,11 @@ function lines(bytes) {
   return decoder.decode(bytes).replace(/\r\n$/, "").replace(/\r\n/g, "\n");
 }
 
+// The first line of the message that ended a run, as the library keeps it.
+function firstMessageLine(result) {
+  return result.messageLines.length > 0 ? decoder.decode(result.messageLines[0]) : "";
+}
+
 function notesOf(program, result) {
   return result.notes.map((note) => `${program}: ${decoder.decode(note)}`);
 }
@@ -726,7 +731,7 @@ function refuseImage(file, result, listing) {
   showOutput("list", result.exitCode, `zeltlist ${file.name} (${count(file.size, "byte")}): stopped, exit ` +
              `${result.exitCode}; not opened`, message, "error",
              { note: `${why} ${keeps}`, notes: notesOf("zeltlist", result), actions });
-  setStatus(`${file.name} is not a script image: ${message.split("\n")[0]}`, "error");
+  setStatus(`${file.name} is not a script image: ${firstMessageLine(result)}`, "error");
 }
 
 
@@ -803,7 +808,7 @@ function refuseSource(result, warnings, called) {
              { notes: notesOf("zeltmake", result), actions, followUp: called === null });
   ui.output.dataset.following = "true";
   if (place && called !== null) goToFault();
-  setStatus(`${message.split("\n")[0]}${place ? ` (line ${place.line})` : ""}`, "error");
+  setStatus(`${firstMessageLine(result)}${place ? ` (line ${place.line})` : ""}`, "error");
 }
 
 // While the panel shows why Assemble refused the source, it follows the
@@ -849,26 +854,31 @@ const compareMeanings = {
   2: "not compared",
 };
 
-// Each hunk heading's place in the edited listing ("units.src:514") as a
-// link to that line of the editor.
-function linkEditedLines(editedName) {
-  const text = ui.outputText.textContent;
-  const place = new RegExp(`${editedName.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}:(\\d+)`, "g");
-  ui.outputText.replaceChildren();
+// The report shown with each place of the edited listing that a hunk's
+// heading names ("units.src:514") a link to that line of the editor: the
+// library says where in its text (in bytes) each place stands and which
+// line it is. The warnings follow as they are.
+function linkEditedLines(result, warnings) {
+  const shown = (bytes) => decoder.decode(bytes).replace(/\r\n/g, "\n");
+  const parts = [];
   let at = 0;
-  for (const match of text.matchAll(place)) {
+  for (const { start, length, side, line } of result.places) {
+    if (side !== "new") continue;
     const link = document.createElement("a");
     link.href = "#";
-    link.textContent = match[0];
-    const line = Math.min(Number(match[1]), view.state.doc.lines);
+    link.textContent = decoder.decode(result.text.subarray(start, start + length));
+    const target = Math.min(line, view.state.doc.lines);
     link.addEventListener("click", (event) => {
       event.preventDefault();
-      goToLine(line);
+      goToLine(target);
     });
-    ui.outputText.append(text.slice(at, match.index), link);
-    at = match.index + match[0].length;
+    parts.push(shown(result.text.subarray(at, start)), link);
+    at = start + length;
   }
-  ui.outputText.append(text.slice(at));
+  const tail = lines(result.text.subarray(at));
+  parts.push(tail);
+  if (warnings) parts.push(`${at > 0 || tail !== "" ? "\n" : ""}${warnings}`);
+  ui.outputText.replaceChildren(...parts);
 }
 
 function compare() {
@@ -880,11 +890,12 @@ function compare() {
   const result = zelt.compareScripts(opened.name, opened.bytes, editedName, encoder.encode(sourceText()));
   timings.compare = { library: performance.now() - called };
   const meaning = compareMeanings[result.exitCode] ?? "unknown";
-  const report = [lines(result.text), warningsText(result)].filter(Boolean).join("\n");
+  const warnings = warningsText(result);
+  const report = [lines(result.text), warnings].filter(Boolean).join("\n");
   const kind = result.exitCode === 0 ? "ok" : result.exitCode === 1 ? "warning" : "error";
   showOutput("compare", result.exitCode, `zeltdiff ${opened.name} ↔ the edited listing: ${meaning}, exit ${result.exitCode}`,
              report, kind, { notes: notesOf("zeltdiff", result) });
-  linkEditedLines(editedName);
+  linkEditedLines(result, warnings);
   setStatus(`Compared ${opened.name} with the edited listing: ${meaning}`, kind);
 }
 

@@ -211,6 +211,14 @@ async function drawnGraph(page) {
   });
 }
 
+// Every arrow of the picture has the ends that the library's list of
+// arrows gives it, and the note counts them but the entries'.
+function assertArrowsOfTheList(graph) {
+  assert.ok(graph.arrows.every(([from, to]) => from !== "" && to !== ""), JSON.stringify(graph.arrows));
+  const counted = Number(graph.note.match(/ ([\d,]+) arrows?, laid out/)?.[1].replace(/,/g, ""));
+  assert.equal(counted, graph.arrows.filter(([from]) => !/^entry\d+$/.test(from)).length, graph.note);
+}
+
 // Waits until the Graph panel has drawn a graph whose subject begins so.
 async function graphOf(page, subject) {
   await page.waitForFunction((subject) => document.getElementById("graph-subject").textContent.startsWith(subject) &&
@@ -1380,6 +1388,7 @@ const groups = {
         assert.deepEqual([loop.shared, start.shared], [true, false], "the shared block is marked");
         assert.deepEqual(first.arrows, [["Event_02E8", "Event_02E8", "GOTO"], ["Event_02EC", "Event_02E8", "GOTO"],
                                         ["entry0", "Event_02EC", ""]]);
+        assert.match(first.note, /^2 blocks, 2 arrows, laid out in \d+ ms\./);
 
         // The SVG download: a picture with one group for each block.
         const picture = await download(page, "#graph-download");
@@ -1387,9 +1396,14 @@ const groups = {
         const groups = await page.evaluate((text) => {
           const svg = new DOMParser().parseFromString(text, "image/svg+xml");
           if (svg.querySelector("parsererror") || svg.documentElement.nodeName !== "svg") return "not an SVG";
-          return [...svg.querySelectorAll("g.node > title")].map((title) => title.textContent).filter((name) => name !== "entry0").sort();
+          const fonts = new Set([...svg.querySelectorAll("g.node text")].map((text) => text.getAttribute("font-family")));
+          return { nodes: [...svg.querySelectorAll("g.node > title")].map((title) => title.textContent)
+            .filter((name) => name !== "entry0").sort(), fonts: [...fonts] };
         }, picture.bytes.toString("utf8"));
-        assert.deepEqual(groups, ["Event_02E8", "Event_02EC"]);
+        assert.deepEqual(groups.nodes, ["Event_02E8", "Event_02EC"]);
+        // The boxes laid out in the font that the page asks the library for,
+        // which Graphviz can measure, not in zeltlist --dot's.
+        assert.deepEqual(groups.fonts, ["Courier,monospace"]);
 
         // A click on a box puts the caret on its label line; the graph stays,
         // with that box marked as the cursor's. Enter on a box does the same.
@@ -1562,6 +1576,7 @@ const groups = {
           assert.deepEqual(graph.boxes.map(({ name, line, text }) => ({ name, line, text })),
                            [{ name: shownName, line, text: [text, `GOTO ${text.slice(0, -1)}`] }], JSON.stringify(name));
           assert.deepEqual(graph.arrows.filter(([from]) => !from.startsWith("entry")), [[shownName, shownName, "GOTO"]]);
+          assertArrowsOfTheList(graph);
           const box = page.locator("#graph-view g.block");
           assert.equal(await box.getAttribute("role"), "button");
           await caretTo(page, 1);
@@ -1614,6 +1629,38 @@ const groups = {
         assert.equal(differ.exit, 1, `${differ.title}\n${differ.text}`);
         assert.match(differ.title, /different, exit 1/);
         assert.match(differ.text, /201/, "the report shows the edited operand");
+        // Both sides are sources; only the edited one's lines are the editor's.
+        const links = await page.$$eval("#output-text a", (as) => as.map((a) => a.textContent));
+        assert.ok(links.length > 0 && links.every((link) => /^units\.edited\.src:\d+$/.test(link)), `links: ${links}`);
+      },
+    ],
+    [
+      "Compare's links land on the line that each heading names, for a file named with regex metacharacters, a " +
+        "colon and letters beyond ASCII",
+      async ({ page }) => {
+        await openImage(page, await scratchFile("ünits:1 (2)+[x]$.img", await readFile(sample())));
+        await replaceLastWord(page, EditedLine, "201");
+        const differ = await act(page, () => page.click("#compare"));
+        assert.equal(differ.exit, 1, `${differ.title}\n${differ.text}`);
+        // Each heading's place in the edited listing, and the first line of
+        // that side that its hunk shows.
+        const name = "ünits:1 (2)+[x]$.src";
+        const report = differ.text.split("\n");
+        const headings = report.flatMap((text, at) => {
+          const bar = text.indexOf(` | ${name}:`);
+          if (bar < 0) return [];
+          const line = Number(text.slice(bar + 3 + name.length + 1).match(/^\d+/)[0]);
+          const shows = report.slice(at + 1).find((next) => next.startsWith(" ") || next.startsWith("+"));
+          return [{ place: `${name}:${line}`, line, shows: shows.slice(1) }];
+        });
+        assert.ok(headings.length > 0, differ.text);
+        const links = page.locator("#output-text a");
+        assert.deepEqual(await links.allTextContents(), headings.map(({ place }) => place));
+        for (const [index, { line, shows }] of headings.slice(0, 3).entries()) {
+          await links.nth(index).click();
+          assert.deepEqual(await caret(page), { line, column: 0, selected: 0, focused: true }, `link ${index}`);
+          assert.equal(await lineText(page, line), shows, `the line of link ${index} is the hunk's first`);
+        }
       },
     ],
   ],
@@ -1942,6 +1989,11 @@ const groups = {
             assert.ok(graph.part && !graph.error, JSON.stringify(graph));
             assert.match(moved.subject, new RegExp(`; blocks near ${name}: ${graph.blocks} of [\\d,]+$`));
             assert.ok(moved.boxes.some((box) => box.name === name && box.current), `the box of ${name} is the cursor's`);
+            // The dotted arrows to the markers of the blocks beyond the part
+            // are the library's too.
+            assert.ok(moved.arrows.some(([from, to]) => from.startsWith("into ") || to.startsWith("on ")),
+                      JSON.stringify(moved.arrows));
+            assertArrowsOfTheList(moved);
             assert.equal(moved.boxes.length, graph.blocks);
             assert.notEqual(moved.subject, figures.at(-1).subject, "the part near the event's start is gone");
             moves.push(graph);
