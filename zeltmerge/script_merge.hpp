@@ -72,7 +72,7 @@ struct MergedScript {
     std::vector<MergeConflict> conflicts;
 };
 
-// The images must list (CheckListing) and outlive the result.
+// The images must list (ListedImageOf) and outlive the result.
 MergedScript MergeScripts(const std::array<const std::vector<std::uint8_t>*, 3>& images);
 
 // The side whose image holds a node of the merge's code; none for the new

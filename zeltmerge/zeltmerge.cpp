@@ -128,8 +128,6 @@ ListingNames JoinNames(const std::vector<std::uint8_t>& image, ListingNames ours
     for (const auto& list : {&ours.programs, &ours.blocks})
         for (const auto& [offset, name] : *list) taken.insert(FoldedName(name));
     for (std::size_t at = 0; at < ours.blocks.size(); ++at) {
-        // Plain names, not a structured binding: emscripten's compiler
-        // (clang 14) lets no lambda below capture a binding.
         const ImageOffset offset = ours.blocks[at].first;
         std::string& name = ours.blocks[at].second;
         const std::string* theirsName = FindByOffset(theirs.blocks, offset);
