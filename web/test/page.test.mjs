@@ -1051,7 +1051,7 @@ const groups = {
     [
       "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, the outline " +
         "and a hover, the Graph panel, a refused file, the keys, the Graph tab on a phone, a draft offered, a new version " +
-        "ready",
+        "ready, the Merge dialog",
       async ({ browser, site }) => {
         // axe is injected as a script, which the page's policy refuses: this
         // context bypasses it.
@@ -1101,6 +1101,10 @@ const groups = {
             // The bar as the page shows it when a new release has arrived
             // (the release itself is web.page's).
             ["a new version ready", () => page.evaluate(() => (document.getElementById("new-version").hidden = false))],
+            ["the Merge dialog", async () => {
+              await page.click("#merge");
+              await page.waitForSelector("#merge-dialog[open]");
+            }],
           ];
           const serious = [];
           for (const [state, reach] of states) {
