@@ -63,6 +63,11 @@ TEST(LanguageDiagnostics, TheFirstErrorIsZeltmakesOnTheWordItIsAbout)
         {"\twiat\t1", "Error: Invalid command.\nwiat names no command; did you mean WAIT?", "wiat"},
         {"Two Words:", "Error: no spaces allowed in label.", "Two Words:"},
         {"EXTRA:", "Error: duplicate label: EXTRA", "EXTRA"},
+        // A merge's conflict left in the source: the marker is underlined.
+        {"<<<<<<< OURS",
+         "Error: a merge conflict is not resolved.\na merge left a conflict here: keep the lines of one side, and delete "
+         "the other sides and the four marker lines <<<<<<<, |||||||, ======= and >>>>>>>",
+         "<<<<<<<"},
     };
     for (const Case& c : cases) {
         const std::string source = SmallSource(std::string(IdleEvent) + "Extra:\n\tWAIT\t1\n" + std::string(c.line) + "\n");
