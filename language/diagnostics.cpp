@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "code_reach.hpp"
+#include "conflict_markers.hpp"
 #include "text_output.hpp"
 #include "zeltmake.hpp"
 
@@ -130,6 +131,24 @@ void AddAssemblyFaults(SourceModel& model, const std::vector<AssemblyFault>& fau
             AddDiagnostic(model, SpanOfFault(model, fault), Severity::Warning, EditorText(fault));
 }
 
+// zeltmake stops at a merge's first conflict, as no line behind it reads
+// as code; an editor shows every conflict, each where its first marker
+// line stands, with zeltmake's message of the first, so that the modder
+// goes from one to the next as from fault to fault.
+void AddLaterConflicts(SourceModel& model, const std::vector<AssemblyFault>& faults)
+{
+    const AssemblyFault* first = FirstError(faults);
+    if (first == nullptr || !OnModelLine(model, first->place)) return;
+    const auto opensConflict = [&](const ModelLine& line) {
+        return ConflictMarkerOf(TextOf(model, line.whole)) == ConflictMarker::Ours;
+    };
+    const std::size_t stop = first->place->line - 1;
+    if (!opensConflict(model.lines[stop])) return;
+    const std::string text = EditorText(*first);
+    for (std::size_t line = stop + 1; line < model.lines.size(); ++line)
+        if (opensConflict(model.lines[line])) AddDiagnostic(model, LineCode(model.lines[line]), Severity::Error, text);
+}
+
 }  // namespace
 
 void AddDiagnostics(SourceModel& model)
@@ -140,6 +159,7 @@ void AddDiagnostics(SourceModel& model)
     model.assembles = result.exitCode == 0;
     if (model.assembles) model.reach = MapCodeReach(model.lines.size(), result.image, result.places);
     AddAssemblyFaults(model, result.faults);
+    AddLaterConflicts(model, result.faults);
     // What the events reach is known of an image alone.
     if (!model.assembles) return;
     const std::vector<std::uint32_t> starts = EventStarts(model);

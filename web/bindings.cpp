@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "conflict_markers.hpp"
 #include "flow_graph.hpp"
 #include "language_server.hpp"
+#include "naming.hpp"
 #include "script_defs.hpp"
 #include "source_lines.hpp"
 #include "text_output.hpp"
@@ -21,6 +23,7 @@
 #include "zeltdiff.hpp"
 #include "zeltlist.hpp"
 #include "zeltmake.hpp"
+#include "zeltmerge.hpp"
 
 namespace {
 
@@ -126,6 +129,85 @@ val CompareScripts(const std::string& oldName, const std::string& oldBytes, cons
         named.call<void>("push", entry);
     }
     result.set("places", named);
+    return result;
+}
+
+// An opened image listed with labels of its own naming: zeltlist's run on
+// the file, with its message and notes, when the image does not list, for
+// no names are made of an image that does not.
+val ListNamed(const std::string& name, const std::string& bytes, const auto& nameImage)
+{
+    const std::vector<std::uint8_t> image = ImageOf(bytes);
+    zelt::TextOutput out;
+    if (zelt::FindListingStop(image)) {
+        const int exitCode = zelt::ListImageFile(name, image, out, &zelt::StartsAsScriptSource);
+        return Result(exitCode, out);
+    }
+    const int exitCode = nameImage(image, out);
+    return Result(exitCode, out);
+}
+
+// An opened image listed as zeltlist --names lists it: every label named
+// by what it is for (Footman_Die).
+val ListImageByMeaning(const std::string& name, const std::string& bytes)
+{
+    return ListNamed(name, bytes, [](const std::vector<std::uint8_t>& image, zelt::TextOutput& out) {
+        return zelt::ListImageNamed(image, zelt::NamesByMeaning(image), out);
+    });
+}
+
+// An opened image listed as zeltlist --names-from lists it: keeping the
+// label names and comments of the source `oldName` (its bytes
+// `oldSource`) wherever the image's code is the same. An old source that
+// does not assemble gets zeltmake's message; else `keptNote` says what was
+// kept, as zeltlist notes it on standard error.
+val ListImageKeepingNames(const std::string& oldName, const std::string& oldSource, const std::string& name,
+                          const std::string& bytes)
+{
+    std::string note;
+    val result = ListNamed(name, bytes, [&](const std::vector<std::uint8_t>& image, zelt::TextOutput& out) {
+        zelt::KeptNames kept;
+        if (zelt::KeepNamesOf(oldName, oldSource, image, kept, out) != 0) return 1;
+        note = zelt::KeptNamesNote(oldName, kept);
+        return zelt::ListImageNamed(image, kept.names, out);
+    });
+    result.set("keptNote", note);
+    return result;
+}
+
+// The three-way merge of zeltmerge: the sides base, ours and theirs, each
+// an image or a source, by name and bytes. Beside what zeltmerge prints
+// (its message, warnings and notes): the merged source, the image it makes
+// when the merge is clean, each conflict's first marker line (from 1) with
+// what it is about, and the summary that zeltmerge writes on standard
+// error, one entry for each of its lines.
+val MergeScripts(const std::string& baseName, const std::string& baseBytes, const std::string& oursName,
+                 const std::string& oursBytes, const std::string& theirsName, const std::string& theirsBytes)
+{
+    const std::array<zelt::ScriptInput, 3> sides{{{baseName, ImageOf(baseBytes)},
+                                                  {oursName, ImageOf(oursBytes)},
+                                                  {theirsName, ImageOf(theirsBytes)}}};
+    zelt::TextOutput out;
+    const zelt::MergeOutcome merged = zelt::MergeSides(sides, zelt::MarkerLength, out);
+    val result = Result(merged.exitCode, out);
+    result.set("source", Bytes(merged.source));
+    result.set("image", Bytes(merged.image.data(), merged.image.size()));
+    val conflicts = val::array();
+    for (const zelt::ConflictPlace& place : merged.conflicts) {
+        val conflict = val::object();
+        conflict.set("line", static_cast<double>(place.line));
+        val units = val::array();
+        for (zelt::UnitId unit : place.units) units.call<void>("push", static_cast<int>(unit));
+        conflict.set("units", units);
+        conflict.set("slot", static_cast<int>(place.slot));
+        conflict.set("global", place.global);
+        conflict.set("sharing", place.sharing);
+        conflicts.call<void>("push", conflict);
+    }
+    result.set("conflicts", conflicts);
+    val summary = val::array();
+    for (const std::string& line : merged.summary) summary.call<void>("push", Bytes(line));
+    result.set("summary", summary);
     return result;
 }
 
@@ -361,6 +443,9 @@ EMSCRIPTEN_BINDINGS(zelt)
     emscripten::function("commandTable", &CommandTable);
     emscripten::function("lineKind", &LineKind);
     emscripten::function("listImageFile", &ListImageFile);
+    emscripten::function("listImageByMeaning", &ListImageByMeaning);
+    emscripten::function("listImageKeepingNames", &ListImageKeepingNames);
+    emscripten::function("mergeScripts", &MergeScripts);
     emscripten::function("listingStop", &ListingStopOf);
     emscripten::function("largestImage", &LargestImage);
     emscripten::function("handleServerMessage", &HandleServerMessage);

@@ -115,6 +115,27 @@ TEST(LanguageDiagnostics, FurtherErrorsAreThoseOfTheSameRun)
     }
 }
 
+// zeltmake stops at a merge's first conflict; the editor still shows each
+// conflict on its first marker line, with that message, and a marker that
+// only looks like one (six signs, a word right behind) is none.
+TEST(LanguageDiagnostics, EveryConflictOfAMergeIsAnErrorOnItsFirstMarker)
+{
+    const std::string conflict = "<<<<<<< OURS\n\tWAIT\t1\n||||||| BASE\n\tWAIT\t2\n=======\n\tWAIT\t3\n>>>>>>> THEIRS\n";
+    const std::string source =
+        SmallSource(std::string(IdleEvent) + "First:\n" + conflict + "\tGOTO\tFirst\n<<<<<<\n<<<<<<<x\nSecond:\n" + conflict +
+                    "\tGOTO\tSecond\n");
+    const SourceModel model = AnalyzeSource(source);
+    std::vector<std::pair<std::uint32_t, std::string>> errors;
+    for (const Diagnostic& diagnostic : model.diagnostics)
+        if (diagnostic.severity == Severity::Error)
+            errors.emplace_back(diagnostic.range.start.line, diagnostic.message.substr(0, diagnostic.message.find('\n')));
+    const std::string message = "Error: a merge conflict is not resolved.";
+    const std::vector<std::pair<std::uint32_t, std::string>> expected{
+        {LineHolding(source, "First:") + 1, message}, {LineHolding(source, "Second:") + 1, message}};
+    EXPECT_EQ(errors, expected);
+    EXPECT_EQ(TextIn(model, model.diagnostics.back().range), "<<<<<<< OURS");
+}
+
 TEST(LanguageDiagnostics, ALabelLineErrorEndsTheList)
 {
     const SourceModel model = AnalyzeSource(SmallSource(std::string(IdleEvent) + "A B:\n\tWAIT\t999\n"));

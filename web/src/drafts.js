@@ -12,7 +12,8 @@
 //
 // A draft is { id, tab, name, text, savedAt, opened }: `tab` is the tab
 // that keeps it, `name` the opened file's, `opened` the file it was made
-// from ({ isSource, size, bytes } with the bytes in base64), or null when
+// from ({ isSource, size, names, bytes } with the bytes in base64, names
+// "meaning" for an image listed with names by meaning), or null when
 // it was too large to keep beside the text, or nothing was opened.
 import { thisTab } from "./tabs.js";
 
@@ -62,7 +63,8 @@ export function keepDraft(id, opened, text, savedAt) {
   const name = opened?.name ?? "";
   const draft = { tab: thisTab(), name, text, savedAt, opened: null };
   if (opened?.bytes) {
-    const withFile = { ...draft, opened: { isSource: opened.isSource, size: opened.size, bytes: base64Of(opened.bytes) } };
+    const withFile = { ...draft, opened: { isSource: opened.isSource, size: opened.size, names: opened.names ?? null,
+                                           bytes: base64Of(opened.bytes) } };
     if (store(prefix + id, withFile)) return "kept";
   }
   return store(prefix + id, draft) ? (opened?.bytes ? "text only" : "kept") : "not kept";

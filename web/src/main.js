@@ -33,6 +33,9 @@ import { DocumentUri, connectLanguageService } from "./language-service.js";
 import { showOutline } from "./outline.js";
 import { graphPanel } from "./graph-panel.js";
 import { narrowPanes } from "./narrow-panes.js";
+import { namesChoice } from "./names-choice.js";
+import { chooseMergeSides } from "./merge-dialog.js";
+import { nextDiagnostic } from "@codemirror/lint";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -41,6 +44,8 @@ const $ = (id) => document.getElementById(id);
 const ui = {
   open: $("open"),
   file: $("open-file"),
+  namesByMeaning: $("names-by-meaning"),
+  merge: $("merge"),
   assemble: $("assemble"),
   downloadListing: $("download-listing"),
   compare: $("compare"),
@@ -71,15 +76,21 @@ const ui = {
   confirmTitle: $("confirm-title"),
   confirmText: $("confirm-text"),
   confirmKeep: $("confirm-keep"),
+  confirmOther: $("confirm-other"),
   confirmReplace: $("confirm-replace"),
+  mergeSides: {
+    dialog: $("merge-dialog"), form: $("merge-form"), base: $("merge-base"), ours: $("merge-ours"),
+    theirs: $("merge-theirs"), cancel: $("merge-cancel"),
+  },
 };
 
 const pageTitle = document.title;
 
 let zelt = null; // the libraries, once loaded
 let view = null;
-// The file the editor's text came from: { name, bytes, isSource, size },
-// bytes null when only its name is known (a draft kept without it); null
+// The file the editor's text came from: { name, bytes, isSource, size,
+// names }, bytes null when only its name is known (a draft kept without
+// it), names "meaning" for an image listed with names by meaning; null
 // when the text was typed.
 let opened = null;
 let cleanDoc = Text.empty; // the text as opened or last downloaded: what "edited" is measured against
@@ -90,6 +101,7 @@ let leavingAsked = false; // the modder asked for the reload that is under way, 
 let lastDownload = null;
 let graph = null; // the Graph panel, once the libraries are loaded
 let panes = null; // which of the editor and the panels a narrow screen shows
+let byMeaning = () => false; // whether an image opened is listed with names by meaning
 const timings = {}; // page time of the last run of each action, in ms
 
 // --- The editor -----------------------------------------------------------
@@ -301,7 +313,8 @@ async function restoreDraft(offered) {
   const draft = draftNamed(offered.id) ?? offered; // as kept now, else as offered
   const bytes = draft.opened ? bytesOf(draft.opened.bytes) : null;
   const file = draft.name === "" ? null :
-    { name: draft.name, bytes, isSource: draft.opened?.isSource ?? false, size: draft.opened?.size ?? 0 };
+    { name: draft.name, bytes, isSource: draft.opened?.isSource ?? false, size: draft.opened?.size ?? 0,
+      names: draft.opened?.names ?? null };
   showDocument(draft.text, file, bytes ? openedText(file) : "");
   if (!openElsewhere(draft.tab) && draftNamed(draft.id)) draftId = draft.id;
   touched = true;
@@ -393,38 +406,73 @@ function toggleGraph() {
 
 // --- Asking before edits are replaced -------------------------------------
 
-function ask(title, text, replaceLabel) {
+// Gives "replace", "other" (the answer `otherLabel` names, when there is
+// one) or null for keeping on editing.
+function ask(title, text, replaceLabel, otherLabel = "") {
   ui.confirmTitle.textContent = title;
   ui.confirmText.textContent = text;
   ui.confirmReplace.textContent = replaceLabel;
+  ui.confirmOther.textContent = otherLabel;
+  ui.confirmOther.hidden = otherLabel === "";
   ui.confirm.showModal();
   return new Promise((resolve) => {
-    const answer = (replace) => {
+    const answer = (choice) => {
       ui.confirm.close();
-      resolve(replace);
+      resolve(choice);
     };
-    ui.confirmReplace.onclick = () => answer(true);
-    ui.confirmKeep.onclick = () => answer(false);
+    ui.confirmReplace.onclick = () => answer("replace");
+    ui.confirmOther.onclick = () => answer("other");
+    ui.confirmKeep.onclick = () => answer(null);
     ui.confirm.oncancel = (event) => {
       event.preventDefault();
-      answer(false);
+      answer(null);
     };
   });
+}
+
+// What becomes of the edits when the editor's text gives way, for the
+// questions that ask first.
+function fateOfEdits() {
+  const name = displayName(opened?.name ?? "");
+  return saveDraft() ? `The edits stay kept in this browser as the draft of ${name}, offered when it is opened again.` :
+    "The browser could not keep them as a draft: they will be lost.";
 }
 
 // Whether the editor's text may give way to `what`: at once when it is not
 // edited, else when the modder says so.
 async function mayReplace(what) {
   if (!isEdited()) return true;
-  const kept = saveDraft();
   const name = displayName(opened?.name ?? "");
-  const fate = kept ? `The edits stay kept in this browser as the draft of ${name}, offered when it is opened again.` :
-    "The browser could not keep them as a draft: they will be lost.";
   const replace = await ask("Replace the edited text?",
-                            `The editor holds edits of ${name} that are not downloaded. Open ${what} in their place? ${fate}`,
-                            `Open ${what}`);
+                            `The editor holds edits of ${name} that are not downloaded. Open ${what} in their place? ` +
+                            fateOfEdits(), `Open ${what}`) === "replace";
   if (!replace) setStatus(`Kept editing ${name}; ${what} was not opened.`);
   return replace;
+}
+
+// A source the modder has worked on: edited text, or a source opened as it
+// is. An image listed over it may keep its names and comments.
+function holdsSource() {
+  return view.state.doc.length > 0 && (isEdited() || opened?.isSource === true);
+}
+
+// The name that the editor's source goes by in zeltlist's note on what it
+// kept: the opened source's, else the name Download listing gives it.
+function heldSourceName() {
+  return opened?.isSource ? opened.name : `${baseName()}.src`;
+}
+
+// Whether the image `name` is listed keeping the held source's names and
+// comments ("keep"), with names of its own ("own"), or not at all (null).
+async function howToListOver(name) {
+  const held = heldSourceName();
+  const edits = isEdited() ? ` ${fateOfEdits()}` : "";
+  const choice = await ask(`Keep the names and comments of ${held}?`,
+                           `The editor holds ${isEdited() ? "edits of" : "the source"} ${held}. List ${name} keeping ` +
+                           `its label names and comments wherever ${name} runs the same code, or with names of its ` +
+                           `own?${edits}`, "Keep names and comments", "List with its own names");
+  if (choice === null) setStatus(`Kept editing ${held}; ${name} was not opened.`);
+  return choice === "replace" ? "keep" : choice === "other" ? "own" : null;
 }
 
 // --- What the page shows --------------------------------------------------
@@ -595,7 +643,12 @@ async function openFile(file) {
 // The text of an opened file as it first stands in the editor.
 function openedText(file) {
   if (file.isSource) return decoder.decode(file.bytes);
-  const result = zelt.listImage(file.bytes);
+  const result = file.names === "meaning" ? zelt.listImageByMeaning(file.name, file.bytes) : zelt.listImage(file.bytes);
+  return listingOf(result);
+}
+
+// What a listing run wrote before its message, if any.
+function listingOf(result) {
   return decoder.decode(result.text.subarray(0, result.messageStart));
 }
 
@@ -616,23 +669,54 @@ async function listImage(file, bytes, started) {
   // The largest image and one byte more, which tells a file that is too
   // large, as zeltlist reads a file: the page keeps no more of an image.
   const image = bytes.slice(0, zelt.largestImage() + 1);
+  const names = byMeaning() ? "meaning" : null;
   const called = performance.now();
-  const result = zelt.listImageFile(file.name, image);
-  const returned = performance.now();
-  const listing = decoder.decode(result.text.subarray(0, result.messageStart));
-  const source = { name: file.name, bytes: image, isSource: false, size: file.size };
+  let result = names ? zelt.listImageByMeaning(file.name, image) : zelt.listImageFile(file.name, image);
+  let returned = performance.now();
+  const source = { name: file.name, bytes: image, isSource: false, size: file.size, names };
   if (result.exitCode !== 0) {
-    refuseImage(source, result, listing);
+    refuseImage(source, result, listingOf(result));
     return;
   }
   // The time that the question waited for the modder is no time of the page's.
   const asked = performance.now();
-  if (!(await mayReplace(file.name))) return;
+  const how = holdsSource() ? await howToListOver(file.name) : (await mayReplace(file.name)) ? "own" : null;
+  if (how === null) return;
   const waited = performance.now() - asked;
-  showDocument(listing, source);
+  let command = `zeltlist${names ? " --names" : ""} ${file.name}`;
+  if (how === "keep") {
+    const held = heldSourceName();
+    command = `zeltlist --names-from ${held} ${file.name}`;
+    const keptFrom = performance.now();
+    result = zelt.listImageKeepingNames(held, encoder.encode(sourceText()), file.name, image);
+    returned += performance.now() - keptFrom;
+    if (result.exitCode !== 0) {
+      refuseOldSource(command, held, result);
+      return;
+    }
+    source.names = null; // the names of a source that the draft does not keep
+  }
+  showDocument(listingOf(result), source);
   timings.list = { library: returned - called, total: performance.now() - started - waited, bytes: image.length };
-  showOutput("list", 0, `zeltlist ${file.name}: listed, exit 0`, "", "ok", draftOffer(file.name));
-  setStatus(`Listed ${file.name}: ${count(lineCount(view.state.doc), "line")} in ${milliseconds(timings.list.total)}`, "ok");
+  const lineCounted = `${count(lineCount(view.state.doc), "line")} in ${milliseconds(timings.list.total)}`;
+  const offer = draftOffer(file.name);
+  if (how === "keep") {
+    showOutput("list", 0, `${command}: listed, exit 0`, "", "ok", { ...offer, notes: [`zeltlist: ${result.keptNote}`] });
+    setStatus(`Listed ${file.name}: ${result.keptNote}; ${lineCounted}`, "ok");
+    return;
+  }
+  showOutput("list", 0, `${command}: listed, exit 0`, "", "ok", offer);
+  setStatus(`Listed ${file.name}${names ? " with names by meaning" : ""}: ${lineCounted}`, "ok");
+}
+
+// The source whose names were to be kept does not assemble: nothing is
+// listed, and the editor keeps it, with zeltmake's message on it.
+function refuseOldSource(command, held, result) {
+  const message = lines(result.text);
+  showOutput("list", result.exitCode, `${command}: not listed, exit ${result.exitCode}`, message, "error",
+             { note: `The names of ${held} can be kept only once it assembles. The editor keeps its text.`,
+               notes: notesOf("zeltlist", result) });
+  setStatus(`${held} does not assemble, so its names were not kept: ${message.split("\n")[0]}`, "error");
 }
 
 // A file whose listing stopped is not an image to edit: the editor keeps
@@ -815,6 +899,58 @@ function compare() {
   setStatus(`Compared ${opened.name} with the edited listing: ${meaning}`, kind);
 }
 
+// --- Merge ----------------------------------------------------------------
+
+// The three files merged by zeltmerge's library: the merged source goes
+// into the editor as a source of its own, named after ours, with each
+// conflict between its markers; the language service marks every conflict
+// as an error, so F8 goes from one to the next, and Assemble takes the
+// source once none is left.
+async function merge() {
+  if (!zelt) return;
+  const sides = await chooseMergeSides(ui.mergeSides);
+  if (!sides) {
+    setStatus("Nothing was merged.");
+    return;
+  }
+  const started = performance.now();
+  const [base, ours, theirs] = await Promise.all([sides.base, sides.ours, sides.theirs].map(async (file) =>
+    new Uint8Array(await file.arrayBuffer())));
+  const called = performance.now();
+  const result = zelt.mergeScripts(sides.base.name, base, sides.ours.name, ours, sides.theirs.name, theirs);
+  const library = performance.now() - called;
+  const command = `zeltmerge ${sides.base.name} ${sides.ours.name} ${sides.theirs.name}`;
+  if (result.exitCode === 2) {
+    const message = lines(result.text);
+    showOutput("merge", 2, `${command}: not merged, exit 2`, [message, warningsText(result)].filter(Boolean).join("\n"),
+               "error", { note: "The editor keeps its text.", notes: notesOf("zeltmerge", result) });
+    setStatus(`Not merged: ${message.split("\n")[0]}`, "error");
+    return;
+  }
+  const asked = performance.now();
+  const name = `${sides.ours.name.replace(/\.[^.]*$/, "") || sides.ours.name}.merged.src`;
+  if (!(await mayReplace(`the merge as ${name}`))) return;
+  const waited = performance.now() - asked;
+  showDocument(decoder.decode(result.source), { name, bytes: result.source, isSource: true, size: result.source.length });
+  timings.merge = { library, total: performance.now() - started - waited };
+  const conflicts = result.conflicts.length;
+  const summary = result.summary.map((line) => decoder.decode(line)).join("\n");
+  const report = [summary, warningsText(result)].filter(Boolean).join("\n");
+  if (conflicts === 0) {
+    showOutput("merge", 0, `${command}: merged, exit 0`, report, "ok", { notes: notesOf("zeltmerge", result) });
+    setStatus(`Merged into ${name} without conflicts in ${milliseconds(timings.merge.total)}; Assemble makes the image`, "ok");
+    return;
+  }
+  showOutput("merge", 1, `${command}: ${count(conflicts, "conflict")}, exit 1`, report, "warning", {
+    note: `Keep one side of each conflict and delete the other two and the four marker lines: F8 goes to the next ` +
+          `conflict. Assemble takes the source once no conflict is left.`,
+    notes: notesOf("zeltmerge", result),
+    actions: [{ label: "Next conflict (F8)", id: "next-conflict", run: () => (panes.showEditor(), view.focus(), nextDiagnostic(view)) }],
+  });
+  setStatus(`Merged into ${name} with ${count(conflicts, "conflict")}: keep one side of each (F8 goes to the next), ` +
+            `then Assemble`, "warning");
+}
+
 // --- Start ----------------------------------------------------------------
 
 function pickFile(files) {
@@ -833,6 +969,7 @@ function wireButtons() {
   ui.assemble.addEventListener("click", assemble);
   ui.downloadListing.addEventListener("click", downloadListing);
   ui.compare.addEventListener("click", compare);
+  ui.merge.addEventListener("click", merge);
   ui.outlineToggle.addEventListener("click", toggleOutline);
   ui.graphToggle.addEventListener("click", toggleGraph);
   ui.help.addEventListener("click", showHelp);
@@ -841,7 +978,7 @@ function wireButtons() {
 
 function wireKeys() {
   window.addEventListener("keydown", (event) => {
-    if (event.defaultPrevented || !view || ui.confirm.open) return;
+    if (event.defaultPrevented || !view || ui.confirm.open || ui.mergeSides.dialog.open) return;
     const name = keyName(event);
     const binding = pageKeys.find(({ key }) => key === name);
     if (!binding) return;
@@ -952,7 +1089,12 @@ async function start() {
   });
   showPosition(view.state);
   $("version").textContent = `zelt ${zelt.version()}`;
-  for (const button of [ui.open, ui.startOpen, ui.openSample, ui.startTyping, ui.outlineToggle, ui.graphToggle]) {
+  byMeaning = namesChoice(ui.namesByMeaning, (checked) =>
+    setStatus(checked ? "Names by meaning: each image opened from now on is listed with labels named by what they " +
+                        "are for, as zeltlist --names lists it." :
+      "Each image opened from now on is listed with the labels of its offsets, as zeltlist lists it."));
+  for (const button of [ui.open, ui.namesByMeaning, ui.merge, ui.startOpen, ui.openSample, ui.startTyping,
+                        ui.outlineToggle, ui.graphToggle]) {
     button.disabled = false;
   }
   documentChanged();

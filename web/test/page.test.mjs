@@ -2,7 +2,7 @@
 // the web preset built, checked against the native programs of this build.
 //
 //   node page.test.mjs GROUP --site DIR --root SOURCE-DIR --chromium PATH
-//        --zeltlist PATH --zeltmake PATH --hex2bin PATH --make-worst-case PATH --scratch DIR
+//        --zeltlist PATH --zeltmake PATH --zeltmerge PATH --hex2bin PATH --make-worst-case PATH --scratch DIR
 //
 // GROUP is one of
 //   page     the first screen, listing, Assemble, Download listing, the
@@ -13,6 +13,10 @@
 //   access   the keyboard, axe-core in each state, narrow screens;
 //   compare  Compare of the unchanged and of an edited listing, after an
 //            image or a saved source was opened;
+//   names    names by meaning, chosen and kept, and an edited source's
+//            names and comments kept for an image opened over it;
+//   merge    the Merge of three scripts: its conflicts, F8 to each, and
+//            Assemble once they are resolved;
 //   language the language service as one types: diagnostics, hover, going
 //            to a definition, completion, the outline; the Graph panel;
 //   timing   the page time of listing and assembling the 65535-byte worst
@@ -33,7 +37,7 @@ import { LargestLaidOut, NearLaidOut } from "../src/graph-panel.js";
 const { values: options, positionals } = parseArgs({
   allowPositionals: true,
   options: Object.fromEntries(
-    ["site", "root", "chromium", "zeltlist", "zeltmake", "hex2bin", "make-worst-case", "scratch"].map((name) => [
+    ["site", "root", "chromium", "zeltlist", "zeltmake", "zeltmerge", "hex2bin", "make-worst-case", "scratch"].map((name) => [
       name,
       { type: "string" },
     ]),
@@ -298,6 +302,55 @@ function noise(size) {
 
 // The line of the sample's listing that the README edits: the wait of a corpse.
 const EditedLine = 514;
+
+// A small script as a modder writes it: every unit on one of three
+// programs, an idle loop, a Die for the first program's units and the
+// three global events, with the Die's wait and the first and last global
+// event's walks given; CR LF line ends.
+function smallScript({ wait, first, last }) {
+  const program = (unit) => (unit < 105 ? "Prog_Seven" : unit < 110 ? "Prog_Six" : "Prog_Three");
+  const lines = ["UNITS:"];
+  for (let unit = 0; unit < 139; unit += 1) lines.push(`\tU${unit}\t${program(unit)}`);
+  lines.push("PROGRAMS:", "Prog_Seven:");
+  for (let slot = 0; slot < 7; slot += 1) lines.push(`\tE${slot}\t${slot === 1 ? "Event_Die" : "Event_Idle"}`);
+  for (const [name, slots] of [["Prog_Six", 6], ["Prog_Three", 3]]) {
+    lines.push(`${name}:`);
+    for (let slot = 0; slot < slots; slot += 1) lines.push(`\tE${slot}\tEvent_Idle`);
+  }
+  lines.push("EVENTS:", "Event_Idle:", "\tWAIT\t5", "\tGOTO\tEvent_Idle",
+             "Event_Die:", "\tSHOW\t1", `\tWAIT\t${wait}`, "\tGOTO\tEvent_Idle",
+             "Global_A:", `\tWALK_SHOW\t${first}`, "\tGOTO\tEvent_Idle",
+             "Global_B:", "\tTASK_WAIT", "\tGOTO\tEvent_Idle",
+             "Global_C:", `\tWALK_SHOW\t${last}`, "\tGOTO\tEvent_Idle", "");
+  return Buffer.from(lines.join("\r\n"));
+}
+
+// The sample with the corpse's last wait (line 516 of its listing) set to
+// `wait`, assembled by the native zeltmake: an image to open over a source.
+async function sampleWaiting(wait, name) {
+  const lines = nativeListing().toString("latin1").split("\r\n");
+  assert.equal(lines[515], "\tWAIT        200", "line 516 of the sample's listing is the corpse's last wait");
+  lines[515] = `\tWAIT        ${wait}`;
+  const image = await scratchFile(name);
+  const made = run(options.zeltmake, [await scratchFile(`${name}.src`, Buffer.from(lines.join("\r\n"), "latin1")), image]);
+  assert.equal(made.status, 0, made.stdout.toString());
+  return image;
+}
+
+// The editor's text as a file holds it, CR LF line ends.
+async function editorFile(page, name) {
+  return scratchFile(name, Buffer.from((await editorText(page)).replace(/\n/g, "\r\n")));
+}
+
+// Puts `text` in place of the editor's lines `from` to `to` (from 1), as
+// a paste over them would.
+async function replaceLines(page, from, to, text) {
+  await page.evaluate(([from, to, text]) => {
+    const { view } = window.zeltPage;
+    const { doc } = view.state;
+    view.dispatch({ changes: { from: doc.line(from).from, to: doc.line(to).to, insert: text } });
+  }, [from, to, text]);
+}
 
 const groups = {
   page: [
@@ -836,9 +889,12 @@ const groups = {
         assert.ok(took < waited, `Open took ${took} ms by its status, the question waited ${waited} ms`);
         assert.equal(await editorText(page), (await readFile(source)).toString("utf8").replace(/\r\n/g, "\n"));
 
-        // units.src is not edited: opening the image again asks nothing, and
-        // offers its kept edits back.
-        await openImage(page, sample());
+        // units.src is not edited: opening the image again asks only whether
+        // to keep the source's names, and offers its kept edits back.
+        await act(page, async () => {
+          await page.setInputFiles("#open-file", sample());
+          await page.click("#confirm-other");
+        });
         await act(page, () => page.click("#restore-draft"));
         assert.equal(await editorText(page), edited, "the edits replaced by the drop come back");
       },
@@ -995,7 +1051,7 @@ const groups = {
     [
       "axe-core finds nothing serious or critical: empty, the sample listed, an error, a Compare report, the outline " +
         "and a hover, the Graph panel, a refused file, the keys, the Graph tab on a phone, a draft offered, a new version " +
-        "ready",
+        "ready, the Merge dialog",
       async ({ browser, site }) => {
         // axe is injected as a script, which the page's policy refuses: this
         // context bypasses it.
@@ -1045,6 +1101,10 @@ const groups = {
             // The bar as the page shows it when a new release has arrived
             // (the release itself is web.page's).
             ["a new version ready", () => page.evaluate(() => (document.getElementById("new-version").hidden = false))],
+            ["the Merge dialog", async () => {
+              await page.click("#merge");
+              await page.waitForSelector("#merge-dialog[open]");
+            }],
           ];
           const serious = [];
           for (const [state, reach] of states) {
@@ -1605,6 +1665,180 @@ const groups = {
           assert.deepEqual(await caret(page), { line, column: 0, selected: 0, focused: true }, `link ${index}`);
           assert.equal(await lineText(page, line), shows, `the line of link ${index} is the hunk's first`);
         }
+      },
+    ],
+  ],
+
+  names: [
+    [
+      "Names by meaning lists the sample as zeltlist --names does, and the choice outlives a reload until it is undone",
+      async ({ page }) => {
+        const chosen = async () => (await page.getAttribute("#names-by-meaning", "aria-pressed")) === "true";
+        assert.equal(await chosen(), false, "the listing's own names at first");
+        await page.click("#names-by-meaning");
+        const named = run(options.zeltlist, ["--names", sample()]);
+        assert.equal(named.status, 0, named.stdout.toString());
+        const outcome = await openImage(page, sample());
+        assert.match(outcome.title, /^zeltlist --names units\.img: listed, exit 0$/);
+        assertSameBytes((await download(page, "#download-listing")).bytes, named.stdout, "the listing by meaning");
+        const lines = (await editorText(page)).split("\n");
+        assert.ok(lines.includes("Footman_Die:") && lines.includes("\tU0\tFootman_Program\t; Footman"),
+                  "labels named by what they are for");
+
+        await page.reload();
+        await page.evaluate(() => window.zeltPage.ready);
+        assert.equal(await chosen(), true, "the choice is kept");
+        await openImage(page, sample());
+        assertSameBytes((await download(page, "#download-listing")).bytes, named.stdout, "by meaning after the reload");
+
+        await page.click("#names-by-meaning");
+        await page.reload();
+        await page.evaluate(() => window.zeltPage.ready);
+        assert.equal(await chosen(), false, "undone, and kept so");
+        await openImage(page, sample());
+        assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the offsets' names again");
+      },
+    ],
+    [
+      "an image opened over an edited source keeps its renamed label and its comment; a source that does not assemble keeps none",
+      async ({ page }) => {
+        await openImage(page, sample());
+        // The modder names the corpse's loop and says what it does.
+        const lines = (await editorText(page)).split("\n");
+        const label = lines.indexOf("Event_02E8:") + 1;
+        await page.evaluate(() => {
+          const { view } = window.zeltPage;
+          const text = view.state.doc.toString().replaceAll("Event_02E8", "Corpse_Rots")
+            .replace("\nCorpse_Rots:\n", "\n; the corpse lies until it is gone\nCorpse_Rots:\n");
+          view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+        });
+        const edited = await editorText(page);
+        await editorFile(page, "units.src");
+        const changed = await sampleWaiting(100, "changed.img");
+        // Named as the page names them, so that the note says the same.
+        const kept = run(options.zeltlist, ["--names-from", "units.src", "changed.img"], undefined, scratch);
+        assert.equal(kept.status, 0, kept.stdout.toString());
+
+        // Keep editing leaves all as it was; Keep names and comments lists.
+        await page.setInputFiles("#open-file", changed);
+        await page.waitForSelector("#confirm-dialog[open]");
+        assert.equal(await page.locator("#confirm-title").textContent(), "Keep the names and comments of units.src?");
+        await page.click("#confirm-keep");
+        assert.equal(await editorText(page), edited, "Keep editing keeps the text");
+        const outcome = await act(page, async () => {
+          await page.setInputFiles("#open-file", changed);
+          await page.click("#confirm-replace");
+        });
+        assert.equal(outcome.exit, 0, `${outcome.title}\n${outcome.text}`);
+        assertSameBytes((await download(page, "#download-listing")).bytes, kept.stdout, "the listing with the kept names");
+        assert.deepEqual((await editorText(page)).split("\n").slice(label - 1, label + 2),
+                         ["; the corpse lies until it is gone", "Corpse_Rots:", "\tDEAD_WAIT   "],
+                         "the renamed label and its comment");
+        const note = /^zeltlist: (kept \d+ names and \d+ comments? of units\.src; \d+ blocks? (is|are) new)\r?\n$/
+          .exec(kept.stderr.toString())?.[1];
+        assert.ok(note, `zeltlist's note: ${kept.stderr}`);
+        assert.match(outcome.status, new RegExp(`^Listed changed\\.img: ${note.replace(/[.]/g, "\\.")}; `));
+
+        // An edit that breaks the source: nothing is listed, and the
+        // editor keeps the text, with zeltmake's message.
+        await replaceLastWord(page, (await editorText(page)).split("\n").indexOf("\tWAIT        255") + 1, "300");
+        const broken = await editorText(page);
+        const refused = await act(page, async () => {
+          await page.setInputFiles("#open-file", sample());
+          await page.click("#confirm-replace");
+        });
+        assert.equal(refused.exit, 1, refused.title);
+        assert.match(refused.text, /^Error: parameter invalid\.\nat line \d+: \tWAIT        300$/);
+        assert.equal(await editorText(page), broken, "the editor keeps the text");
+        // Or the image with names of its own, over the same text.
+        await act(page, async () => {
+          await page.setInputFiles("#open-file", sample());
+          await page.click("#confirm-other");
+        });
+        assertSameBytes((await download(page, "#download-listing")).bytes, nativeListing(), "the image's own names");
+      },
+    ],
+  ],
+
+  merge: [
+    [
+      "Merge of an image and two sources gives zeltmerge's source, F8 goes to each conflict, Assemble once they are resolved",
+      async ({ page }) => {
+        const base = await scratchFile("base.img");
+        const made = run(options.zeltmake, [await scratchFile("base.src", smallScript({ wait: 200, first: "1,2", last: "1,2" })), base]);
+        assert.equal(made.status, 0, made.stdout.toString());
+        // Both change the Die's wait and the last global event's walk, each
+        // in its own way; only theirs changes the first global event.
+        const ours = await scratchFile("ours.src", smallScript({ wait: 100, first: "1,2", last: "1,4" }));
+        const theirs = await scratchFile("theirs.src", smallScript({ wait: 150, first: "1,3", last: "1,5" }));
+        // Named as the page names them, so that the summary says the same.
+        const native = run(options.zeltmerge, ["base.img", "ours.src", "theirs.src"], undefined, scratch);
+        assert.equal(native.status, 1, native.stderr.toString());
+
+        await page.click("#merge");
+        await page.waitForSelector("#merge-dialog[open]");
+        await page.setInputFiles("#merge-base", base);
+        await page.setInputFiles("#merge-ours", ours);
+        await page.setInputFiles("#merge-theirs", theirs);
+        const outcome = await act(page, () => page.click("#merge-run"));
+        assert.equal(outcome.title, "zeltmerge base.img ours.src theirs.src: 2 conflicts, exit 1");
+        assertSameBytes((await download(page, "#download-listing")).bytes, native.stdout, "the merged source");
+        assert.equal(await page.locator("#file-name").textContent(), `ours.merged.src · ${native.stdout.length.toLocaleString("en")} bytes · source`);
+        // The summary, as zeltmerge writes it on standard error.
+        const summary = native.stderr.toString().split("\n").filter(Boolean).map((line) => line.replace(/^zeltmerge: /, ""));
+        assert.equal(outcome.text, summary.slice(0, -1).join("\n"));
+
+        // Both conflicts are listed, and F8 goes to each in turn, from the top.
+        await caretTo(page, 1);
+        await page.keyboard.press("Control+Shift+M");
+        const problems = page.locator(".cm-panel-lint li");
+        await page.waitForFunction(() => document.querySelectorAll(".cm-panel-lint li").length === 2);
+        assert.deepEqual((await problems.allTextContents()).map((text) => text.split("\n")[0]),
+                         ["Error: a merge conflict is not resolved.", "Error: a merge conflict is not resolved."]);
+        const conflictLines = [...outcome.text.matchAll(/^conflict at line (\d+): /gm)].map((match) => Number(match[1]));
+        assert.equal(conflictLines.length, 2, outcome.text);
+        await caretTo(page, 1);
+        for (const line of [...conflictLines, conflictLines[0]]) {
+          await page.keyboard.press("F8");
+          assert.equal((await caret(page)).line, line, "F8 goes to the next conflict");
+          assert.equal(await lineText(page, line), "<<<<<<< OURS");
+        }
+
+        // Ours kept in each, the later conflict first so that the earlier
+        // one's lines stay where they are.
+        const text = (await editorText(page)).split("\n");
+        for (const line of [...conflictLines].reverse()) {
+          const between = text.indexOf("||||||| BASE", line - 1) + 1;
+          const end = text.indexOf(">>>>>>> THEIRS", line - 1) + 1;
+          await replaceLines(page, line, end, text.slice(line, between - 1).join("\n"));
+        }
+        await page.waitForFunction(() => document.querySelector(".cm-lintRange-error") === null);
+        const image = await download(page, "#assemble");
+        assert.equal(image.name, "ours.merged.new.img");
+        const listed = run(options.zeltlist, [await scratchFile("merged.img", image.bytes)]).stdout.toString();
+        for (const [line, taken] of [["\tWAIT        100", true], ["\tWALK_SHOW   1,3", true], ["\tWALK_SHOW   1,4", true],
+                                     ["\tWAIT        150", false], ["\tWAIT        200", false], ["\tWALK_SHOW   1,5", false]]) {
+          assert.equal(listed.split("\r\n").includes(line), taken, `${line} ${taken ? "is" : "is not"} in the merged image`);
+        }
+      },
+    ],
+    [
+      "Merge with a side that does not assemble shows zeltmerge's message and leaves the editor as it was",
+      async ({ page }) => {
+        await openImage(page, sample());
+        const before = await editorText(page);
+        const good = await scratchFile("good.src", smallScript({ wait: 200, first: "1,2", last: "1,2" }));
+        const bad = await scratchFile("bad.src", smallScript({ wait: 300, first: "1,2", last: "1,2" }));
+        const native = run(options.zeltmerge, ["good.src", "bad.src", "good.src"], undefined, scratch);
+        assert.equal(native.status, 2, native.stdout.toString());
+        await page.click("#merge");
+        await page.setInputFiles("#merge-base", good);
+        await page.setInputFiles("#merge-ours", bad);
+        await page.setInputFiles("#merge-theirs", good);
+        const outcome = await act(page, () => page.click("#merge-run"));
+        assert.equal(outcome.exit, 2, outcome.title);
+        assertSameBytes(printed(outcome), native.stdout, "zeltmerge's message");
+        assert.equal(await editorText(page), before, "the editor keeps its text");
       },
     ],
   ],
