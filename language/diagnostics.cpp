@@ -64,7 +64,7 @@ void AddUnreachedBlocks(SourceModel& model, const std::vector<std::uint32_t>& ev
         if (start == NoIndex || reached[start]) continue;
         AddDiagnostic(model, model.lines[line].labelSpan, Severity::Warning,
                       "Block " + model.labels[model.lines[line].label].name +
-                          " is reached by no event and no jump: zeltlist will not list it again.");
+                          " is reached by no event: zeltlist will not list it again.");
     }
 }
 

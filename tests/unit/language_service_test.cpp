@@ -200,8 +200,8 @@ TEST(LanguageDiagnostics, WarningsForUnreachedBlocksUnusedLabelsAndMisplacedGlob
     }
     EXPECT_EQ(warnings, (std::vector<std::string>{
                             "5: SOUND takes no operand; \"5\" behind it is ignored, at line 169: \tSOUND 5",
-                            "Lost: Block Lost is reached by no event and no jump: zeltlist will not list it again.",
-                            "Orphan: Block Orphan is reached by no event and no jump: zeltlist will not list it again.",
+                            "Lost: Block Lost is reached by no event: zeltlist will not list it again.",
+                            "Orphan: Block Orphan is reached by no event: zeltlist will not list it again.",
                             "Spare: Label Spare is defined but never used.",
                             "Lost: Label Lost is defined but never used.",
                         }));
