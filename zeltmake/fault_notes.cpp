@@ -60,6 +60,14 @@ std::string NotADigit(char c, bool hexadecimal)
     return "it holds a character that is no " + digits;
 }
 
+// The sign written in front of a number's digits, kept in a number
+// written again ("-0x8A" as "-$8A").
+std::string SignOf(std::string_view before)
+{
+    const std::size_t sign = before.find_first_of("+-");
+    return sign == std::string_view::npos ? std::string() : std::string(1, before[sign]);
+}
+
 // A text that ParseNumber refused at a character: a blank behind the
 // operand (before its comma, as a normalised line ends in none), a blank
 // inside it, "0x" in front of hexadecimal digits, or another character.
@@ -75,7 +83,8 @@ std::string NoNumber(const OperandsRead& read, int count)
     const std::string_view before = read.field.substr(0, number.at);
     if (!number.hexadecimal && (behind.front() == 'x' || behind.front() == 'X') && before.ends_with('0') &&
         before.find_first_not_of(" +-0") == std::string_view::npos)
-        return subject + " is no number: a hexadecimal number starts with $, as $" + std::string(behind.substr(1));
+        return subject + " is no number: a hexadecimal number starts with $, as " + SignOf(before) + "$" +
+               std::string(behind.substr(1));
     return subject + " is no number: " + NotADigit(behind.front(), number.hexadecimal);
 }
 

@@ -592,6 +592,8 @@ zelt_make_note(no_hex_digit "Start:\n\tWAIT $G0" "${invalid}" "\tWAIT $G0"
   "${wait_takes}; $G0 is no number: G is no hexadecimal digit (0 to 9, A to F)")
 zelt_make_note(c_style_hex "Start:\n\tWAIT 0x8A" "${invalid}" "\tWAIT 0x8A"
   "${wait_takes}; 0x8A is no number: a hexadecimal number starts with $, as $8A")
+zelt_make_note(c_style_hex_with_sign "Start:\n\tWAIT -0x8A" "${invalid}" "\tWAIT -0x8A"
+  "${wait_takes}; -0x8A is no number: a hexadecimal number starts with $, as -$8A")
 zelt_make_note(sign_alone "Start:\n\tWAIT +" "${invalid}" "\tWAIT +" "${wait_takes}; + is no number: it holds no digit")
 zelt_make_note(no_operand "Start:\n\tSHOW" "${expected}" "\tSHOW"
   "SHOW takes one operand from 0 to 255; no operand is written")
