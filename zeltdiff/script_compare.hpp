@@ -44,6 +44,12 @@ struct ScriptDifferences {
 
 ScriptDifferences FindDifferences(const ScriptPair& pair);
 
+// Two scripts say the same when no unit and no global event differs.
+inline bool SayTheSame(const ScriptDifferences& differences)
+{
+    return differences.groups.empty() && differences.globals.empty();
+}
+
 // Where a side's file says its code, for the report's headings and GOTO
 // lines: a source's label lines and instruction lines, or the labels that
 // zeltlist gives an image's blocks.

@@ -239,7 +239,7 @@ int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, T
     WarnOfGaps(pair, Side::Old, oldScript.name, out);
     WarnOfGaps(pair, Side::New, newScript.name, out);
     const ScriptDifferences differences = FindDifferences(pair);
-    const bool same = differences.groups.empty() && differences.globals.empty();
+    const bool same = SayTheSame(differences);
     if (!same) {
         TakeView(oldScript, oldSide);
         TakeView(newScript, newSide);
@@ -247,6 +247,11 @@ int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, T
     std::vector<ReportPlace> named = PrintDifferences(pair, differences, {&oldSide.view, &newSide.view}, style, out);
     if (places != nullptr) *places = std::move(named);
     return same ? ScriptsSame : ScriptsDiffer;
+}
+
+bool ScriptsSayTheSame(ListedImage oldImage, ListedImage newImage)
+{
+    return SayTheSame(FindDifferences(PairScripts(oldImage, newImage)));
 }
 
 int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out)

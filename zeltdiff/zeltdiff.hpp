@@ -48,6 +48,10 @@ inline constexpr int CompareTrouble = 2;
 int CompareScripts(const ScriptInput& oldScript, const ScriptInput& newScript, TextOutput& out,
                    const ReportStyle& style = {}, std::vector<ReportPlace>* places = nullptr);
 
+// Whether two images that list make the units do the same, as
+// CompareScripts finds it, without a report.
+bool ScriptsSayTheSame(ListedImage oldImage, ListedImage newImage);
+
 // One run of the comparer: `args` are the words after the program's name.
 int RunZeltdiff(const std::vector<std::string>& args, TextOutput& out);
 

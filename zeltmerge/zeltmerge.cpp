@@ -197,6 +197,18 @@ bool AssembleClean(const MergedSource& source, const std::array<ScriptInput, 3>&
     return true;
 }
 
+// The side whose script is the merge's as it is, bytes and all: ours when
+// theirs says what the base says, theirs when ours does. A merge that has
+// only one side's changes to take must not lay the code out anew: the
+// modder gets the very image that side made.
+std::optional<std::size_t> SideTakenWhole(const std::array<const std::vector<std::uint8_t>*, 3>& listed)
+{
+    for (const auto& [unchanged, taken] : {std::pair<std::size_t, std::size_t>{2, 1}, {1, 2}}) {
+        if (ScriptsSayTheSame(ListedImage{listed[0]}, ListedImage{listed[unchanged]})) return taken;
+    }
+    return std::nullopt;
+}
+
 // Writes the file in one step, or gives zeltmake's message on it.
 bool StoreFile(const std::string& name, std::string_view bytes, TextOutput& out)
 {
@@ -315,6 +327,13 @@ MergeOutcome MergeSides(const std::array<ScriptInput, 3>& sides, std::size_t mar
         if (!images[side].listed) return outcome;
         listed[side] = images[side].listed->bytes;
     }
+    const std::array<bool, 3> isSource = {images[0].view.isSource, images[1].view.isSource, images[2].view.isSource};
+    if (const std::optional<std::size_t> taken = SideTakenWhole(listed)) {
+        outcome.image = *listed[*taken];
+        outcome.source = MergedListing(outcome.image, sides, isSource, out);
+        outcome.exitCode = MergedClean;
+        return outcome;
+    }
     const MergedScript merged = MergeScripts(listed);
     const MergedSource source = WriteMergedSource(merged, markerLength);
     outcome.conflicts = PlacesOf(merged, source);
@@ -324,7 +343,6 @@ MergeOutcome MergeSides(const std::array<ScriptInput, 3>& sides, std::size_t mar
         outcome.exitCode = MergedWithConflicts;
         return outcome;
     }
-    const std::array<bool, 3> isSource = {images[0].view.isSource, images[1].view.isSource, images[2].view.isSource};
     if (AssembleClean(source, sides, isSource, outcome, out)) outcome.exitCode = MergedClean;
     return outcome;
 }

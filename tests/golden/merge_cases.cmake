@@ -118,6 +118,21 @@ zelt_merge_case(image_written_to_a_file
   BASE_HEX ${MERGE_LOOP} OURS_HEX ${MERGE_LOOP} THEIRS_HEX ${MERGE_WAIT_11}
   ARGS base.img ours.img theirs.img -o merged.img OUTPUT_NAME merged.img IMAGE_HEX ${MERGE_WAIT_11} EXIT 0)
 
+# A merge that takes one side's changes alone gives that side's image
+# byte for byte, not the same code laid out anew: code written twice
+# stays twice, and a unit's program of its own keeps its place.
+zelt_merge_case(nothing_changed_gives_the_image_as_it_was
+  BASE_HEX images/diff_move_loop_written_twice.hex OURS_HEX images/diff_move_loop_written_twice.hex
+  THEIRS_HEX images/diff_move_loop_written_twice.hex
+  ARGS base.img ours.img theirs.img -o merged.img OUTPUT_NAME merged.img
+  IMAGE_HEX images/diff_move_loop_written_twice.hex EXIT 0)
+zelt_merge_case(one_side_changed_gives_its_image_as_it_was
+  BASE_HEX images/diff_show_wait_loop_unit_109_apart.hex
+  OURS_HEX images/diff_show_wait_loop_unit_109_apart_wait_11.hex
+  THEIRS_HEX images/diff_show_wait_loop_unit_109_apart.hex
+  ARGS base.img ours.img theirs.img -o merged.img OUTPUT_NAME merged.img
+  IMAGE_HEX images/diff_show_wait_loop_unit_109_apart_wait_11.hex EXIT 0)
+
 # --- Conflicts -------------------------------------------------------------------
 
 # Both change the loop's WAIT, to 11 and to 12: Move and Event5 are each
