@@ -91,6 +91,15 @@ const std::string& TakeUniqueName(NameSet& names, const std::string& wanted)
         if (TakeName(names, wanted + "_" + std::to_string(next))) return names.texts.back();
 }
 
+std::vector<std::string> UniqueLabelNames(const std::vector<std::string>& wanted)
+{
+    NameSet taken = MakeNameSet();
+    std::vector<std::string> names;
+    names.reserve(wanted.size());
+    for (const std::string& name : wanted) names.push_back(name.empty() ? name : TakeUniqueName(taken, name));
+    return names;
+}
+
 void NameTheRest(const std::vector<std::uint8_t>& image, const std::vector<OffsetEntry>& blocks, NameSet& taken,
                  ListingNames& names)
 {

@@ -32,6 +32,12 @@ std::string LabelWordOf(std::string_view unitName);
 // the event does not reach.
 ListingNames NamesByMeaning(const std::vector<std::uint8_t>& image);
 
+// `wanted` made unique as zeltmake compares labels, for a source whose
+// labels come from several listings: each name in turn, the first to want
+// a name keeping it, a later one (or one that names a section) the first
+// free of "NAME_2", "NAME_3", ...; an empty name stays empty.
+std::vector<std::string> UniqueLabelNames(const std::vector<std::string>& wanted);
+
 // The names and comments of an old source kept for an image.
 struct KeptNames {
     ListingNames names;  // every program and block of the image named

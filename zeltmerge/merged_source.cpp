@@ -7,8 +7,10 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "conflict_markers.hpp"
+#include "naming.hpp"
 #include "zeltlist.hpp"
 
 namespace zelt {
@@ -27,6 +29,7 @@ struct CodeLine {
     LabelKind kind = LabelKind::Label;
     int conflict = -1;  // the first line of a conflict's side: it carries the conflict's label
     int global = -1;    // the first line of a global event's piece
+    NodeId node = NoNode;  // the code it writes, for its side's name and comments
 };
 
 // A marker line in front of the code line `before`.
@@ -119,6 +122,7 @@ CodeLine LineOf(const Emission& run, NodeId node)
 {
     CodeLine line;
     line.key = NodeOf(run, node).key;
+    line.node = node;
     line.labelled = run.labelled[static_cast<std::size_t>(node)];
     line.kind = run.kinds[static_cast<std::size_t>(node)];
     if (IsGotoNode(run, node)) {
@@ -167,8 +171,10 @@ void LayOutConflictSide(Layout& layout, Emission& run, NodeId start, int conflic
     for (; !IsGotoNode(run, node); node = NodeOf(run, node).next) {
         lineOf.emplace(node, layout.lines.size());
         layout.lines.push_back({NodeOf(run, node).key});
+        layout.lines.back().node = node;
     }
     CodeLine jump{GotoOpcode};
+    jump.node = node;
     const NodeId target = NodeOf(run, node).next;
     if (const auto found = lineOf.find(target); found != lineOf.end()) {
         jump.jump = found->second;
@@ -206,6 +212,7 @@ void LayOutConflictPiece(Layout& layout, Emission& run, NodeId start, std::size_
     for (NodeId node = start; bytes < size; node = NodeOf(run, node).next) {
         CodeLine line;
         line.key = NodeOf(run, node).key;
+        line.node = node;
         bytes += static_cast<std::size_t>(InstructionLength(OpcodeOfKey(line.key)));
         if (IsGotoNode(run, node)) {
             line.jump = Enqueue(run, NodeOf(run, node).next);
@@ -365,6 +372,140 @@ std::vector<std::string> NameLabels(const Layout& layout, std::size_t eventsStar
     return names;
 }
 
+// Where a line's name and comments come from: the side whose image holds
+// its code, and the offset there; a global event's piece made for the
+// merge from ours's place of that event. Nowhere for other new code.
+struct Origin {
+    const ListingNames* names = nullptr;
+    ImageOffset offset = 0;
+};
+
+Origin OriginOf(const MergedScript& merged, const SideNames& sides, const CodeLine& line)
+{
+    if (line.node != NoNode && line.node < merged.sideNodes[3]) {
+        const std::size_t side = line.node >= merged.sideNodes[2] ? 2 : line.node >= merged.sideNodes[1] ? 1 : 0;
+        return {&sides.sides[side], merged.code.offsets[static_cast<std::size_t>(line.node)]};
+    }
+    if (line.global >= 0) return {&sides.sides[1], GlobalStartOf(*sides.images[1], static_cast<std::size_t>(line.global))};
+    return {};
+}
+
+template <class T>
+const T* FindAt(const Origin& origin, const ByOffset<T> ListingNames::*list)
+{
+    return origin.names != nullptr ? FindByOffset(origin.names->*list, origin.offset) : nullptr;
+}
+
+// Per class of code, the first node that its side's listing labels, of
+// ours, theirs, then the base: a label line whose own code no side
+// labels (code the merge enters where another copy of it was labelled)
+// takes that name and its comments, as code that runs the same.
+std::vector<Origin> LabelledClasses(const MergedScript& merged, const SideNames& sides)
+{
+    std::vector<Origin> labelled(merged.code.nodes.size());
+    for (std::size_t side : {1, 2, 0})
+        for (NodeId node = merged.sideNodes[side]; node < merged.sideNodes[side + 1]; ++node) {
+            const Origin origin{&sides.sides[side], merged.code.offsets[static_cast<std::size_t>(node)]};
+            Origin& first = labelled[static_cast<std::size_t>(merged.code.nodes[static_cast<std::size_t>(node)].codeClass)];
+            if (first.names == nullptr && FindAt(origin, &ListingNames::blocks) != nullptr) first = origin;
+        }
+    return labelled;
+}
+
+// Where each line's comments come from, and its label's: its own code's
+// place, or where a side labels a copy of that code.
+void FindLineOrigins(const MergedScript& merged, const SideNames& sides, const Layout& layout, std::vector<Origin>& lineOrigins,
+                     std::vector<Origin>& labelOrigins)
+{
+    const std::vector<Origin> classes = LabelledClasses(merged, sides);
+    for (std::size_t at = 0; at < layout.lines.size(); ++at) {
+        const CodeLine& line = layout.lines[at];
+        lineOrigins[at] = labelOrigins[at] = OriginOf(merged, sides, line);
+        if (FindAt(lineOrigins[at], &ListingNames::blocks) == nullptr && line.node != NoNode)
+            labelOrigins[at] = classes[static_cast<std::size_t>(merged.code.nodes[static_cast<std::size_t>(line.node)].codeClass)];
+    }
+}
+
+// Per unit, whether it comes first among the units of its program.
+std::vector<bool> FirstOfPrograms(const std::vector<std::uint8_t>& image)
+{
+    std::vector<bool> first(UnitCount, false);
+    std::unordered_set<ImageOffset> seen;
+    for (UnitId unit = 0; unit < UnitCount; ++unit) first[static_cast<std::size_t>(unit)] = seen.insert(ProgramOf(image, unit)).second;
+    return first;
+}
+
+// A merged program is named as the program of ours, else of theirs, that
+// its first unit comes first in, as a kept source names a program.
+std::vector<Origin> ProgramOrigins(const MergedScript& merged, const SideNames& sides)
+{
+    std::array<std::vector<bool>, 3> first;
+    for (std::size_t side : {1, 2}) first[side] = FirstOfPrograms(*sides.images[side]);
+    std::vector<Origin> origins(merged.programs.size());
+    for (std::size_t p = 0; p < merged.programs.size(); ++p) {
+        const UnitId unit = merged.programs[p].units.front();
+        for (std::size_t side : {2, 1})
+            if (first[side][static_cast<std::size_t>(unit)]) origins[p] = {&sides.sides[side], ProgramOf(*sides.images[side], unit)};
+    }
+    return origins;
+}
+
+// The sides' names in place of the offsets' labels wherever a side names
+// the line's code, a conflict's label the one of its first line (ours's
+// start), all then made unique in the order of their claim: the
+// conflicts, the programs, the lines.
+void NameBySides(const Layout& layout, const std::vector<Origin>& labelOrigins, const std::vector<Origin>& programOrigins,
+                 std::vector<std::string>& programNames, std::vector<std::string>& conflictNames, std::vector<std::string>& names)
+{
+    auto named = [](const Origin& origin, const std::string& name) {
+        const std::string* found = name.empty() ? nullptr : FindAt(origin, &ListingNames::blocks);
+        return found != nullptr ? *found : name;
+    };
+    std::vector<std::string> wanted(conflictNames.size());
+    for (std::size_t at = 0; at < layout.lines.size(); ++at)
+        if (const int conflict = layout.lines[at].conflict; conflict >= 0 && wanted[static_cast<std::size_t>(conflict)].empty())
+            wanted[static_cast<std::size_t>(conflict)] = named(labelOrigins[at], names[at]);
+    for (std::size_t p = 0; p < programNames.size(); ++p) {
+        const std::string* found = FindAt(programOrigins[p], &ListingNames::programs);
+        wanted.push_back(found != nullptr ? *found : programNames[p]);
+    }
+    for (std::size_t at = 0; at < layout.lines.size(); ++at)
+        if (layout.lines[at].conflict < 0) wanted.push_back(named(labelOrigins[at], names[at]));
+    const std::vector<std::string> unique = UniqueLabelNames(wanted);
+    auto next = unique.begin();
+    for (std::string& name : conflictNames) name = *next++;
+    for (std::string& name : programNames) name = *next++;
+    for (std::size_t at = 0; at < layout.lines.size(); ++at) {
+        const int conflict = layout.lines[at].conflict;
+        names[at] = conflict >= 0 ? conflictNames[static_cast<std::size_t>(conflict)] : *next++;
+    }
+}
+
+// A line with the comment lines above it and the comment behind it, as
+// the lister writes one; `own` behind it when the modder wrote none.
+void PutCommented(Writer& writer, std::string text, const LineComments* comments, std::string_view own = {})
+{
+    if (comments != nullptr)
+        for (const std::string& line : comments->above) Put(writer, line);
+    const std::string_view behind = comments != nullptr && !comments->atEnd.empty() ? std::string_view(comments->atEnd) : own;
+    if (!behind.empty()) {
+        text += '\t';
+        text += behind;
+    }
+    Put(writer, text);
+}
+
+// A unit's comments: those of ours's line, else of theirs's.
+const LineComments* UnitComments(const SideNames* names, UnitId unit)
+{
+    if (names == nullptr) return nullptr;
+    for (std::size_t side : {1, 2}) {
+        const LineComments& comments = names->sides[side].units[static_cast<std::size_t>(unit)];
+        if (!comments.above.empty() || !comments.atEnd.empty()) return &comments;
+    }
+    return nullptr;
+}
+
 std::string InstructionLine(const CodeLine& line, const std::vector<std::string>& names)
 {
     const Opcode op = OpcodeOfKey(line.key);
@@ -377,7 +518,7 @@ std::string InstructionLine(const CodeLine& line, const std::vector<std::string>
 
 }  // namespace
 
-MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLength)
+MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLength, const SideNames* sideNames)
 {
     const std::size_t nodes = merged.code.nodes.size();
     Emission run{merged, std::vector<bool>(nodes, false), std::vector<bool>(nodes, false),
@@ -447,7 +588,15 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
         eventsStart += 2 * static_cast<std::size_t>(program.eventCount);
     }
     std::vector<std::string> conflictNames(merged.conflicts.size());
-    const std::vector<std::string> names = NameLabels(layout, eventsStart, regionStart, conflictNames);
+    std::vector<std::string> names = NameLabels(layout, eventsStart, regionStart, conflictNames);
+    std::vector<Origin> lineOrigins(layout.lines.size());
+    std::vector<Origin> labelOrigins(layout.lines.size());
+    std::vector<Origin> programOrigins(merged.programs.size());
+    if (sideNames != nullptr) {
+        FindLineOrigins(merged, *sideNames, layout, lineOrigins, labelOrigins);
+        programOrigins = ProgramOrigins(merged, *sideNames);
+        NameBySides(layout, labelOrigins, programOrigins, programNames, conflictNames, names);
+    }
 
     Writer writer;
     MergedSource source;
@@ -463,8 +612,8 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
     Put(writer, "UNITS:");
     Put(writer, "");
     for (UnitId unit = 0; unit < UnitCount; ++unit)
-        Put(writer, "\tU" + std::to_string(unit) + "\t" + programNames[programOfUnit[static_cast<std::size_t>(unit)]] +
-                        "\t; " + std::string(UnitNames[unit]));
+        PutCommented(writer, "\tU" + std::to_string(unit) + "\t" + programNames[programOfUnit[static_cast<std::size_t>(unit)]],
+                     UnitComments(sideNames, unit), "; " + std::string(UnitNames[unit]));
     // A sharing conflict says in comments what each side shares; each
     // unit of it has a program of its own meanwhile.
     for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
@@ -483,12 +632,13 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
     for (std::size_t p = 0; p < merged.programs.size(); ++p) {
         const MergedProgram& program = merged.programs[p];
         Put(writer, "");
-        Put(writer, programNames[p] + ":");
+        PutCommented(writer, programNames[p] + ":", FindAt(programOrigins[p], &ListingNames::programLines));
         for (int slot = 0; slot < program.eventCount; ++slot) {
             const MergedEvent& event = program.events[static_cast<std::size_t>(slot)];
+            const Origin eventOrigin{programOrigins[p].names, static_cast<ImageOffset>(programOrigins[p].offset + 2 * slot)};
             auto eventLine = [&](const std::string& label) {
-                Put(writer, "\tE" + std::to_string(slot) + "\t" + label + "\t; " +
-                                std::string(EventNames[static_cast<std::size_t>(slot)][1]));
+                PutCommented(writer, "\tE" + std::to_string(slot) + "\t" + label, FindAt(eventOrigin, &ListingNames::eventLines),
+                             "; " + std::string(EventNames[static_cast<std::size_t>(slot)][1]));
             };
             if (event.conflict >= 0 && sideEntries[static_cast<std::size_t>(event.conflict)][0] != NoLine) {
                 const auto& entries = sideEntries[static_cast<std::size_t>(event.conflict)];
@@ -519,9 +669,9 @@ MergedSource WriteMergedSource(const MergedScript& merged, std::size_t markerLen
         const bool afterEnd = afterMarker && layout.markers[nextMarker - 1].marker == ConflictMarker::End;
         if (!names[at].empty()) {
             if (!afterMarker || afterEnd) Put(writer, "");
-            Put(writer, names[at] + ":");
+            PutCommented(writer, names[at] + ":", FindAt(labelOrigins[at], &ListingNames::blockLines));
         }
-        Put(writer, InstructionLine(layout.lines[at], names));
+        PutCommented(writer, InstructionLine(layout.lines[at], names), FindAt(lineOrigins[at], &ListingNames::instructionLines));
     }
     source.text = std::move(writer.text);
     return source;

@@ -150,17 +150,41 @@ ListingNames JoinNames(const std::vector<std::uint8_t>& image, ListingNames ours
     return ours;
 }
 
-// The names of a side that is a source, kept for the merged image; none
-// for an image, or a source whose names cannot be kept.
-std::optional<ListingNames> SideNames(const ScriptInput& side, bool isSource, const std::vector<std::uint8_t>& image,
-                                      TextOutput& out)
+// The names of a side that is a source, kept for `image`; none for an
+// image, or a source whose names cannot be kept.
+std::optional<KeptNames> NamesKeptOf(const ScriptInput& side, bool isSource, const std::vector<std::uint8_t>& image)
 {
     if (!isSource) return std::nullopt;
     KeptNames kept;
     TextOutput discarded;
     if (KeepNamesOf(side.name, TextOf(side.bytes), image, kept, discarded) != 0) return std::nullopt;
-    out.notes.push_back(KeptNamesNote(side.name, kept));
-    return std::move(kept.names);
+    return kept;
+}
+
+// The names of a side that is a source, kept for the merged image.
+std::optional<ListingNames> NamesForMergedImage(const ScriptInput& side, bool isSource, const std::vector<std::uint8_t>& image,
+                                      TextOutput& out)
+{
+    std::optional<KeptNames> kept = NamesKeptOf(side, isSource, image);
+    if (!kept) return std::nullopt;
+    out.notes.push_back(KeptNamesNote(side.name, *kept));
+    return std::move(kept->names);
+}
+
+// For a conflicted merge, each side's names of its own image: ours's and
+// theirs's own where they are sources, the rest by meaning; none when
+// neither is a source, as a clean merge of images is listed as it stands.
+std::optional<SideNames> OwnNamesOfSides(const std::array<ScriptInput, 3>& sides, const std::array<SideImage, 3>& images)
+{
+    if (!images[1].view.isSource && !images[2].view.isSource) return std::nullopt;
+    SideNames names;
+    for (std::size_t side = 0; side < sides.size(); ++side) {
+        const std::vector<std::uint8_t>& image = *images[side].listed->bytes;
+        std::optional<KeptNames> kept = side == 0 ? std::nullopt : NamesKeptOf(sides[side], images[side].view.isSource, image);
+        names.sides[side] = kept ? std::move(kept->names) : NamesByMeaning(image);
+        names.images[side] = &image;
+    }
+    return names;
 }
 
 // The listing of the merged image: with the names and comments of ours and
@@ -168,8 +192,8 @@ std::optional<ListingNames> SideNames(const ScriptInput& side, bool isSource, co
 std::string MergedListing(const std::vector<std::uint8_t>& image, const std::array<ScriptInput, 3>& sides,
                           const std::array<bool, 3>& isSource, TextOutput& out)
 {
-    std::optional<ListingNames> ours = SideNames(sides[1], isSource[1], image, out);
-    std::optional<ListingNames> theirs = SideNames(sides[2], isSource[2], image, out);
+    std::optional<ListingNames> ours = NamesForMergedImage(sides[1], isSource[1], image, out);
+    std::optional<ListingNames> theirs = NamesForMergedImage(sides[2], isSource[2], image, out);
     TextOutput listing;
     if (ours && theirs) {
         ListImageNamed(image, JoinNames(image, std::move(*ours), *theirs), listing);
@@ -335,7 +359,9 @@ MergeOutcome MergeSides(const std::array<ScriptInput, 3>& sides, std::size_t mar
         return outcome;
     }
     const MergedScript merged = MergeScripts(listed);
-    const MergedSource source = WriteMergedSource(merged, markerLength);
+    const std::optional<SideNames> names =
+        merged.conflicts.empty() ? std::nullopt : OwnNamesOfSides(sides, images);
+    const MergedSource source = WriteMergedSource(merged, markerLength, names ? &*names : nullptr);
     outcome.conflicts = PlacesOf(merged, source);
     outcome.summary = Summary(merged, outcome.conflicts);
     if (!merged.conflicts.empty()) {

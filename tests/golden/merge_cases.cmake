@@ -79,6 +79,7 @@ function(zelt_renamed_listing result name events)
     string(SUBSTRING "${pair}" 0 ${at} from)
     math(EXPR at "${at} + 1")
     string(SUBSTRING "${pair}" ${at} -1 to)
+    string(REPLACE "%" ";" from "${from}")
     string(REPLACE "%" ";" to "${to}")
     string(REPLACE "NL" "\r\n" from "${from}")
     string(REPLACE "NL" "\r\n" to "${to}")
@@ -149,6 +150,29 @@ zelt_merge_case(conflicted_image_writes_its_source_beside
   ARGS base.img ours.img theirs.img -o merged.img OUTPUT_NAME merged.img NO_OUTPUT
   EXPECT_FILE_NAME merged.img.conflict.src EXPECT_FILE ${MERGE_CONFLICT}
   EXPECT_STDERR merge/wait_conflict_beside_the_image.err EXIT 1)
+
+# Named, commented sources in conflict keep each side's names and comments
+# outside the conflicts and inside them: ours names the waiting block Idle,
+# its loop Patrol and the loopers' program, theirs its loop March, with
+# comments on the loops, their WAITs, a unit and an event. Each conflict's
+# sides start with ours's label, which ours's own copy of the loop leaves
+# to it; the base's loop is named by meaning.
+set(ours_wait_11 "Event_013C=Idle" "NLIdle:=NL% where every unit waitsNLIdle:" "Prog_012A=Loopers"
+    "Loopers:=Loopers:\t% the units that loop" "Event_013F=Patrol" "NLPatrol:=NL% ours patrolsNLPatrol:"
+    "Event_0143=Patrol_Wait" "WAIT        11=WAIT        11\t% ours waits 11"
+    "Patrol_Wait\t% Event5=Patrol_Wait\t% ours: Event5 joins the patrol")
+set(theirs_wait_12 "WAIT        11=WAIT        12\t% theirs waits 12" "Event_013F=March"
+    "NLMarch:=NL% theirs marches onNLMarch:" "Event_0143=March_Wait" "% CorpseNL=% the corpse walksNL")
+zelt_renamed_listing(ours_named_wait_11 merge_ours_patrol_wait_11.src diff/move_loop_events_wait_11.src ${ours_wait_11})
+zelt_renamed_listing(theirs_named_wait_12 merge_theirs_march_wait_12.src diff/move_loop_events_wait_11.src ${theirs_wait_12})
+zelt_read_crlf(units list/minimal_example_units.out)
+string(REPLACE "Prog_012A" "Loopers" units "${units}")
+string(REPLACE "; Corpse" "; the corpse walks" units "${units}")
+zelt_generated_file(named_conflict_units merge_named_conflict_units.out "${units}")
+zelt_merge_case(names_and_comments_of_both_sources_are_kept_in_a_conflict
+  BASE_HEX ${MERGE_LOOP} OURS_PARTS ${ours_named_wait_11} THEIRS_PARTS ${theirs_named_wait_12}
+  EXPECT merge/conflict_units_label.src ${named_conflict_units} merge/named_conflict_programs_and_events.src
+  EXPECT_STDERR merge/named_conflict.err EXIT 1)
 
 # --- Trouble and the command line ----------------------------------------------
 

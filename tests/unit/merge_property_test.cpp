@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "image_model.hpp"
+#include "naming.hpp"
 #include "script_defs.hpp"
 #include "text_output.hpp"
 #include "zeltdiff.hpp"
+#include "zeltlist.hpp"
+#include "zeltmake.hpp"
 #include "zeltmerge.hpp"
 
 namespace zelt {
@@ -79,6 +82,50 @@ MergeOutcome Merge(const Bytes& base, const Bytes& ours, const Bytes& theirs)
                       7, out);
 }
 
+// The listing of an image with every label named by meaning, as a modder's
+// source that names its code.
+Bytes NamedSource(const Bytes& image)
+{
+    TextOutput listing;
+    ListImageNamed(image, NamesByMeaning(image), listing);
+    return {listing.text.begin(), listing.text.end()};
+}
+
+// The merged source with the side of each conflict whose marker starts
+// with `sign` kept, the markers and the other sides left out.
+std::string KeepSide(const std::string& source, char sign)
+{
+    std::string kept;
+    bool keeping = true;
+    for (std::size_t start = 0; start < source.size();) {
+        const std::size_t end = std::min(source.find('\n', start), source.size() - 1) + 1;
+        const std::string_view line(source.data() + start, end - start);
+        if (line.starts_with("<<<<<<<") || line.starts_with("|||||||") || line.starts_with("=======") || line.starts_with(">>>>>>>"))
+            keeping = line.front() == sign || line.front() == '>';
+        else if (keeping)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+Bytes Assembled(const std::string& source)
+{
+    TextOutput out;
+    AssemblyResult assembled = AssembleSource(source, out);
+    EXPECT_EQ(assembled.exitCode, 0) << out.text;
+    return assembled.image;
+}
+
+void ExpectMarkersAtTheirLines(const MergeOutcome& outcome, int round)
+{
+    for (const ConflictPlace& place : outcome.conflicts) {
+        std::size_t lineStart = 0;
+        for (std::uint64_t line = 1; line < place.line; ++line) lineStart = outcome.source.find('\n', lineStart) + 1;
+        EXPECT_EQ(outcome.source.compare(lineStart, 7, "<<<<<<<"), 0) << "round " << round << " line " << place.line;
+    }
+}
+
 bool SaysTheSame(const Bytes& merged, const Bytes& expected)
 {
     TextOutput out;
@@ -121,6 +168,9 @@ TEST(MergeProperty, ChangesInDisjointEventsAreBothTaken)
 
 // Both sides changing one operand differently is a conflict at that event,
 // whose markers the merged source holds at the lines the outcome gives.
+// Given as sources that name their code, the sides conflict alike, and
+// keeping any one side of every conflict assembles to what it does when
+// the sides are images: their names are unique and name the same code.
 TEST(MergeProperty, OneOperandChangedTwiceIsAConflictAtItsMarker)
 {
     std::mt19937 random(4);
@@ -137,11 +187,15 @@ TEST(MergeProperty, OneOperandChangedTwiceIsAConflictAtItsMarker)
         ASSERT_EQ(outcome.exitCode, MergedWithConflicts) << "round " << round;
         ASSERT_FALSE(outcome.conflicts.empty());
         EXPECT_TRUE(outcome.image.empty());
-        for (const ConflictPlace& place : outcome.conflicts) {
-            std::size_t lineStart = 0;
-            for (std::uint64_t line = 1; line < place.line; ++line) lineStart = outcome.source.find('\n', lineStart) + 1;
-            EXPECT_EQ(outcome.source.compare(lineStart, 7, "<<<<<<<"), 0) << "round " << round << " line " << place.line;
-        }
+        ExpectMarkersAtTheirLines(outcome, round);
+
+        const MergeOutcome named = Merge(base, NamedSource(ours), NamedSource(theirs));
+        ASSERT_EQ(named.exitCode, MergedWithConflicts) << "round " << round;
+        EXPECT_EQ(named.conflicts.size(), outcome.conflicts.size());
+        ExpectMarkersAtTheirLines(named, round);
+        for (const char side : {'<', '|', '='})
+            EXPECT_TRUE(SaysTheSame(Assembled(KeepSide(named.source, side)), Assembled(KeepSide(outcome.source, side))))
+                << "round " << round << " side " << side;
     }
 }
 
