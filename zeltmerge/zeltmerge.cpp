@@ -103,8 +103,7 @@ std::string_view TextOf(const std::vector<std::uint8_t>& bytes)
 std::string FoldedName(std::string_view name)
 {
     std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : folded) c = FoldCase(c);
     return folded;
 }
 
@@ -248,9 +247,7 @@ bool StoreFile(const std::string& name, std::string_view bytes, TextOutput& out)
 
 bool EndsWithNoCase(std::string_view text, std::string_view tail)
 {
-    return text.size() >= tail.size() &&
-           std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+    return text.size() >= tail.size() && SameTextNoCase(text.substr(text.size() - tail.size()), tail);
 }
 
 // The file beside an image that takes the source of a conflicted merge.
