@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "code_flow.hpp"
 #include "conflict_markers.hpp"
 #include "info_request.hpp"
 #include "merged_source.hpp"
@@ -107,14 +108,25 @@ std::string FoldedName(std::string_view name)
     return folded;
 }
 
-// The entries of `list` from `from` up to `to`.
+// The entries of ours and theirs (each in order of offsets) joined block
+// by block: theirs's inside the blocks that take theirs's name, ours's
+// elsewhere; a block runs up to the next one. One pass over each list.
 template <class T>
-std::vector<std::pair<ImageOffset, T>> EntriesFrom(const ByOffset<T>& list, std::size_t from, std::size_t to)
+ByOffset<T> JoinByBlock(const ByOffset<T>& ours, const ByOffset<T>& theirs, const ByOffset<std::string>& blocks,
+                        const std::vector<bool>& fromTheirs)
 {
-    std::vector<std::pair<ImageOffset, T>> entries;
-    for (const auto& entry : list)
-        if (entry.first >= from && entry.first < to) entries.push_back(entry);
-    return entries;
+    ByOffset<T> joined;
+    auto ourEntry = ours.begin();
+    auto theirEntry = theirs.begin();
+    for (std::size_t next = 0; next <= blocks.size(); ++next) {
+        const std::size_t end = next < blocks.size() ? blocks[next].first : OffsetSpace;
+        const bool takeTheirs = next > 0 && fromTheirs[next - 1];
+        for (; ourEntry != ours.end() && ourEntry->first < end; ++ourEntry)
+            if (!takeTheirs) joined.push_back(*ourEntry);
+        for (; theirEntry != theirs.end() && theirEntry->first < end; ++theirEntry)
+            if (takeTheirs) joined.push_back(*theirEntry);
+    }
+    return joined;
 }
 
 // Ours's names and comments where the merged code is ours's; where ours
@@ -126,26 +138,19 @@ ListingNames JoinNames(const std::vector<std::uint8_t>& image, ListingNames ours
     std::unordered_set<std::string> taken;
     for (const auto& list : {&ours.programs, &ours.blocks})
         for (const auto& [offset, name] : *list) taken.insert(FoldedName(name));
+    std::vector<bool> fromTheirs(ours.blocks.size());
     for (std::size_t at = 0; at < ours.blocks.size(); ++at) {
-        const ImageOffset offset = ours.blocks[at].first;
         std::string& name = ours.blocks[at].second;
-        const std::string* theirsName = FindByOffset(theirs.blocks, offset);
-        const std::string* meaningName = FindByOffset(meaning.blocks, offset);
+        const std::string* theirsName = FindByOffset(theirs.blocks, ours.blocks[at].first);
+        const std::string* meaningName = FindByOffset(meaning.blocks, ours.blocks[at].first);
         if (theirsName == nullptr || meaningName == nullptr || name != *meaningName || *theirsName == *meaningName ||
-            taken.count(FoldedName(*theirsName)) != 0)
+            !taken.insert(FoldedName(*theirsName)).second)
             continue;
-        taken.insert(FoldedName(*theirsName));
         name = *theirsName;
-        const std::size_t end = at + 1 < ours.blocks.size() ? ours.blocks[at + 1].first : image.size();
-        for (auto* list : {&ours.blockLines, &ours.instructionLines}) {
-            const auto& from = list == &ours.blockLines ? theirs.blockLines : theirs.instructionLines;
-            std::erase_if(*list, [&](const auto& entry) { return entry.first >= offset && entry.first < end; });
-            const auto kept = EntriesFrom(from, offset, end);
-            list->insert(std::lower_bound(list->begin(), list->end(), offset,
-                                          [](const auto& entry, std::size_t value) { return entry.first < value; }),
-                         kept.begin(), kept.end());
-        }
+        fromTheirs[at] = true;
     }
+    ours.blockLines = JoinByBlock(ours.blockLines, theirs.blockLines, ours.blocks, fromTheirs);
+    ours.instructionLines = JoinByBlock(ours.instructionLines, theirs.instructionLines, ours.blocks, fromTheirs);
     return ours;
 }
 

@@ -64,7 +64,8 @@ zelt_merge_case(shared_loop_changed_for_one_of_its_units_is_split
 
 # Sources keep their names and comments where the merged code is theirs:
 # ours names the block where every unit waits Idle, with a comment above
-# it, theirs the loop it changed Patrol; the merged listing has both.
+# it, theirs the loop it changed Patrol, with a comment above it and one
+# behind its WAIT; the merged listing has both.
 # A listing joined from the loop's fragments and `events`, with each
 # FROM=TO of ARGN replaced; "%" stands for the ";" of a comment, which a
 # CMake list cannot carry.
@@ -89,7 +90,8 @@ function(zelt_renamed_listing result name events)
   set(${result} ${file} PARENT_SCOPE)
 endfunction()
 set(idle "Event_013C=Idle" "NLIdle:=NL% where every unit waitsNLIdle:")
-set(patrol "Event_013F=Patrol" "Event_0143=Patrol_Wait")
+set(patrol "Event_013F=Patrol" "Event_0143=Patrol_Wait" "NLPatrol:=NL% the loop theirs changedNLPatrol:"
+           "\tWAIT        11=\tWAIT        11\t% a longer wait")
 zelt_renamed_listing(ours_named merge_ours_idle.src diff/move_loop_events.src ${idle})
 zelt_renamed_listing(theirs_named merge_theirs_patrol.src diff/move_loop_events_wait_11.src ${patrol})
 zelt_renamed_listing(both_named merge_idle_and_patrol.out diff/move_loop_events_wait_11.src ${idle} ${patrol})
